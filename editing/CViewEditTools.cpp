@@ -27,6 +27,7 @@
 #include "engine/control/IMapOverlayHost.h"
 #include "engine/geometry/ISpatialReference.h"
 #include "platform/com/Activation.h"
+#include "platform/com/ComError.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/EventApplication.h"
@@ -555,7 +556,21 @@ void CViewEditTools::TellSelectionMethod()
 void CViewEditTools::SetSketchGeometry(IGeometry* geometry)
 {
     if (!view_ || !view_->m_pGeometryEditTool) return;
-    view_->m_pGeometryEditTool->setGeometry(geometry);
+    // The sketch is drawn, hit and dragged in the map's system, as a new one
+    // is started; a feature kept in another system is shown where the map
+    // shows it (the tasks take the sketch back into the layer's system).
+    ComPtr<IGeometry> shown(geometry);
+    auto t = view_->displayTransformation();
+    auto mapSystem = t ? t->spatialReference() : nullptr;
+    auto own = geometry ? geometry->spatialReference() : nullptr;
+    if (mapSystem && own && own.get() != mapSystem.get() && !own->isSame(mapSystem.get())) {
+        try {
+            if (auto projected = geometry->project(mapSystem.get())) shown = projected;
+        } catch (const kv::com::ComError&) {
+            // No place of the map's system (beyond its bounds): loaded as stored.
+        }
+    }
+    view_->m_pGeometryEditTool->setGeometry(shown.get());
     repaint();
 }
 

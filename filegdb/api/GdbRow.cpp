@@ -3,9 +3,10 @@
 #include <cpl_error.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,69 @@ bool sameValue(const OGRFeature& a, const OGRFeature& b, int i)
     }
 }
 
-bool sameShape(const OGRGeometry* a, const OGRGeometry* b, double gridStep)
+// Every x and y of a shape, parts and rings one after another; false for
+// a kind walked no further (its shape is then compared exactly).
+bool vertexPoints(const OGRGeometry* g, std::vector<std::pair<double, double>>& out)
+{
+    const OGRwkbGeometryType t = wkbFlatten(g->getGeometryType());
+    if (t == wkbPoint) {
+        const OGRPoint* p = g->toPoint();
+        if (!p->IsEmpty()) out.emplace_back(p->getX(), p->getY());
+        return true;
+    }
+    if (t == wkbLineString || t == wkbCircularString || t == wkbLinearRing) {
+        const OGRSimpleCurve* c = g->toSimpleCurve();
+        for (int i = 0; i < c->getNumPoints(); ++i) out.emplace_back(c->getX(i), c->getY(i));
+        return true;
+    }
+    if (t == wkbCompoundCurve) {
+        for (const OGRCurve* c : *g->toCompoundCurve())
+            if (!vertexPoints(c, out)) return false;
+        return true;
+    }
+    if (OGR_GT_IsSubClassOf(t, wkbCurvePolygon)) {
+        for (const OGRCurve* ring : *g->toCurvePolygon())
+            if (!vertexPoints(ring, out)) return false;
+        return true;
+    }
+    if (OGR_GT_IsSubClassOf(t, wkbGeometryCollection)) {
+        for (const OGRGeometry* part : *g->toGeometryCollection())
+            if (!vertexPoints(part, out)) return false;
+        return true;
+    }
+    return false;
+}
+
+// The class keeps x and y on a grid of step `grid`: the shape read back is
+// the one written when it is of the same dimension and each vertex written
+// has one read back within half a step (rings may come back turned round
+// or starting elsewhere, so vertices are matched wherever they are).
+bool sameOnGrid(const OGRGeometry* a, const OGRGeometry* b, double grid)
+{
+    if (!(grid > 0) || a->getDimension() != b->getDimension()) return false;
+    std::vector<std::pair<double, double>> p, q;
+    if (!vertexPoints(a, p) || !vertexPoints(b, q) || p.size() != q.size()) return false;
+    // Half a step, and a little for the rounding of the division back.
+    const double reach = grid * 0.5 * (1 + 1e-6);
+    std::sort(p.begin(), p.end());
+    std::sort(q.begin(), q.end());
+    std::vector<bool> used(q.size(), false);
+    for (const auto& [x, y] : p) {
+        auto it = std::lower_bound(q.begin(), q.end(), std::make_pair(x - reach, -std::numeric_limits<double>::infinity()));
+        bool found = false;
+        for (; it != q.end() && it->first <= x + reach; ++it) {
+            const size_t k = size_t(it - q.begin());
+            if (!used[k] && std::fabs(it->second - y) <= reach) {
+                used[k] = found = true;
+                break;
+            }
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
+bool sameShape(const OGRGeometry* a, const OGRGeometry* b, double grid)
 {
     if (!a || !b || a->IsEmpty() || b->IsEmpty()) return (!a || a->IsEmpty()) == (!b || b->IsEmpty());
     if (a->WkbSize() == b->WkbSize()) {
@@ -94,29 +157,21 @@ bool sameShape(const OGRGeometry* a, const OGRGeometry* b, double gridStep)
         if (x == y) return true;
     }
     // The driver may read a shape back as another kind of the same figure
-    // (a polygon as a multipolygon, a ring turned round), its coordinates
-    // moved onto the table's grid: each lies within a grid step of the other.
+    // (a polygon as a multipolygon): the same vertices in the same places.
     OGREnvelope3D e, f;
     a->getEnvelope(&e);
     b->getEnvelope(&f);
-    const double d = gridStep;
-    if (std::abs(e.MinX - f.MinX) > d || std::abs(e.MaxX - f.MaxX) > d || std::abs(e.MinY - f.MinY) > d ||
-        std::abs(e.MaxY - f.MaxY) > d)
-        return false;
+    if (e.MinX != f.MinX || e.MaxX != f.MaxX || e.MinY != f.MinY || e.MaxY != f.MaxY) return sameOnGrid(a, b, grid);
     CPLPushErrorHandler(CPLQuietErrorHandler);
-    bool equal = a->Equals(b);
-    if (!equal && d > 0) {
-        std::unique_ptr<OGRGeometry> nearA(a->Buffer(d, 2)), nearB(b->Buffer(d, 2));
-        equal = nearA && nearB && nearA->Contains(b) && nearB->Contains(a);
-    }
+    const bool equal = a->Equals(b);
     CPLPopErrorHandler();
-    return equal;
+    return equal || sameOnGrid(a, b, grid);
 }
 
 }  // namespace
 
 std::string GdbRow::firstDifference(const GdbRow& read, const std::vector<int>& ogrFields, bool shape,
-                                    double gridStep) const
+                                    double grid) const
 {
     if (!feature_ || !read.feature_) return "the row cannot be read back";
     for (const int i : ogrFields) {
@@ -125,7 +180,7 @@ std::string GdbRow::firstDifference(const GdbRow& read, const std::vector<int>& 
         return std::string("field ") + feature_->GetFieldDefnRef(i)->GetNameRef() + ": " + shown(*feature_, i) +
                " was written, " + shown(*read.feature_, i) + " was read back";
     }
-    if (shape && !sameShape(feature_->GetGeometryRef(), read.feature_->GetGeometryRef(), gridStep))
+    if (shape && !sameShape(feature_->GetGeometryRef(), read.feature_->GetGeometryRef(), grid))
         return "the shape read back is not the one written";
     return {};
 }

@@ -76,11 +76,10 @@ public:
     // Checking what was written: the first of the fields (driver field
     // numbers) in which the row read back differs from this one, meant to
     // be written, and the shape when asked, in words that name the field and
-    // both values; empty when all agree. The driver stores coordinates on
-    // the table's grid: a shape read back within `gridStep` (the grid's
-    // spacing, 0 for none) of the one written is the same shape.
+    // both values; empty when all agree. A shape may come back moved onto
+    // the class's grid of step `grid` (0: kept as written).
     std::string firstDifference(const GdbRow& read, const std::vector<int>& ogrFields, bool shape,
-                                double gridStep = 0) const;
+                                double grid = 0) const;
 
 private:
     friend class GdbTable;

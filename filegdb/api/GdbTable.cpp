@@ -34,6 +34,23 @@ GdbGeometryType geometryTypeOf(OGRwkbGeometryType t)
     }
 }
 
+// The scale of the grid of x and y a class's definition names (0: none).
+double definedXYScale(const std::string& xml)
+{
+    CPLXMLNode* root = CPLParseXMLString(xml.c_str());
+    if (!root) return 0;
+    double scale = 0;
+    for (const CPLXMLNode* n = root; n && scale <= 0; n = n->psNext) {
+        if (n->eType != CXT_Element) continue;
+        const std::string text = CPLGetXMLValue(n, "SpatialReference.XYScale", "");
+        double v = 0;
+        const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (r.ec == std::errc() && std::isfinite(v) && v > 0) scale = v;
+    }
+    CPLDestroyXMLNode(root);
+    return scale;
+}
+
 // Whether a class's definition declares multipatch shapes: the driver tells
 // such a class only as one of shapes of any kind.
 bool definesMultipatch(const std::string& xml)
@@ -420,6 +437,14 @@ GdbResult GdbTable::alterField(const std::string& name, const GdbFieldDef& field
     readSchema();
     fields_[size_t(i)].type = keep;
     return kGdbOk;
+}
+
+double GdbTable::xyResolution() const
+{
+    std::string xml;
+    if (gdb_.getDatasetDefinition(path_, "", xml) != kGdbOk) return 0;
+    const double scale = definedXYScale(xml);
+    return scale > 0 ? 1 / scale : 0;
 }
 
 }  // namespace kv::filegdb

@@ -72,6 +72,9 @@ public:
     bool wideInteger(int field) const { return wide_[static_cast<size_t>(field)] != 0; }
     OGRLayer* layer() const { return layer_; }
     Geodatabase& geodatabase() const { return gdb_; }
+    // The step of the grid the class keeps its x and y on (one over the
+    // scale its definition names); 0 when the definition names none.
+    double xyResolution() const;
     // Changes whenever a row is written through any handle of the table.
     uint64_t generation() const;
     bool claimReader();  // false when another cursor (of any handle) reads the layer now

@@ -783,24 +783,15 @@ HRESULT GdbFeatureClass::saveEdits()
         std::vector<int> fields;
         for (const GdbRow::Slot& slot : plan)
             if (slot.ogrField >= 0) fields.push_back(slot.ogrField);
-        // The grid the table stores coordinates on: its spacing is how far a
-        // vertex may move between writing and reading back.
-        double gridStep = 0;
-        if (std::string xml; back.geodatabase().getDatasetDefinition(back.path(), "", xml) == kGdbOk) {
-            const size_t at = xml.find("<XYScale>");
-            if (at != std::string::npos) {
-                const char* from = xml.c_str() + at + 9;
-                double scale = 0;
-                if (std::from_chars(from, xml.c_str() + xml.size(), scale).ec == std::errc() && scale > 0)
-                    gridStep = 1.0 / scale;
-            }
-        }
         GdbRow meant, read;
+        // The driver keeps x and y on the class's grid: a vertex comes back
+        // moved onto it, by half a step at most.
+        const double grid = back.xyResolution();
         for (const Written& w : written) {
             if (back.getRow(w.oid, read) != kGdbOk) fail(STG_E_WRITEFAULT, "row " + std::to_string(w.oid) + " was written but cannot be read back; the table was left as it was");
             back.createRowObject(meant);
             writeValues(meant, *w.kept, plan, w.shape);
-            if (const std::string differs = meant.firstDifference(read, fields, w.shape, gridStep); !differs.empty())
+            if (const std::string differs = meant.firstDifference(read, fields, w.shape, grid); !differs.empty())
                 fail(STG_E_WRITEFAULT, "row " + std::to_string(w.oid) + " was not stored as it was written (" + differs +
                                            "); the table was left as it was");
         }

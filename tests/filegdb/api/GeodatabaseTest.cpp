@@ -765,3 +765,34 @@ TEST_F(GdbFixture, AMultipointOfOnePointGoesIntoAClassOfPoints)
     ASSERT_EQ(back.getGeometry(shape), kGdbOk);
     EXPECT_EQ(shape, pointShape(3, 4));
 }
+
+// A class keeps x and y on a grid of its own: a shape read back moved onto
+// it by less than half a step is the shape written; one that differs by more
+// is told as different.
+TEST_F(GdbFixture, AShapeReadBackOnTheClassGridIsTheOneWritten)
+{
+    std::unique_ptr<GdbTable> table;
+    ASSERT_EQ(gdb->createTable("\\marks", pointFields(), &table), kGdbOk);
+    const double step = table->xyResolution();
+    ASSERT_GT(step, 0);
+    ASSERT_LT(step, 1e-3);
+    // Off the grid by about a third of a step.
+    const double x = 12.25 + step / 3, y = -3.5 - step / 3;
+    GdbRow written;
+    table->createRowObject(written);
+    const auto shape = pointShape(x, y);
+    ASSERT_EQ(written.setGeometry(shape.data(), shape.size()), kGdbOk);
+    ASSERT_EQ(table->insert(written), kGdbOk);
+    int64_t oid = 0;
+    written.getOID(oid);
+    GdbRow read;
+    ASSERT_EQ(table->getRow(oid, read), kGdbOk);
+    EXPECT_NE(written.firstDifference(read, {}, true), "") << "the driver moved the point onto its grid";
+    EXPECT_EQ(written.firstDifference(read, {}, true, step), "");
+    // A point two steps away is another point.
+    GdbRow other;
+    table->createRowObject(other);
+    const auto moved = pointShape(x + 2 * step, y);
+    ASSERT_EQ(other.setGeometry(moved.data(), moved.size()), kGdbOk);
+    EXPECT_NE(other.firstDifference(read, {}, true, step), "");
+}

@@ -18,6 +18,7 @@
 #include "editing/CViewEditTools.h"
 #include "engine/editing/ISnapEnvironment.h"
 #include "engine/geometry/Geometries.h"
+#include "engine/geometry/SpatialReferences.h"
 #include "platform/com/InprocServer.h"
 #include "platform/registry/Registry.h"
 #include "tests/editing/MapMouse.h"
@@ -346,4 +347,74 @@ TEST_F(EditGesturesTest, TheSketchShowsLinesFromItsLastVertexToThePointerAndOnTo
     EXPECT_GT(drawn(pointer, first), 0.5) << "from the pointer back to the first vertex";
     // Elsewhere nothing of the kind.
     EXPECT_LT(drawn(mouse.device(400, 300), mouse.device(500, 350)), 0.1);
+}
+
+// A layer kept in metres on a map shown in degrees (and the other way
+// round): the shape a double click loads is shown where the feature is, and
+// its corner dragged with Select Features (for Edit) lands at the release
+// point, the layer's other corners untouched.
+TEST_F(EditGesturesTest, AVertexDraggedOnAMapInAnotherSystemLandsAtTheReleasePoint)
+{
+    mouse = MapMouse(program.view);
+    struct Case {
+        int layerEpsg, mapEpsg;
+        std::vector<std::string> wkts;
+        // A corner of f1 and a free place, in the layer's system.
+        std::pair<double, double> corner, free;
+    };
+    const Case cases[] = {
+        {3857, 4326, {"POLYGON ((100 100,200 100,200 200,100 200,100 100))"}, {200, 200}, {260, 250}},
+        {4326, 3857, {"POLYGON ((1 1,2 1,2 2,1 2,1 1))"}, {2, 2}, {2.6, 2.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layerEpsg);
+        const std::string base = "sys" + std::to_string(c.layerEpsg);
+        const std::string path = dir.filePath(QString::fromStdString(base) + ".gpkg").toStdString();
+        ASSERT_TRUE(writeLayerFile(path, "GPKG", base, wkbPolygon, {{"NAME", OFTString}}, c.wkts,
+                                   [](OGRFeature& f, int i) { f.SetField("NAME", ("f" + std::to_string(i)).c_str()); },
+                                   c.layerEpsg));
+        Layer l = addFile(path, base);
+        ASSERT_TRUE(l);
+        ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+        auto t = program.view->displayTransformation();
+        auto mapSystem = kv::engine::spatialReferenceFromCode(c.mapEpsg);
+        t->setSpatialReference(mapSystem.get());
+        // Layer coordinates to the map's and back, as the data library does it.
+        OGRSpatialReference from, to;
+        from.importFromEPSG(c.layerEpsg);
+        to.importFromEPSG(c.mapEpsg);
+        from.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        to.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        std::unique_ptr<OGRCoordinateTransformation> forth(OGRCreateCoordinateTransformation(&from, &to));
+        std::unique_ptr<OGRCoordinateTransformation> back(OGRCreateCoordinateTransformation(&to, &from));
+        ASSERT_TRUE(forth && back);
+        const auto onMap = [&](std::pair<double, double> p) {
+            forth->Transform(1, &p.first, &p.second);
+            return mouse.device(p.first, p.second);
+        };
+        {
+            double x0 = c.corner.first / 2, y0 = c.corner.second / 2, x1 = c.free.first * 1.2, y1 = c.free.second * 1.2;
+            forth->Transform(1, &x0, &y0);
+            forth->Transform(1, &x1, &y1);
+            program.view->ZoomToExtent({x0, y0, x1, y1}, false);
+        }
+        ASSERT_TRUE(run(ID_EDITOR_SELECT_FEATURES));
+        const QPoint inside = onMap({c.corner.first * 0.75, c.corner.second * 0.75});
+        mouse.click(inside);
+        ASSERT_EQ(selected(l), (std::set<int32_t>{oidNamed(l, "f1")}));
+        mouse.doubleClick(inside);
+        ASSERT_EQ(session()->currentEditTask(), ID_EDITOR_MODIFY_FEATURE);
+        const QPoint release = onMap(c.free);
+        const int steps = position();
+        mouse.drag(onMap(c.corner), release);
+        EXPECT_EQ(position(), steps + 1);
+        // The release point in the layer's system.
+        WKSPoint want = mouse.mapAt(release);
+        back->Transform(1, &want.x, &want.y);
+        const double a = c.corner.first / 2;
+        Vertices expected = sorted({{a, a}, {c.corner.first, a}, {want.x, want.y}, {a, c.corner.second}});
+        expectSame(ringOf(l, "f1"), expected, c.corner.first * 1e-9);
+        stopWithoutSaving();
+        l.query<IFeatureSelection>()->clear();
+    }
 }
