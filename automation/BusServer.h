@@ -67,6 +67,25 @@ public:
         bool severe = false;
     };
     Prompts takePrompts() { return std::exchange(prompts_, Prompts{}); }
+    // Hands back what was gathered for a call that another call interrupted.
+    void restorePrompts(Prompts prompts) { prompts_ = std::move(prompts); }
+
+    // A client's call being carried out. A call that waits for work on
+    // another thread (a large file read, a document's data) lets the bus
+    // deliver further calls meanwhile; those run inside it, so the ones that
+    // would change something are refused while another call runs.
+    class RunningCall {
+    public:
+        explicit RunningCall(BusServer& server) : server_(server) { ++server_.runningCalls_; }
+        ~RunningCall() { --server_.runningCalls_; }
+        RunningCall(const RunningCall&) = delete;
+        RunningCall& operator=(const RunningCall&) = delete;
+
+    private:
+        BusServer& server_;
+    };
+    // How many calls are being carried out, the current one included.
+    int runningCalls() const { return runningCalls_; }
 
     // The path of an object for the client whose call runs ("/" for none or
     // an object that cannot be published), exported on first request and
@@ -136,6 +155,7 @@ private:
     std::map<QString, Held> held_;
     QString caller_;
     bool answersPrompts_ = false;
+    int runningCalls_ = 0;
     Prompts prompts_;
     std::map<QString, int> nextNumber_;
     std::set<QString> clients_;

@@ -168,6 +168,7 @@ def main():
         objects_outlive_other_clients(client, view, address)
         objects_belong_to_their_client(client, address)
         fixed_scale_is_a_scale(view)
+        calls_wait_for_the_running_one(client, address, work)
 
         # An interface the object does not have is refused as such.
         try:
@@ -408,6 +409,45 @@ def fixed_scale_is_a_scale(view):
     for refused in (float("nan"), -5.0, float("inf")):
         expect_error(lambda: setattr(frame, "FixedScale", refused), "is none of these")
         assert frame.FixedScale == 0.0, frame.FixedScale
+
+
+def calls_wait_for_the_running_one(client, address, work):
+    """A call that reads a large file on another thread lets the bus deliver
+    other calls meanwhile: those that would change something are refused
+    until it has ended (they would run in the middle of it), reads answer."""
+    from gi.repository import Gio, GLib
+    from kestrava_client import Kestrava
+    large = os.path.join(work, "many points.geojson")
+    with open(large, "w") as f:
+        f.write('{"type":"FeatureCollection","features":[')
+        f.write(",".join('{"type":"Feature","properties":{"id":%d,"name":"point %d"},'
+                         '"geometry":{"type":"Point","coordinates":[%.6f,%.6f]}}' % (i, i, (i % 360) - 180.0, (i % 170) - 85.0)
+                         for i in range(50000)))
+        f.write("]}")
+    assert os.path.getsize(large) > 4 * 1024 * 1024
+    other = Kestrava(address)
+    try:
+        done = []
+        client.connection.call(client.name, "/Application", "org.kestrava.Kestrava3.Application", "NewLayerFromFile",
+                               GLib.Variant("(s)", (large,)), None, Gio.DBusCallFlags.NONE, client.timeout_ms, None,
+                               lambda c, result: done.append(c.call_finish(result)))
+        refused, answered = [], []
+        context = GLib.MainContext.default()
+        while not done:
+            try:
+                other.app.NewEnvelope(0.0, 0.0, 1.0, 1.0)
+            except GLib.Error as e:
+                assert "still carrying out another call" in e.message, e.message
+                refused.append(e.message)
+                answered.append(other.map_view.MapFrameCount)
+            context.iteration(False)
+        assert done[0].unpack()[0].startswith("/Layers/"), done
+        assert refused, "no call came while the large file was read"
+        assert all(count >= 1 for count in answered), answered
+        assert other.app.NewEnvelope(0.0, 0.0, 1.0, 1.0).XMax == 1.0
+    finally:
+        other.close()
+        os.remove(large)
 
 
 def opening_tells_of_what_was_repaired(client, work, current):
