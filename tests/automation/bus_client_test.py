@@ -857,9 +857,8 @@ def windowless_on_a_screen(program, env, address, work, sample, samples):
     from gi.repository import GLib
     from kestrava_client import Kestrava
     xvfb = shutil.which("Xvfb")
-    if not xvfb:
-        print("no Xvfb: the windowless run on a screen is not tried")
-        return
+    # scripts/setup.sh installs it: a run without it would pass untried.
+    assert xvfb, "Xvfb is not installed (scripts/setup.sh installs it): the run on a screen cannot be tried"
     read_fd, write_fd = os.pipe()
     screen = subprocess.Popen([xvfb, "-displayfd", str(write_fd), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
                               pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
