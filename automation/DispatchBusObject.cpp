@@ -283,7 +283,11 @@ QDBusMessage DispatchBusObject::call(const QDBusMessage& message, const Member& 
     const BusServer::Prompts prompts = server_.takePrompts();
     if (server_.runningCalls() > 1) server_.restorePrompts(std::move(outer));
     const QString told = prompts.texts.join(QStringLiteral("\n\n"));
-    auto withTold = [&](const QString& text) { return told.isEmpty() ? text : text + QStringLiteral("\n\n") + told; };
+    // The message the program showed often is the error itself, with its reason: said once.
+    auto withTold = [&](const QString& text) {
+        if (told.isEmpty()) return text;
+        return told.startsWith(text) ? told : text + QStringLiteral("\n\n") + told;
+    };
     if (FAILED(hr)) {
         if (hr == DISP_E_EXCEPTION)
             return failed(message, info.scode, withTold(QString::fromStdString(info.bstrDescription)));

@@ -185,6 +185,13 @@ def main():
         except GLib.Error as e:
             assert "does not exist" in e.message, e.message
         assert doc.DocumentPathName == sample, doc.DocumentPathName
+        # A save that fails as it writes tells why, once.
+        try:
+            doc.SaveAs(os.path.join(work, "n" * 300 + ".kvd"))
+            raise AssertionError("a name too long for the file system was saved")
+        except GLib.Error as e:
+            assert "No file was written" in e.message and e.message.count("could not be saved") == 1, e.message
+        assert doc.DocumentPathName == sample, doc.DocumentPathName
 
         # Properties are written through the bus's property interface.
         doc.ReferenceScale = 25000.0
