@@ -100,6 +100,8 @@ public:
     // The client whose call is handled now (empty outside calls); returns
     // the one before.
     QString swapCaller(QString uniqueName) { std::swap(caller_, uniqueName); return uniqueName; }
+    // The path of the object whose call is handled now; returns the one before.
+    QString swapCallee(QString path) { std::swap(callee_, path); return path; }
     // Whether an object path is published now (for any client).
     bool isPublished(const QString& path) const { return held_.count(path) != 0; }
     size_t clientCount() const { return clients_.size(); }
@@ -128,6 +130,8 @@ private:
     // The objects of the document that closes answer that they are gone
     // from now on; another document's objects get new paths.
     void documentClosed();
+    // Whether the object whose call runs goes with the document.
+    bool calleeOfDocument() const;
     // Who may call an object published on demand: the clients it was
     // handed to, while it is not gone.
     QDBusMessage refusal(const QString& path, const QDBusMessage& message) const;
@@ -149,11 +153,15 @@ private:
         std::set<QString> owners;
         // Let go with its document; the path answers that it is gone.
         bool gone = false;
+        // Handed out by an object of the document (a frame's display, say):
+        // it goes with the document as that object does.
+        bool ofDocument = false;
     };
     // Exported objects by identity, and the objects behind their paths.
     std::map<IUnknown*, QString> exported_;
     std::map<QString, Held> held_;
     QString caller_;
+    QString callee_;
     bool answersPrompts_ = false;
     int runningCalls_ = 0;
     Prompts prompts_;

@@ -359,6 +359,12 @@ bool DispatchBusObject::handleMessage(const QDBusMessage& message, const QDBusCo
     server_.noteClient(message.service());
     // Objects published while the call runs are the caller's.
     const BusServer::CallerScope caller(server_, message.service());
+    // What a document's object hands out goes with the document.
+    struct CalleeScope {
+        BusServer& server;
+        QString before;
+        ~CalleeScope() { server.swapCallee(before); }
+    } callee{server_, server_.swapCallee(message.path())};
     if (refusal) {
         const QDBusMessage refused = refusal(message);
         if (refused.type() == QDBusMessage::ErrorMessage) {

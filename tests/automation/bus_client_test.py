@@ -355,11 +355,15 @@ def documents_take_their_objects(client, sample):
         client.on_signal("/MapView", member, lambda m, a: events.append(m))
     first = view.MapFrame(0)
     frame = view.MapFrameData(0)
+    # What the document's objects hand out goes with them; the view's own stays.
+    shown = view.MapFrameData(-99).Display
+    view_display = view.Display
     name = first.Name
     client.app.OpenDocument(sample)
     assert wait_for(lambda: "MapFrameActiveChanged" in events and "LayersChanged" in events, 5, client), events
-    for gone in (lambda: first.Name, lambda: frame.ReferenceScale):
+    for gone in (lambda: first.Name, lambda: frame.ReferenceScale, lambda: shown.ScaleRatio):
         expect_error(gone, "ObjectGone")
+    assert view_display.ScaleRatio > 0
     again = view.MapFrame(0)
     assert again.path != first.path and again.Name == name, (again.path, first.path)
     expect_error(client.document.AddLayer, "is gone", first.path, None)
