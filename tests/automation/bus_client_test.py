@@ -853,6 +853,14 @@ def shown_program_round_trip(program, env, address, sample, work):
         expect_error(client.layout.LoadTemplate, "layout template", pdf)
         view.Active = True
         assert client.layout.Active is False
+        # The map contents pane's commands are grey as its menus show them:
+        # with no layer in the map there is none to remove or show.
+        doc.SetModified(GLib.Variant("b", False))
+        app.NewDocument()
+        for rid in (34000, 34001):
+            command.ResourceID = rid
+            assert command.Enabled is False, rid
+            expect_error(command.Click, "is not available now")
         client.close()
     finally:
         if proc.poll() is None:
