@@ -214,6 +214,7 @@ QString BusServer::exportObject(IDispatch* object)
     ComPtr<IUnknown> self = kv::com::query<IUnknown>(object);
     if (!identity) identity = self.get();
     auto own = [this](Held& held) {
+        if (calleeOfDocument()) held.ofDocument = true;
         // A signal goes to every client: each may name its objects.
         if (caller_.isEmpty())
             held.owners.insert(clients_.begin(), clients_.end());
@@ -256,10 +257,16 @@ bool belongsToDocument(const QString& path)
 }
 }  // namespace
 
+bool BusServer::calleeOfDocument() const
+{
+    const auto it = held_.find(callee_);
+    return it != held_.end() && !it->second.gone && (it->second.ofDocument || belongsToDocument(callee_));
+}
+
 void BusServer::documentClosed()
 {
     for (auto& [path, held] : held_) {
-        if (held.gone || !belongsToDocument(path)) continue;
+        if (held.gone || !(held.ofDocument || belongsToDocument(path))) continue;
         held.gone = true;
         held.object = nullptr;
         // The same map or layer shown again in the next document is another

@@ -67,6 +67,25 @@ public:
         bool severe = false;
     };
     Prompts takePrompts() { return std::exchange(prompts_, Prompts{}); }
+    // Hands back what was gathered for a call that another call interrupted.
+    void restorePrompts(Prompts prompts) { prompts_ = std::move(prompts); }
+
+    // A client's call being carried out. A call that waits for work on
+    // another thread (a large file read, a document's data) lets the bus
+    // deliver further calls meanwhile; those run inside it, so the ones that
+    // would change something are refused while another call runs.
+    class RunningCall {
+    public:
+        explicit RunningCall(BusServer& server) : server_(server) { ++server_.runningCalls_; }
+        ~RunningCall() { --server_.runningCalls_; }
+        RunningCall(const RunningCall&) = delete;
+        RunningCall& operator=(const RunningCall&) = delete;
+
+    private:
+        BusServer& server_;
+    };
+    // How many calls are being carried out, the current one included.
+    int runningCalls() const { return runningCalls_; }
 
     // The path of an object for the client whose call runs ("/" for none or
     // an object that cannot be published), exported on first request and
@@ -81,6 +100,8 @@ public:
     // The client whose call is handled now (empty outside calls); returns
     // the one before.
     QString swapCaller(QString uniqueName) { std::swap(caller_, uniqueName); return uniqueName; }
+    // The path of the object whose call is handled now; returns the one before.
+    QString swapCallee(QString path) { std::swap(callee_, path); return path; }
     // Whether an object path is published now (for any client).
     bool isPublished(const QString& path) const { return held_.count(path) != 0; }
     size_t clientCount() const { return clients_.size(); }
@@ -109,6 +130,8 @@ private:
     // The objects of the document that closes answer that they are gone
     // from now on; another document's objects get new paths.
     void documentClosed();
+    // Whether the object whose call runs goes with the document.
+    bool calleeOfDocument() const;
     // Who may call an object published on demand: the clients it was
     // handed to, while it is not gone.
     QDBusMessage refusal(const QString& path, const QDBusMessage& message) const;
@@ -130,12 +153,17 @@ private:
         std::set<QString> owners;
         // Let go with its document; the path answers that it is gone.
         bool gone = false;
+        // Handed out by an object of the document (a frame's display, say):
+        // it goes with the document as that object does.
+        bool ofDocument = false;
     };
     // Exported objects by identity, and the objects behind their paths.
     std::map<IUnknown*, QString> exported_;
     std::map<QString, Held> held_;
     QString caller_;
+    QString callee_;
     bool answersPrompts_ = false;
+    int runningCalls_ = 0;
     Prompts prompts_;
     std::map<QString, int> nextNumber_;
     std::set<QString> clients_;

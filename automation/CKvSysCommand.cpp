@@ -157,24 +157,36 @@ void CKvSysCommand::run()
         throw ComError(E_FAIL, IKvSysCommand::iid, "A dialog of the program is open: close it before running commands.");
     CMainFrame* frame = runningFrame();
     if (!frame) throw ComError(E_UNEXPECTED, IKvSysCommand::iid, "The program has no main window to run commands in.");
-    if (isContentsPaneCommand(id)) {
-        QDockWidget* dock = frame->dockPane(kv::ids::ID_PANE_MAP_CONTENTS);
-        QWidget* pane = dock ? dock->widget() : nullptr;
-        if (!pane || !QMetaObject::invokeMethod(pane, "RunCommand", Qt::DirectConnection, Q_ARG(int, id)))
-            throw ComError(E_FAIL, IKvSysCommand::iid, "The map contents pane is not there to run the command.");
-        return;
-    }
+    QWidget* pane = isContentsPaneCommand(id) ? contentsPane(*frame) : nullptr;
+    if (isContentsPaneCommand(id) && !pane)
+        throw ComError(E_FAIL, IKvSysCommand::iid, "The map contents pane is not there to run the command.");
     // A click on a grey item does nothing; the client is told so.
     if (!enabledOn(*frame, id))
         throw ComError(E_FAIL, IKvSysCommand::iid,
                        "\"" + withoutMarks(commandText(*frame, id)) + "\" is not available now (its item is grey): nothing was done.");
+    if (pane) {
+        QMetaObject::invokeMethod(pane, "RunCommand", Qt::DirectConnection, Q_ARG(int, id));
+        return;
+    }
     frame->router()->execute(id);
+}
+
+QWidget* CKvSysCommand::contentsPane(CMainFrame& frame)
+{
+    QDockWidget* dock = frame.dockPane(kv::ids::ID_PANE_MAP_CONTENTS);
+    return dock ? dock->widget() : nullptr;
 }
 
 bool CKvSysCommand::enabledOn(CMainFrame& frame, int32_t id)
 {
-    // The contents pane decides on its own commands as they run.
-    if (isContentsPaneCommand(id)) return true;
+    // The contents pane's commands are grey as its menus show them.
+    if (isContentsPaneCommand(id)) {
+        bool enabled = false;
+        QWidget* pane = contentsPane(frame);
+        return pane && QMetaObject::invokeMethod(pane, "CommandEnabled", Qt::DirectConnection, Q_RETURN_ARG(bool, enabled),
+                                                 Q_ARG(int, id)) &&
+               enabled;
+    }
     QAction* action = frame.router()->action(id);
     frame.router()->updateAction(action);
     return action->isEnabled();

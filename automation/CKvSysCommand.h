@@ -13,6 +13,7 @@
 #include "engine/control/ICommands.h"
 
 class CMainFrame;
+class QWidget;
 
 namespace kv::automation {
 
@@ -56,6 +57,8 @@ private:
     // Runs the command (see the class comment); errors say why it did not.
     void run();
     static bool enabledOn(CMainFrame& frame, int32_t id);
+    // The map contents pane, which carries out its own menus' commands.
+    static QWidget* contentsPane(CMainFrame& frame);
     static QString commandText(CMainFrame& frame, int32_t id);
 
     mutable std::mutex lock_;

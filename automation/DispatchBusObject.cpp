@@ -276,12 +276,18 @@ QDBusMessage DispatchBusObject::call(const QDBusMessage& message, const Member& 
     Variant result;
     EXCEPINFO info;
     uint32_t argErr = 0;
-    server_.takePrompts();
+    // A call that runs inside another keeps what was gathered for the outer one.
+    BusServer::Prompts outer = server_.takePrompts();
     const HRESULT hr = object->Invoke(member.id, IID_NULL, LOCALE_USER_DEFAULT, member.kind, &params, &result, &info, &argErr);
     // What the program would have shown a user goes to the client instead.
     const BusServer::Prompts prompts = server_.takePrompts();
+    if (server_.runningCalls() > 1) server_.restorePrompts(std::move(outer));
     const QString told = prompts.texts.join(QStringLiteral("\n\n"));
-    auto withTold = [&](const QString& text) { return told.isEmpty() ? text : text + QStringLiteral("\n\n") + told; };
+    // The message the program showed often is the error itself, with its reason: said once.
+    auto withTold = [&](const QString& text) {
+        if (told.isEmpty()) return text;
+        return told.startsWith(text) ? told : text + QStringLiteral("\n\n") + told;
+    };
     if (FAILED(hr)) {
         if (hr == DISP_E_EXCEPTION)
             return failed(message, info.scode, withTold(QString::fromStdString(info.bstrDescription)));
@@ -353,6 +359,12 @@ bool DispatchBusObject::handleMessage(const QDBusMessage& message, const QDBusCo
     server_.noteClient(message.service());
     // Objects published while the call runs are the caller's.
     const BusServer::CallerScope caller(server_, message.service());
+    // What a document's object hands out goes with the document.
+    struct CalleeScope {
+        BusServer& server;
+        QString before;
+        ~CalleeScope() { server.swapCallee(before); }
+    } callee{server_, server_.swapCallee(message.path())};
     if (refusal) {
         const QDBusMessage refused = refusal(message);
         if (refused.type() == QDBusMessage::ErrorMessage) {
@@ -369,6 +381,15 @@ bool DispatchBusObject::handleMessage(const QDBusMessage& message, const QDBusCo
                                    .arg(waiting->windowTitle())));
         return true;
     }
+    // A call still being carried out (it waits for data read on another
+    // thread) holds the document as it is, as a window the user answers does.
+    if (server_.runningCalls() > 0 && !onlyReads(message)) {
+        connection.send(failed(message, E_ACCESSDENIED,
+                               QStringLiteral("The program is still carrying out another call; calls that change "
+                                              "something are refused until it has ended.")));
+        return true;
+    }
+    const BusServer::RunningCall running(server_);
     // Whatever the call would ask or tell is answered at once and goes to the caller.
     const BusServer::PromptScope prompts(server_);
     QDBusMessage reply;

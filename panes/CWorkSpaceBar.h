@@ -113,8 +113,8 @@ public:
     // Commands that a layer supplied for its own menu (ID_LAYER_COMMAND_FIRST and up).
     std::vector<std::pair<int, kv::com::ComPtr<IKvCommand>>> commandEntries;
     void OnExtensionCommand(int id);
-    // Whether the pane carries out a command of its menus now.
-    bool CommandEnabled(int id);
+    // Whether the pane carries out a command of its menus now (its item is not grey).
+    Q_INVOKABLE bool CommandEnabled(int id);
     // Whether a command of the menus shows a check mark now.
     bool CommandChecked(int id);
     Q_INVOKABLE void RunCommand(int id);

@@ -168,6 +168,7 @@ def main():
         objects_outlive_other_clients(client, view, address)
         objects_belong_to_their_client(client, address)
         fixed_scale_is_a_scale(view)
+        calls_wait_for_the_running_one(client, address, work)
 
         # An interface the object does not have is refused as such.
         try:
@@ -183,6 +184,13 @@ def main():
             raise AssertionError("a save into a missing folder was accepted")
         except GLib.Error as e:
             assert "does not exist" in e.message, e.message
+        assert doc.DocumentPathName == sample, doc.DocumentPathName
+        # A save that fails as it writes tells why, once.
+        try:
+            doc.SaveAs(os.path.join(work, "n" * 300 + ".kvd"))
+            raise AssertionError("a name too long for the file system was saved")
+        except GLib.Error as e:
+            assert "No file was written" in e.message and e.message.count("could not be saved") == 1, e.message
         assert doc.DocumentPathName == sample, doc.DocumentPathName
 
         # Properties are written through the bus's property interface.
@@ -347,11 +355,15 @@ def documents_take_their_objects(client, sample):
         client.on_signal("/MapView", member, lambda m, a: events.append(m))
     first = view.MapFrame(0)
     frame = view.MapFrameData(0)
+    # What the document's objects hand out goes with them; the view's own stays.
+    shown = view.MapFrameData(-99).Display
+    view_display = view.Display
     name = first.Name
     client.app.OpenDocument(sample)
     assert wait_for(lambda: "MapFrameActiveChanged" in events and "LayersChanged" in events, 5, client), events
-    for gone in (lambda: first.Name, lambda: frame.ReferenceScale):
+    for gone in (lambda: first.Name, lambda: frame.ReferenceScale, lambda: shown.ScaleRatio):
         expect_error(gone, "ObjectGone")
+    assert view_display.ScaleRatio > 0
     again = view.MapFrame(0)
     assert again.path != first.path and again.Name == name, (again.path, first.path)
     expect_error(client.document.AddLayer, "is gone", first.path, None)
@@ -408,6 +420,45 @@ def fixed_scale_is_a_scale(view):
     for refused in (float("nan"), -5.0, float("inf")):
         expect_error(lambda: setattr(frame, "FixedScale", refused), "is none of these")
         assert frame.FixedScale == 0.0, frame.FixedScale
+
+
+def calls_wait_for_the_running_one(client, address, work):
+    """A call that reads a large file on another thread lets the bus deliver
+    other calls meanwhile: those that would change something are refused
+    until it has ended (they would run in the middle of it), reads answer."""
+    from gi.repository import Gio, GLib
+    from kestrava_client import Kestrava
+    large = os.path.join(work, "many points.geojson")
+    with open(large, "w") as f:
+        f.write('{"type":"FeatureCollection","features":[')
+        f.write(",".join('{"type":"Feature","properties":{"id":%d,"name":"point %d"},'
+                         '"geometry":{"type":"Point","coordinates":[%.6f,%.6f]}}' % (i, i, (i % 360) - 180.0, (i % 170) - 85.0)
+                         for i in range(50000)))
+        f.write("]}")
+    assert os.path.getsize(large) > 4 * 1024 * 1024
+    other = Kestrava(address)
+    try:
+        done = []
+        client.connection.call(client.name, "/Application", "org.kestrava.Kestrava3.Application", "NewLayerFromFile",
+                               GLib.Variant("(s)", (large,)), None, Gio.DBusCallFlags.NONE, client.timeout_ms, None,
+                               lambda c, result: done.append(c.call_finish(result)))
+        refused, answered = [], []
+        context = GLib.MainContext.default()
+        while not done:
+            try:
+                other.app.NewEnvelope(0.0, 0.0, 1.0, 1.0)
+            except GLib.Error as e:
+                assert "still carrying out another call" in e.message, e.message
+                refused.append(e.message)
+                answered.append(other.map_view.MapFrameCount)
+            context.iteration(False)
+        assert done[0].unpack()[0].startswith("/Layers/"), done
+        assert refused, "no call came while the large file was read"
+        assert all(count >= 1 for count in answered), answered
+        assert other.app.NewEnvelope(0.0, 0.0, 1.0, 1.0).XMax == 1.0
+    finally:
+        other.close()
+        os.remove(large)
 
 
 def opening_tells_of_what_was_repaired(client, work, current):
@@ -802,6 +853,14 @@ def shown_program_round_trip(program, env, address, sample, work):
         expect_error(client.layout.LoadTemplate, "layout template", pdf)
         view.Active = True
         assert client.layout.Active is False
+        # The map contents pane's commands are grey as its menus show them:
+        # with no layer in the map there is none to remove or show.
+        doc.SetModified(GLib.Variant("b", False))
+        app.NewDocument()
+        for rid in (34000, 34001):
+            command.ResourceID = rid
+            assert command.Enabled is False, rid
+            expect_error(command.Click, "is not available now")
         client.close()
     finally:
         if proc.poll() is None:
@@ -817,9 +876,8 @@ def windowless_on_a_screen(program, env, address, work, sample, samples):
     from gi.repository import GLib
     from kestrava_client import Kestrava
     xvfb = shutil.which("Xvfb")
-    if not xvfb:
-        print("no Xvfb: the windowless run on a screen is not tried")
-        return
+    # scripts/setup.sh installs it: a run without it would pass untried.
+    assert xvfb, "Xvfb is not installed (scripts/setup.sh installs it): the run on a screen cannot be tried"
     read_fd, write_fd = os.pipe()
     screen = subprocess.Popen([xvfb, "-displayfd", str(write_fd), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
                               pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
