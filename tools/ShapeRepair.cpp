@@ -2,27 +2,22 @@
 
 #include <QStringList>
 
-#include "tools/GeoprocessingRun.h"
+#include "engine/geometry/GeosRepair.h"
 
 using kv::engine::GeometryBuffer;
-using kv::engine::geos::context;
 using kv::engine::geos::GeomPtr;
 
 namespace kv::tools {
 
 ShapeRepair RepairGeosShape(GeomPtr& g, int dimension)
 {
-    if (!g) return ShapeRepair::Valid;
-    GEOSContextHandle_t h = context();
-    // 1 valid, 0 invalid, 2 an exception (taken as invalid).
-    if (GEOSisValid_r(h, g.get()) == 1) return ShapeRepair::Valid;
-    GeomPtr made(GEOSMakeValid_r(h, g.get()));
-    GeometryBuffer kept;
-    if (!made || !KeepDimension(made.get(), dimension, kept)) return ShapeRepair::Impossible;
-    GeomPtr repaired = kv::engine::geos::toGeos(kept);
-    if (!repaired) return ShapeRepair::Impossible;
-    g = std::move(repaired);
-    return ShapeRepair::Repaired;
+    using kv::engine::geos::RepairOutcome;
+    switch (kv::engine::geos::repairInvalid(g, dimension)) {
+    case RepairOutcome::Valid: return ShapeRepair::Valid;
+    case RepairOutcome::Repaired: return ShapeRepair::Repaired;
+    case RepairOutcome::Impossible: break;
+    }
+    return ShapeRepair::Impossible;
 }
 
 ShapeRepair RepairShape(GeometryBuffer& shape, int dimension)

@@ -29,16 +29,18 @@ GeomPtr partsOfDimension(GEOSContextHandle_t h, const GEOSGeometry* g, int dimen
 
 }  // namespace
 
-bool RepairInvalid(GeomPtr& g)
+RepairOutcome repairInvalid(GeomPtr& g, int dimension)
 {
     GEOSContextHandle_t h = context();
-    if (!g || GEOSisEmpty_r(h, g.get()) == 1 || GEOSisValid_r(h, g.get()) != 0) return false;
+    if (!g || GEOSisEmpty_r(h, g.get()) == 1) return RepairOutcome::Valid;
+    // 1 valid, 0 invalid, 2 GEOS could not tell (taken as invalid).
+    if (GEOSisValid_r(h, g.get()) == 1) return RepairOutcome::Valid;
     GeomPtr made(GEOSMakeValid_r(h, g.get()));
-    if (!made) return false;
-    GeomPtr kept = partsOfDimension(h, made.get(), GEOSGeom_getDimensions_r(h, g.get()));
-    if (!kept) return false;
+    if (!made) return RepairOutcome::Impossible;
+    GeomPtr kept = partsOfDimension(h, made.get(), dimension >= 0 ? dimension : GEOSGeom_getDimensions_r(h, g.get()));
+    if (!kept) return RepairOutcome::Impossible;
     g = std::move(kept);
-    return true;
+    return RepairOutcome::Repaired;
 }
 
 }  // namespace kv::engine::geos

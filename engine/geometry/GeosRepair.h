@@ -7,11 +7,17 @@
 
 namespace kv::engine::geos {
 
-// Replaces g by its repair when GEOS finds it invalid and answers true. The
-// repair keeps the parts of the shape's own dimension (an area stays an
-// area: a part that collapsed to a line is left out), so that predicates and
-// overlays take it as they took the shape. A valid or empty shape, or one
-// GEOS cannot repair, stays as it is (false).
-bool RepairInvalid(GeomPtr& g);
+enum class RepairOutcome { Valid, Repaired, Impossible };
+
+// Replaces g by its repair when GEOS finds it invalid (or cannot tell). The
+// repair keeps the parts of the given dimension (0 points, 1 lines, 2 areas;
+// -1: the shape's own), so that predicates and overlays take it as they took
+// the shape: an area stays an area and a part that collapsed to a line is
+// left out. A repair that keeps nothing of that dimension is Impossible and
+// leaves g as it was; a valid or empty shape is Valid.
+RepairOutcome repairInvalid(GeomPtr& g, int dimension = -1);
+
+// The same, answering only whether g was replaced.
+inline bool RepairInvalid(GeomPtr& g) { return repairInvalid(g) == RepairOutcome::Repaired; }
 
 }  // namespace kv::engine::geos
