@@ -53,6 +53,7 @@
 #include "platform/framework/UiSeam.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryKey.h"
+#include "platform/registry/SettingsKeys.h"
 #include "resources/icons/CommandIconNames.h"
 #include "resources/ids/Ids.h"
 
@@ -68,7 +69,7 @@ const char* const kUiScript =
 #include "resources/ui/UiScript.inc"
     ;
 
-std::string classesKey(const std::string& sub) { return "Software\\Classes\\" + sub; }
+std::string classesKey(const std::string& sub) { return kv::registry::keys::kClassesPrefix + sub; }
 
 }  // namespace
 
@@ -282,8 +283,8 @@ void CKestrava3App::findPythonHome()
 {
     pythonHome.clear();
     // 64-bit systems keep the 32-bit Python under WOW6432Node.
-    Key k = Key::open(HKEY_LOCAL_MACHINE, "SOFTWARE\\WOW6432Node\\Python\\PythonCore\\2.7\\InstallPath");
-    if (!k) k = Key::open(HKEY_CURRENT_USER, "SOFTWARE\\Python\\PythonCore\\2.7\\InstallPath");
+    Key k = Key::open(HKEY_LOCAL_MACHINE, kv::registry::keys::kPythonInstallMachine);
+    if (!k) k = Key::open(HKEY_CURRENT_USER, kv::registry::keys::kPythonInstallUser);
     if (k)
         if (auto v = k.getString("")) pythonHome = QString::fromStdString(*v);
     if (pythonHome.isEmpty()) pythonHome = QStringLiteral(KV_EMBEDDED_PYTHON_HOME);

@@ -20,6 +20,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/UiResources.h"
+#include "platform/registry/SettingsKeys.h"
 #include "resources/ids/Ids.h"
 
 class CMainFrame;
@@ -31,8 +32,8 @@ class Document;
 }
 
 // The profile of the application lives under this key of HKEY_CURRENT_USER.
-inline constexpr const char* kProfileKey = "Software\\Morvanta\\Kestrava Desktop\\Kestrava10";
-inline constexpr const char* kProductKey = "Software\\Morvanta\\Kestrava Desktop";
+inline constexpr const char* kProfileKey = kv::registry::keys::kProfile;
+inline constexpr const char* kProductKey = kv::registry::keys::kProduct;
 inline constexpr const char* kAppId = "{D880E066-9EDD-452b-9BEC-7EC9EC28A86B}";
 inline constexpr const char* kTypeLibId = "{5232AD4A-1282-4203-94A9-398855C57A6D}";
 

@@ -7,6 +7,7 @@
 #include "app/AppStrings.h"
 #include "platform/framework/UiSeam.h"
 #include "platform/registry/RegistryKey.h"
+#include "platform/registry/SettingsKeys.h"
 #include "resources/ids/Ids.h"
 
 using namespace kv::ids;
@@ -35,7 +36,7 @@ QString CompanionExecutable(const CompanionProgram& program, const QString& prog
     QString folder = programFolder;
     if (!program.registryKey.isEmpty()) {
         using namespace kv::registry;
-        const std::string key = "SOFTWARE\\Morvanta\\" + program.registryKey.toStdString();
+        const std::string key = kv::registry::keys::kCompany + program.registryKey.toStdString();
         const auto source = Key::open(HKEY_LOCAL_MACHINE, key).getString("Source");
         folder = source ? QString::fromStdString(*source) : QString();
     }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <algorithm>
 
@@ -158,10 +159,20 @@ void CKvCustEdit::Serialize(kv::storage::Archive& ar)
 void CKvCustCombo::Serialize(kv::storage::Archive& ar)
 {
     CKvCustBase::Serialize(ar);
-    if (ar.IsStoring())
+    if (ar.IsStoring()) {
         ar << m_className;
-    else
-        ar >> m_className;
+        return;
+    }
+    ar >> m_className;
+    // Documents saved before the combo box kept its class name hold another text
+    // in this place (empty as a rule): the class is then the one its Python
+    // defines first, as the template it started from names it.
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (plainName.match(m_className).hasMatch()) return;
+    static const QRegularExpression firstClass(QStringLiteral("^class\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+                                               QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = firstClass.match(m_source);
+    m_className = m.hasMatch() ? m.captured(1) : QStringLiteral("ComboBox");
 }
 
 std::vector<UserCommandPtr>& UserCommandList()

@@ -10,6 +10,7 @@
 #include "automation/BusServer.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryKey.h"
+#include "platform/registry/SettingsKeys.h"
 
 namespace kv::automation {
 
@@ -29,7 +30,7 @@ constexpr CreatableClass kClasses[] = {
     {"KvDLabelPlacer", "{8BCAEBB7-4A93-42E9-AA2C-9BF387AC3C03}"},
 };
 
-std::string userClasses(const std::string& sub) { return "Software\\Classes\\" + sub; }
+std::string userClasses(const std::string& sub) { return kv::registry::keys::kClassesPrefix + sub; }
 
 bool writeClass(const CreatableClass& c, const std::string& module)
 {

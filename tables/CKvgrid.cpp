@@ -122,6 +122,10 @@ public:
         doItemsLayout();
         if (quiet) port->setAttribute(Qt::WA_UpdatesDisabled, false);
     }
+    // The cells start right of the record-number column: after that column
+    // changes width the viewport's margins must follow, or the column lies
+    // over the first field until something else lays the view out.
+    void layOutMargins() { updateGeometries(); }
 
 protected:
     void paintEvent(QPaintEvent* e) override
@@ -443,6 +447,7 @@ void CKvgrid::SetColumnWidth(int column, int width)
         selectorWidth_ = std::max(0, width);
         view_->verticalHeader()->setFixedWidth(selectorWidth_);
         view_->verticalHeader()->setVisible(selectorWidth_ > 0);
+        view_->layOutMargins();
         placeFrozen();
         return;
     }

@@ -4,6 +4,8 @@
 // the user's "OtherOptions" settings key.
 #include <cstdint>
 
+#include "platform/registry/SettingsKeys.h"
+
 struct ImageAnalysisOptions {
     int32_t panSharpenMode = 2;   // 0 BROVEY, 1 IHS, 2 MEAN
     int32_t stackBandMethod = 0;  // 0 NEAREST, 1 BILINEAR, 2 CUBIC, 3 MAJORITY
@@ -20,4 +22,4 @@ struct ImageAnalysisOptions {
 };
 
 // The settings key below the current user.
-inline constexpr const char* kImageAnalysisOptionsKey = "SOFTWARE\\Morvanta\\Kestrava Desktop\\OtherOptions";
+inline constexpr const char* kImageAnalysisOptionsKey = kv::registry::keys::kOtherOptions;

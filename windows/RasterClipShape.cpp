@@ -134,14 +134,12 @@ bool FindRasterClipShape(CKestrava3View& view, RasterClipShape& shape, std::stri
             united = std::move(next);
         }
     }
-    char* text = nullptr;
-    if (united->exportToWkt(&text) != OGRERR_NONE || !text) {
-        CPLFree(text);
+    OGRErr err = OGRERR_NONE;
+    shape.wkt = united->exportToWkt(OGRWktOptions(), &err);
+    if (err != OGRERR_NONE || shape.wkt.empty()) {
         error = "The clipping shape cannot be written as text.";
         return false;
     }
-    shape.wkt = text;
-    CPLFree(text);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "app/FramePanes.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/registry/RegistryKey.h"
+#include "platform/registry/SettingsKeys.h"
 #include "resources/ids/Ids.h"
 #include "windows/HyperlinkOpening.h"
 
@@ -18,7 +19,7 @@ constexpr const char* kTechnicalCenterDefault = "https://www.morvanta.com/suppor
 QString technicalCenterAddress()
 {
     using namespace kv::registry;
-    const auto stored = Key::open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Morvanta\\Kestrava Desktop").getString("TechnicalCenter");
+    const auto stored = Key::open(HKEY_LOCAL_MACHINE, kv::registry::keys::kProduct).getString("TechnicalCenter");
     if (stored && !QString::fromStdString(*stored).trimmed().isEmpty()) return QString::fromStdString(*stored);
     return QString::fromLatin1(kTechnicalCenterDefault);
 }

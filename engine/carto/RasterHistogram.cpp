@@ -5,6 +5,7 @@
 
 #include <gdal_priv.h>
 
+#include "engine/data/GdalSupport.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine {
@@ -57,8 +58,8 @@ std::vector<RasterCurvePoint> equalisingCurve(const std::vector<uint32_t>& bins,
 
 std::vector<uint32_t> rasterBandHistogram(const std::string& path, int32_t band, double* minimum, double* maximum)
 {
-    GDALAllRegister();
-    std::unique_ptr<GDALDataset> ds(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+    // Through the program's one opening: pipes and devices are refused there.
+    const kv::engine::GdalDatasetPtr ds = kv::engine::openGdalDataset(path, GDAL_OF_RASTER | GDAL_OF_READONLY);
     if (!ds) throw kv::com::ComError(E_FAIL, IRasterStretchCurve::iid, "The raster \"" + path + "\" cannot be read.");
     if (band < 1 || band > ds->GetRasterCount())
         throw kv::com::ComError(E_INVALIDARG, IRasterStretchCurve::iid,

@@ -9,11 +9,10 @@ namespace {
 
 std::shared_ptr<const OGRFeature> copyOf(const OGRFeature& feature, int64_t id)
 {
-    OGRFeature* copy = feature.Clone();
+    OGRFeatureUniquePtr copy(feature.Clone());
     copy->SetFID(id);
-    return std::shared_ptr<const OGRFeature>(copy, [](const OGRFeature* f) {
-        OGRFeature::DestroyFeature(const_cast<OGRFeature*>(f));
-    });
+    // The shared pointer takes over the unique one's deleter, GDAL's own.
+    return std::shared_ptr<const OGRFeature>(std::move(copy));
 }
 
 }  // namespace

@@ -16,17 +16,16 @@ namespace kv::engine {
 using kv::com::ComError;
 using kv::com::ComPtr;
 
-KvgFeature::KvgFeature(KvgFeatureClass* owner, int64_t id, OGRFeature* attributes, bool isNew)
-    : owner_(owner), id_(id), attributes_(attributes), isNew_(isNew)
+KvgFeature::KvgFeature(KvgFeatureClass* owner, int64_t id, OGRFeatureUniquePtr attributes, bool isNew)
+    : owner_(owner), id_(id), attributes_(std::move(attributes)), isNew_(isNew)
 {
 }
 
-KvgFeature::~KvgFeature() { OGRFeature::DestroyFeature(attributes_); }
+KvgFeature::~KvgFeature() = default;
 
-void KvgFeature::reset(int64_t id, OGRFeature* attributes)
+void KvgFeature::reset(int64_t id, OGRFeatureUniquePtr attributes)
 {
-    if (attributes_ != attributes) OGRFeature::DestroyFeature(attributes_);
-    attributes_ = attributes;
+    attributes_ = std::move(attributes);
     id_ = id;
 }
 
@@ -35,7 +34,7 @@ FieldValue KvgFeature::value(int32_t index)
     if (index == -2) return isNew_ ? FieldValue{} : FieldValue(static_cast<int64_t>(id_));
     if (!attributes_ || index < 0 || index >= attributes_->GetFieldCount())
         throw ComError(E_INVALIDARG, IFeature::iid, "Field index " + std::to_string(index) + " is out of range");
-    return ogrFieldValue(attributes_, index);
+    return ogrFieldValue(attributes_.get(), index);
 }
 
 FieldValue KvgFeature::valueByName(const std::string& name)
@@ -109,7 +108,7 @@ void KvgFeature::deleteFeature()
 void KvgFeature::store()
 {
     if (!isNew_) throw ComError(E_ACCESSDENIED, IFeature::iid, "Stored KVG features cannot be changed");
-    owner_->appendShape(shape_, attributes_);
+    owner_->appendShape(shape_, attributes_.get());
     isNew_ = false;
 }
 
@@ -177,14 +176,13 @@ KvgCursor::KvgCursor(KvgFeatureClass* owner, IFeatureFilter* filter) : owner_(ow
 
 KvgCursor::~KvgCursor() = default;
 
-bool KvgCursor::nextRecord(int64_t& id, OGRFeature*& attributes)
+bool KvgCursor::nextRecord(int64_t& id, OGRFeatureUniquePtr& attributes)
 {
-    attributes = nullptr;
+    attributes.reset();
     if (attributeCursor_) {
-        OGRFeature* f = attributeCursor_->nextOgrFeature();
-        if (!f) return false;
-        id = f->GetFID();
-        attributes = f;
+        attributes = attributeCursor_->nextOgrFeature();
+        if (!attributes) return false;
+        id = attributes->GetFID();
         return true;
     }
     if (pos_ == 1 && !allIds_ && ids_.empty()) return false;
@@ -207,18 +205,15 @@ ComPtr<IFeature> KvgCursor::next()
     const KvgReader* reader = owner_->reader();
     for (;;) {
         int64_t id;
-        OGRFeature* attrs;
+        OGRFeatureUniquePtr attrs;
         if (!nextRecord(id, attrs)) return {};
-        if (id < 0 || static_cast<uint64_t>(id) >= reader->recordCount()) {
-            OGRFeature::DestroyFeature(attrs);
-            continue;
-        }
+        if (id < 0 || static_cast<uint64_t>(id) >= reader->recordCount()) continue;
         if (recycled_ && recycled_->AddRef() == 2) {
             recycled_->Release();
-            recycled_->reset(id, attrs);
+            recycled_->reset(id, std::move(attrs));
         } else {
             if (recycled_) recycled_->Release();
-            recycled_ = kv::com::make<KvgFeature>(owner_.get(), id, attrs, false);
+            recycled_ = kv::com::make<KvgFeature>(owner_.get(), id, std::move(attrs), false);
         }
         try {
             reader->read(static_cast<uint64_t>(id), recycled_->shape());

@@ -8,17 +8,16 @@
 #include "engine/data/OgrCursor.h"
 #include "platform/com/ComObject.h"
 
-class OGRFeature;
 class OGRGeometry;
 
 namespace kv::engine {
 
 class KvgFeature : public kv::com::ComObject<IFeature, ITableRow, IFeatureShapeAccess> {
 public:
-    KvgFeature(KvgFeatureClass* owner, int64_t id, OGRFeature* attributes, bool isNew);
+    KvgFeature(KvgFeatureClass* owner, int64_t id, OGRFeatureUniquePtr attributes, bool isNew);
     ~KvgFeature() override;
 
-    void reset(int64_t id, OGRFeature* attributes);
+    void reset(int64_t id, OGRFeatureUniquePtr attributes);
     GeometryBuffer& shape() { return shape_; }
 
     FieldValue value(int32_t index) override;
@@ -41,7 +40,7 @@ public:
 private:
     kv::com::ComPtr<KvgFeatureClass> owner_;
     int64_t id_;
-    OGRFeature* attributes_;
+    OGRFeatureUniquePtr attributes_;
     bool isNew_;
     GeometryBuffer shape_;
 };
@@ -57,7 +56,7 @@ public:
     kv::com::ComPtr<ITableRow> nextRow() override;
 
 private:
-    bool nextRecord(int64_t& id, OGRFeature*& attributes);
+    bool nextRecord(int64_t& id, OGRFeatureUniquePtr& attributes);
 
     kv::com::ComPtr<KvgFeatureClass> owner_;
     kv::com::ComPtr<IFeatureFilter> callerFilter_;

@@ -274,8 +274,8 @@ int32_t KvgFeatureClass::featureCount(IFeatureFilter* filter)
 ComPtr<IFeature> KvgFeatureClass::newFeature()
 {
     if (!writer_) throw ComError(E_ACCESSDENIED, IFeatureClass::iid, "This KVG file is not open for writing");
-    OGRFeature* attrs = new OGRFeature(attributes_->source()->layer->GetLayerDefn());
-    return kv::com::make<KvgFeature>(this, -1, attrs, true);
+    OGRFeatureUniquePtr attrs(new OGRFeature(attributes_->source()->layer->GetLayerDefn()));
+    return kv::com::make<KvgFeature>(this, -1, std::move(attrs), true);
 }
 
 ComPtr<IFeatureCursor> KvgFeatureClass::update(IFeatureFilter*)
@@ -358,12 +358,12 @@ ComPtr<ITableRow> KvgFeatureClass::row(int32_t position)
     requireOpen(ITable::iid);
     if (writer_) flush();
     if (position < 0 || static_cast<uint64_t>(position) >= reader_->recordCount()) return {};
-    OGRFeature* attrs = nullptr;
+    OGRFeatureUniquePtr attrs;
     if (attributes_) {
         attributes_->resetLayerState();
-        attrs = attributes_->source()->layer->GetFeature(position);
+        attrs.reset(attributes_->source()->layer->GetFeature(position));
     }
-    auto f = kv::com::make<KvgFeature>(this, position, attrs, false);
+    auto f = kv::com::make<KvgFeature>(this, position, std::move(attrs), false);
     try {
         reader_->read(static_cast<uint64_t>(position), f->shape());
     } catch (const KvgError& e) {

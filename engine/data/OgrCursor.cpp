@@ -202,7 +202,7 @@ bool OgrCursor::residualPasses(OGRFeature* f, bool withWhere)
     return true;
 }
 
-OGRFeature* OgrCursor::nextOgrFeature()
+OGRFeatureUniquePtr OgrCursor::nextOgrFeature()
 {
     if (atEnd_) return nullptr;
     stopStreaming();
@@ -219,13 +219,11 @@ OGRFeature* OgrCursor::nextOgrFeature()
         while (idPos_ < ids_.size()) {
             const int64_t id = ids_[idPos_++];
             if (const FeatureEdit* e = edits_ ? edits_->find(id) : nullptr) {
-                if (OGRFeature* f = editedFeature(*e)) return f;
+                if (OGRFeatureUniquePtr f = editedFeature(*e)) return f;
                 continue;
             }
-            OGRFeature* f = layer->GetFeature(id);
-            if (!f) continue;
-            if (residualPasses(f)) return f;
-            OGRFeature::DestroyFeature(f);
+            OGRFeatureUniquePtr f(layer->GetFeature(id));
+            if (f && residualPasses(f.get())) return f;
         }
         atEnd_ = true;
         return nullptr;
@@ -236,7 +234,7 @@ OGRFeature* OgrCursor::nextOgrFeature()
         // Only this read's own error counts: the caller may have met (and
         // dealt with) one of GDAL or PROJ since the last feature.
         CPLErrorReset();
-        OGRFeature* f = layer->GetNextFeature();
+        OGRFeatureUniquePtr f(layer->GetNextFeature());
         if (!f) {
             if (edits_ && CPLGetLastErrorType() < CE_Failure) {
                 inTail_ = true;
@@ -256,21 +254,20 @@ OGRFeature* OgrCursor::nextOgrFeature()
         if (edits_) {
             // The session's version stands in the file's place.
             if (const FeatureEdit* e = edits_->find(f->GetFID())) {
-                OGRFeature::DestroyFeature(f);
+                f.reset();
                 if (e->kind == FeatureEdit::Changed) seenChanged_.insert(e->feature->GetFID());
-                if (OGRFeature* edited = editedFeature(*e)) return edited;
+                if (OGRFeatureUniquePtr edited = editedFeature(*e)) return edited;
                 continue;
             }
         }
-        if (residualPasses(f)) return f;
-        OGRFeature::DestroyFeature(f);
+        if (residualPasses(f.get())) return f;
     }
 }
 
-OGRFeature* OgrCursor::nextBatchedFeature()
+OGRFeatureUniquePtr OgrCursor::nextBatchedFeature()
 {
     for (;;) {
-        if (batchPos_ < batch_.size()) return batch_[batchPos_++].release();
+        if (batchPos_ < batch_.size()) return std::move(batch_[batchPos_++]);
         if (idPos_ >= ids_.size()) {
             atEnd_ = true;
             return nullptr;
@@ -333,39 +330,35 @@ void OgrCursor::readIdBatch()
     auto fileNext = read.begin();
     for (size_t i = first; i < end; ++i) {
         const int64_t id = ids_[i];
-        OGRFeature* f = nullptr;
+        OGRFeatureUniquePtr f;
         if (const FeatureEdit* e = edits_ ? edits_->find(id) : nullptr) {
             f = editedFeature(*e);
         } else {
             while (fileNext != read.end() && (*fileNext)->GetFID() < id) ++fileNext;
             if (fileNext == read.end() || (*fileNext)->GetFID() != id) continue;
-            f = fileNext->release();
+            f = std::move(*fileNext);
             ++fileNext;
-            if (!residualPasses(f)) {
-                OGRFeature::DestroyFeature(f);
-                f = nullptr;
-            }
+            if (!residualPasses(f.get())) f.reset();
         }
-        if (f) batch_.emplace_back(f);
+        if (f) batch_.push_back(std::move(f));
     }
 }
 
-OGRFeature* OgrCursor::editedFeature(const FeatureEdit& edit)
+OGRFeatureUniquePtr OgrCursor::editedFeature(const FeatureEdit& edit)
 {
     if (!edit.feature) return nullptr;
-    OGRFeature* f = edit.feature->Clone();
-    if (residualPasses(f, true)) return f;
-    OGRFeature::DestroyFeature(f);
+    OGRFeatureUniquePtr f(edit.feature->Clone());
+    if (residualPasses(f.get(), true)) return f;
     return nullptr;
 }
 
-OGRFeature* OgrCursor::nextTailFeature()
+OGRFeatureUniquePtr OgrCursor::nextTailFeature()
 {
     while (tail_ != edits_->edits.end()) {
         const auto& [id, edit] = *tail_++;
         if (edit.kind == FeatureEdit::Changed && seenChanged_.count(id)) continue;
         if (edit.kind == FeatureEdit::Changed && !byIds_ && ogrFilter_.empty() && !hasShape_) continue;
-        if (OGRFeature* f = editedFeature(edit)) return f;
+        if (OGRFeatureUniquePtr f = editedFeature(edit)) return f;
     }
     inTail_ = false;
     atEnd_ = true;
@@ -375,14 +368,14 @@ OGRFeature* OgrCursor::nextTailFeature()
 ComPtr<IFeature> OgrCursor::next()
 {
     for (;;) {
-        OGRFeature* f = nextOgrFeature();
+        OGRFeatureUniquePtr f = nextOgrFeature();
         if (!f) return {};
         if (recycled_ && recycled_->AddRef() == 2) {
             recycled_->Release();
-            recycled_->reset(f, false);
+            recycled_->reset(std::move(f), false);
         } else {
             if (recycled_) recycled_->Release();
-            recycled_ = kv::com::make<OgrFeature>(owner_.get(), f, false);
+            recycled_ = kv::com::make<OgrFeature>(owner_.get(), std::move(f), false);
         }
         if (callerFilter_ && !callerFilter_->test(recycled_.get())) continue;
         ++delivered_;
@@ -457,10 +450,11 @@ IFeature* OgrCursor::nextShape(GeometryBuffer& shape)
         if (atEnd_) return nullptr;
     }
     for (;;) {
-        OGRFeature* f = nextOgrFeature();
-        if (!f) return nullptr;
+        OGRFeatureUniquePtr read = nextOgrFeature();
+        if (!read) return nullptr;
+        OGRFeature* f = read.get();
         if (!streamed_) streamed_ = kv::com::make<OgrFeature>(owner_.get(), nullptr, false);
-        streamed_->reset(f, false);
+        streamed_->reset(std::move(read), false);
         if (callerFilter_ && !callerFilter_->test(streamed_.get())) continue;
         ++delivered_;
         shape.clear();
@@ -506,10 +500,7 @@ int32_t OgrCursor::count()
     if (callerFilter_) {
         while (probe->next()) ++n;
     } else {
-        while (OGRFeature* f = probe->nextOgrFeature()) {
-            OGRFeature::DestroyFeature(f);
-            ++n;
-        }
+        while (probe->nextOgrFeature()) ++n;
     }
     count_ = n;
     return n;

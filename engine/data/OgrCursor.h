@@ -44,7 +44,7 @@ public:
     bool streamsArrow() const { return streamedArrow_; }
 
     // The next OGR feature that passes every test, owned by the caller; null at the end.
-    OGRFeature* nextOgrFeature();
+    OGRFeatureUniquePtr nextOgrFeature();
 
 private:
     void activate();
@@ -57,14 +57,14 @@ private:
     // (for features the edit session holds).
     bool residualPasses(OGRFeature* f, bool withWhere = false);
     // A copy of a feature the session holds, when it passes; else null.
-    OGRFeature* editedFeature(const FeatureEdit& edit);
+    OGRFeatureUniquePtr editedFeature(const FeatureEdit& edit);
     // The next feature of an id set read in batches (null at its end).
-    OGRFeature* nextBatchedFeature();
+    OGRFeatureUniquePtr nextBatchedFeature();
     // Reads the features of the next batch of ids, in id order, into batch_.
     void readIdBatch();
     // The session's features not read from the file (inserted, or changed
     // and filtered out by OGR on their old values), after the file's.
-    OGRFeature* nextTailFeature();
+    OGRFeatureUniquePtr nextTailFeature();
 
     kv::com::ComPtr<OgrFeatureClass> owner_;
     std::shared_ptr<OgrSource> source_;

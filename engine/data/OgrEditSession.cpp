@@ -204,10 +204,7 @@ int64_t OgrFeatureClass::fileMaxId()
     layer->SetIgnoredFields(const_cast<const char**>(ignored.List()));
     layer->ResetReading();
     int64_t top = -1;
-    while (OGRFeature* f = layer->GetNextFeature()) {
-        top = std::max<int64_t>(top, f->GetFID());
-        OGRFeature::DestroyFeature(f);
-    }
+    while (OGRFeatureUniquePtr f{layer->GetNextFeature()}) top = std::max<int64_t>(top, f->GetFID());
     // A shapefile numbers its records; deleted ones keep their numbers.
     if (isDriver(source_->dataset.get(), "ESRI Shapefile"))
         top = std::max<int64_t>(top, layer->GetFeatureCount(TRUE) - 1);
@@ -239,13 +236,14 @@ void OgrFeatureClass::deleteInSession(int64_t id)
     if (!edits_->inOperation()) operationMade();
 }
 
-OGRFeature* OgrFeatureClass::currentFeature(int64_t id)
+OGRFeatureUniquePtr OgrFeatureClass::currentFeature(int64_t id)
 {
     requireOpen(IFeature::iid);
     const FeatureEditSnapshot edits = editSnapshot();
-    if (const FeatureEdit* e = edits ? edits->find(id) : nullptr) return e->feature ? e->feature->Clone() : nullptr;
+    if (const FeatureEdit* e = edits ? edits->find(id) : nullptr)
+        return OGRFeatureUniquePtr(e->feature ? e->feature->Clone() : nullptr);
     resetLayerState();
-    return source_->layer->GetFeature(id);
+    return OGRFeatureUniquePtr(source_->layer->GetFeature(id));
 }
 
 bool OgrFeatureClass::writeEdits(OGRLayer* layer, const FeatureEditState& state, RenumberedIds& newIds)

@@ -63,17 +63,16 @@ OGRGeometry* storedForm(OGRGeometry* g, OGRwkbGeometryType declared)
 
 }  // namespace
 
-OgrFeature::OgrFeature(OgrFeatureClass* owner, OGRFeature* feature, bool isNew)
-    : owner_(owner), feature_(feature), isNew_(isNew)
+OgrFeature::OgrFeature(OgrFeatureClass* owner, OGRFeatureUniquePtr feature, bool isNew)
+    : owner_(owner), feature_(std::move(feature)), isNew_(isNew)
 {
 }
 
-OgrFeature::~OgrFeature() { OGRFeature::DestroyFeature(feature_); }
+OgrFeature::~OgrFeature() = default;
 
-void OgrFeature::reset(OGRFeature* feature, bool isNew)
+void OgrFeature::reset(OGRFeatureUniquePtr feature, bool isNew)
 {
-    if (feature_ != feature) OGRFeature::DestroyFeature(feature_);
-    feature_ = feature;
+    feature_ = std::move(feature);
     isNew_ = isNew;
     deleted_ = false;
 }
@@ -88,7 +87,7 @@ FieldValue OgrFeature::value(int32_t index)
     }
     if (index < 0 || index >= feature_->GetFieldCount())
         throw ComError(E_INVALIDARG, IFeature::iid, "Field index " + std::to_string(index) + " is out of range");
-    return ogrFieldValue(feature_, index);
+    return ogrFieldValue(feature_.get(), index);
 }
 
 FieldValue OgrFeature::valueByName(const std::string& name)
@@ -220,13 +219,13 @@ void OgrFeature::store()
     OGRLayer* layer = owner_->source()->layer;
     // The layer's definition object may have been replaced by a reopen.
     if (feature_->GetDefnRef() != layer->GetLayerDefn()) {
-        OGRFeature* moved = new OGRFeature(layer->GetLayerDefn());
-        moved->SetFrom(feature_, TRUE);
+        OGRFeatureUniquePtr moved(new OGRFeature(layer->GetLayerDefn()));
+        moved->SetFrom(feature_.get(), TRUE);
         moved->SetFID(feature_->GetFID());
-        reset(moved, isNew_);
+        reset(std::move(moved), isNew_);
     }
     CPLErrorReset();
-    const OGRErr err = isNew_ ? layer->CreateFeature(feature_) : layer->SetFeature(feature_);
+    const OGRErr err = isNew_ ? layer->CreateFeature(feature_.get()) : layer->SetFeature(feature_.get());
     if (err != OGRERR_NONE)
         throw ComError(E_FAIL, IFeature::iid, lastGdalError(owner_->path() + ": the feature could not be stored"));
     isNew_ = false;
@@ -235,8 +234,7 @@ void OgrFeature::store()
 void OgrFeature::discard()
 {
     if (isNew_) return;
-    OGRFeature* fresh = owner_->currentFeature(feature_->GetFID());
-    if (fresh) reset(fresh, false);
+    if (OGRFeatureUniquePtr fresh = owner_->currentFeature(feature_->GetFID())) reset(std::move(fresh), false);
 }
 
 bool OgrFeature::shapeBuffer(GeometryBuffer& out)

@@ -3,23 +3,24 @@
 // hands the same object out again once the caller has let go of it.
 #include <memory>
 
+#include <ogr_feature.h>
+
 #include "engine/data/IFeature.h"
 #include "engine/data/OgrFeatureClass.h"
 #include "platform/com/ComObject.h"
 
-class OGRFeature;
 class OGRGeometry;
 
 namespace kv::engine {
 
 class OgrFeature : public kv::com::ComObject<IFeature, ITableRow, IFeatureShapeAccess, IFeatureEdit> {
 public:
-    OgrFeature(OgrFeatureClass* owner, OGRFeature* feature, bool isNew);
+    OgrFeature(OgrFeatureClass* owner, OGRFeatureUniquePtr feature, bool isNew);
     ~OgrFeature() override;
 
-    // Replaces the held OGR feature (takes ownership).
-    void reset(OGRFeature* feature, bool isNew);
-    OGRFeature* ogrFeature() const { return feature_; }
+    // Replaces the held OGR feature.
+    void reset(OGRFeatureUniquePtr feature, bool isNew);
+    OGRFeature* ogrFeature() const { return feature_.get(); }
     const OGRGeometry* ogrGeometry() const;
 
     // IFeature / ITableRow
@@ -45,7 +46,7 @@ private:
     // Throws E_INVALIDARG when the text is longer than field index holds.
     void refuseTooLong(int32_t index, const std::string& text) const;
     kv::com::ComPtr<OgrFeatureClass> owner_;
-    OGRFeature* feature_ = nullptr;
+    OGRFeatureUniquePtr feature_;
     bool isNew_ = false;
     bool deleted_ = false;
 };

@@ -208,12 +208,12 @@ int32_t OgrFeatureClass::geometryKind()
             source_->layer->ResetReading();
             sampledType_ = wkbUnknown;
             for (int i = 0; i < 1000; ++i) {
-                OGRFeature* f = source_->layer->GetNextFeature();
+                OGRFeatureUniquePtr f(source_->layer->GetNextFeature());
                 if (!f) break;
-                const OGRGeometry* g = f->GetGeometryRef();
-                if (g) sampledType_ = g->getGeometryType();
-                OGRFeature::DestroyFeature(f);
-                if (g) break;
+                if (const OGRGeometry* g = f->GetGeometryRef()) {
+                    sampledType_ = g->getGeometryType();
+                    break;
+                }
             }
             source_->layer->ResetReading();
             sampledKind_ = true;
@@ -258,7 +258,7 @@ ComPtr<IFields> OgrFeatureClass::fields()
 ComPtr<IFeature> OgrFeatureClass::newFeature()
 {
     requireOpen(IFeatureClass::iid);
-    return kv::com::make<OgrFeature>(this, new OGRFeature(source_->layer->GetLayerDefn()), true);
+    return kv::com::make<OgrFeature>(this, OGRFeatureUniquePtr(new OGRFeature(source_->layer->GetLayerDefn())), true);
 }
 
 ComPtr<IFeatureCursor> OgrFeatureClass::update(IFeatureFilter* filter)
@@ -365,20 +365,18 @@ ComPtr<ITableRow> OgrFeatureClass::row(int32_t position)
         // Edits move rows: the position is counted through a cursor.
         auto cursor = kv::com::make<OgrCursor>(this, nullptr);
         for (int32_t i = 0; i < position; ++i)
-            if (OGRFeature* skipped = cursor->nextOgrFeature()) OGRFeature::DestroyFeature(skipped);
-            else
-                return {};
-        OGRFeature* f = cursor->nextOgrFeature();
+            if (!cursor->nextOgrFeature()) return {};
+        OGRFeatureUniquePtr f = cursor->nextOgrFeature();
         if (!f) return {};
-        return kv::com::make<OgrFeature>(this, f, false).query<ITableRow>();
+        return kv::com::make<OgrFeature>(this, std::move(f), false).query<ITableRow>();
     }
     resetLayerState();
     OGRLayer* layer = source_->layer;
     layer->ResetReading();
     if (position > 0 && layer->SetNextByIndex(position) != OGRERR_NONE) return {};
-    OGRFeature* f = layer->GetNextFeature();
+    OGRFeatureUniquePtr f(layer->GetNextFeature());
     if (!f) return {};
-    return kv::com::make<OgrFeature>(this, f, false).query<ITableRow>();
+    return kv::com::make<OgrFeature>(this, std::move(f), false).query<ITableRow>();
 }
 
 ComPtr<IRowSet> OgrFeatureClass::rowSet()
@@ -389,10 +387,7 @@ ComPtr<IRowSet> OgrFeatureClass::rowSet()
     std::vector<int32_t> keys;
     keys.reserve(static_cast<size_t>(std::max(0, featureCount(nullptr))));
     auto cursor = kv::com::make<OgrCursor>(this, static_cast<IFeatureFilter*>(keysOnly.get()));
-    while (OGRFeature* f = cursor->nextOgrFeature()) {
-        keys.push_back(static_cast<int32_t>(f->GetFID()));
-        OGRFeature::DestroyFeature(f);
-    }
+    while (OGRFeatureUniquePtr f = cursor->nextOgrFeature()) keys.push_back(static_cast<int32_t>(f->GetFID()));
     auto set = kv::com::make<RowSet>();
     set->assignKeys(std::move(keys));
     return ComPtr<IRowSet>(static_cast<IRowSet*>(set.get()));

@@ -183,7 +183,7 @@ public:
     void deleteInSession(int64_t id);
     // The feature with id as the session or the file holds it (owned by the
     // caller); null when there is none.
-    OGRFeature* currentFeature(int64_t id);
+    OGRFeatureUniquePtr currentFeature(int64_t id);
     // Features the session inserted get other identifiers when written: the
     // last save's new identifiers by session identifier.
     const RenumberedIds& savedIds() const { return savedIds_; }

@@ -96,10 +96,9 @@ HRESULT OgrFeatureClass::addField(IField* field)
             // the new field as an empty value of its first feature.
             if (!valuesOnly) return;
             layer.ResetReading();
-            if (OGRFeature* first = layer.GetNextFeature()) {
+            if (OGRFeatureUniquePtr first{layer.GetNextFeature()}) {
                 first->SetFieldNull(layer.GetLayerDefn()->GetFieldCount() - 1);
-                const OGRErr err = layer.SetFeature(first);
-                OGRFeature::DestroyFeature(first);
+                const OGRErr err = layer.SetFeature(first.get());
                 if (err != OGRERR_NONE) throw ComError(E_FAIL, IFieldsAlter::iid, lastGdalError(cannot));
             }
         };

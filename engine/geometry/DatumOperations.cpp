@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/geometry/GdalText.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/AsciiChars.h"
 
@@ -29,14 +30,14 @@ PjPtr crsOf(PJ_CONTEXT* ctx, IGeographicCoordinateSystem* gcs)
 {
     const OGRSpatialReference* srs = ogrSpatialReference(gcs);
     if (!srs) return nullptr;
-    char* wkt = nullptr;
+    char* raw = nullptr;
     const char* options[] = {"FORMAT=WKT2_2019", nullptr};
     CPLPushErrorHandler(CPLQuietErrorHandler);
-    const OGRErr err = srs->exportToWkt(&wkt, options);
+    const OGRErr err = srs->exportToWkt(&raw, options);
     CPLPopErrorHandler();
+    const kv::engine::GdalTextPtr wkt(raw);
     PjPtr crs;
-    if (err == OGRERR_NONE && wkt) crs.reset(proj_create(ctx, wkt));
-    CPLFree(wkt);
+    if (err == OGRERR_NONE && wkt) crs.reset(proj_create(ctx, wkt.get()));
     return crs;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/geometry/GeometryClassIds.h"
+#include "engine/geometry/GdalText.h"
 #include "engine/geometry/ProjPipeline.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "engine/persist/PersistXML.h"
@@ -172,16 +173,12 @@ public:
 
 std::string exportWkt(const OGRSpatialReference& s, const char* format, const char* layout = nullptr)
 {
-    char* text = nullptr;
+    char* raw = nullptr;
     const char* options[] = {format, layout, nullptr};
     QuietErrors quiet;
-    if (s.exportToWkt(&text, options) != OGRERR_NONE) {
-        CPLFree(text);
-        return {};
-    }
-    std::string r = text ? text : "";
-    CPLFree(text);
-    return r;
+    const OGRErr err = s.exportToWkt(&raw, options);
+    const kv::engine::GdalTextPtr text(raw);
+    return err == OGRERR_NONE && text ? std::string(text.get()) : std::string();
 }
 
 template <class I>
@@ -241,12 +238,11 @@ public:
     std::string esriWkt() override { return exportWkt(srs_, "FORMAT=WKT1_ESRI"); }
     std::string projString() override
     {
-        char* text = nullptr;
+        char* raw = nullptr;
         QuietErrors quiet;
-        std::string r;
-        if (srs_.exportToProj4(&text) == OGRERR_NONE && text) r = text;
-        CPLFree(text);
-        return r;
+        const OGRErr err = srs_.exportToProj4(&raw);
+        const kv::engine::GdalTextPtr text(raw);
+        return err == OGRERR_NONE && text ? std::string(text.get()) : std::string();
     }
     bool isSame(ISpatialReference* other) override
     {

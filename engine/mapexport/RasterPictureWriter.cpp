@@ -11,6 +11,7 @@
 #include "engine/data/DataFormat.h"
 #include "engine/data/GdalErrorTrap.h"
 #include "engine/data/GdalSupport.h"
+#include "engine/geometry/GdalText.h"
 #include "engine/mapexport/PackedBitmapFile.h"
 #include "engine/mapexport/PngResolution.h"
 #include "engine/mapexport/PngRowWriter.h"
@@ -61,8 +62,7 @@ RasterPictureWriter::RasterPictureWriter(const DataFormat& format, const Picture
 
 RasterPictureWriter::~RasterPictureWriter()
 {
-    if (dataset_) GDALClose(dataset_);
-    dataset_ = nullptr;
+    dataset_.reset();
     if (packed_) packed_->close();
     png_.reset();
     removeTemporaries();
@@ -216,7 +216,7 @@ bool RasterPictureWriter::open()
         }
     }
     onDisk_ = !at.empty();
-    dataset_ = target->Create(at.c_str(), w, h, pixels_.bands(), GDT_Byte, createOptions.List());
+    dataset_.reset(target->Create(at.c_str(), w, h, pixels_.bands(), GDT_Byte, createOptions.List()));
     if (!dataset_) return fail(path + " cannot be written: " + (trap.text().empty() ? "no file made" : trap.text()));
     if (!pixels_.palette().empty()) {
         GDALColorTable table;
@@ -235,11 +235,10 @@ bool RasterPictureWriter::open()
         // From the same text as the .prj, so both tell the same system.
         if (!prjText_.empty()) {
             OGRSpatialReference srs;
-            char* wkt = nullptr;
-            const bool ok = srs.SetFromUserInput(prjText_.c_str()) == OGRERR_NONE &&
-                            srs.exportToWkt(&wkt) == OGRERR_NONE && wkt &&
-                            dataset_->SetProjection(wkt) == CE_None;
-            CPLFree(wkt);
+            char* text = nullptr;
+            const bool read = srs.SetFromUserInput(prjText_.c_str()) == OGRERR_NONE && srs.exportToWkt(&text) == OGRERR_NONE;
+            const kv::engine::GdalTextPtr wkt(text);
+            const bool ok = read && wkt && dataset_->SetProjection(wkt.get()) == CE_None;
             if (!ok)
                 return fail(path + " cannot be written: its coordinate system cannot be stored" +
                             (trap.text().empty() ? std::string() : ": " + trap.text()));
@@ -319,23 +318,24 @@ bool RasterPictureWriter::commit(ICancelTracker* cancel)
         // Read from the top again: every block row leaves the cache behind the encoder.
         droppedBlockRows_ = 0;
         encodingCancel_ = cancel;
-        GDALDataset* copy =
-            driver->CreateCopy(output_.c_str(), dataset_, FALSE, options.List(), &RasterPictureWriter::encodingProgress, this);
+        kv::engine::GdalDatasetPtr copy(driver->CreateCopy(output_.c_str(), dataset_.get(), FALSE, options.List(),
+                                                           &RasterPictureWriter::encodingProgress, this));
         const bool stopped = cancel && cancel->cancelled();
+        bool written = bool(copy);
         if (copy) {
+            // Closing writes what the driver still holds: its failure is the copy's.
             CPLErrorReset();
-            GDALClose(copy);
-            if (CPLGetLastErrorType() >= CE_Failure) copy = nullptr;
+            copy.reset();
+            written = CPLGetLastErrorType() < CE_Failure;
         }
-        if (!copy) return fail(stopped ? path + ": export cancelled" : path + " cannot be written: " + trap.text());
+        if (!written) return fail(stopped ? path + ": export cancelled" : path + " cannot be written: " + trap.text());
         if (sameName(format_.pictureDriver(), "PNG") && !addPngResolution()) return false;
     }
     if (packed_) {
         if (!packed_->close()) return fail(path + " cannot be written: " + packed_->error());
     } else if (dataset_) {
         CPLErrorReset();
-        GDALClose(dataset_);
-        dataset_ = nullptr;
+        dataset_.reset();
         if (CPLGetLastErrorType() >= CE_Failure) return fail(path + " cannot be written: " + trap.text());
     }
     std::string world, prj;

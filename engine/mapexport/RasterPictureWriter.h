@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/data/GdalSupport.h"
 #include "engine/mapexport/MapExport.h"
 #include "engine/mapexport/PicturePixels.h"
 
@@ -62,7 +63,7 @@ private:
     bool inPlace_ = false;
     std::string staging_;  // the uncompressed TIFF of encoded drivers
     std::string output_;   // the picture before it takes the path's place
-    GDALDataset* dataset_ = nullptr;
+    kv::engine::GdalDatasetPtr dataset_;
     bool onDisk_ = false;       // not a dataset in memory
     int droppedBlockRows_ = 0;  // block rows already out of the cache
     ICancelTracker* encodingCancel_ = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/com/NumberChars.h"
 #include "platform/com/ServerExports.h"
 #include "platform/registry/RegistryKey.h"
+#include "platform/registry/SettingsKeys.h"
 
 namespace kv::filegdb {
 
@@ -54,7 +55,7 @@ ModuleLanguageSetup ModuleLanguage::installedSetup(int32_t programLanguage)
     setup.name = self.completeBaseName().toStdString();
     setup.programLanguage = programLanguage;
     using namespace kv::registry;
-    if (Key key = Key::open(HKEY_CURRENT_USER, "Software\\Kestrava\\KvFileGDB\\Custom"))
+    if (Key key = Key::open(HKEY_CURRENT_USER, kv::registry::keys::kFileGdbCustom))
         if (auto v = key.getDword("language")) setup.overrideLanguage = int32_t(*v & 0xFFFF);
     return setup;
 }

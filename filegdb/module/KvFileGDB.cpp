@@ -18,6 +18,7 @@
 #include "platform/com/ServerExports.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryKey.h"
+#include "platform/registry/SettingsKeys.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ HRESULT writeProgIds(const ClassEntry& c)
 {
     const std::string id = kv::com::toString(c.clsid);
     const std::string versioned = std::string(c.progId) + ".1";
-    const std::string classes = "Software\\Classes\\";
+    const std::string classes = kv::registry::keys::kClassesPrefix;
     if (!Key::create(HKEY_CURRENT_USER, classes + versioned).setString("", c.description) ||
         !Key::create(HKEY_CURRENT_USER, classes + versioned + "\\CLSID").setString("", id) ||
         !Key::create(HKEY_CURRENT_USER, classes + c.progId).setString("", c.description) ||
@@ -76,7 +77,7 @@ HRESULT writeProgIds(const ClassEntry& c)
 
 void removeProgIds(const ClassEntry& c)
 {
-    if (Key classes = Key::open(HKEY_CURRENT_USER, "Software\\Classes", kv::registry::KEY_ALL_ACCESS)) {
+    if (Key classes = Key::open(HKEY_CURRENT_USER, kv::registry::keys::kClasses, kv::registry::KEY_ALL_ACCESS)) {
         classes.deleteTree(std::string(c.progId) + ".1");
         classes.deleteTree(c.progId);
     }

@@ -4,6 +4,7 @@
 
 #include "platform/com/ClassRegistry.h"
 #include "platform/registry/RegistryKey.h"
+#include "platform/registry/SettingsKeys.h"
 
 namespace kv::com {
 
@@ -15,7 +16,7 @@ using kv::registry::Key;
 // The default value of a key under the merged class root.
 std::optional<std::string> classesString(const std::string& path)
 {
-    if (auto user = Key::open(HKEY_CURRENT_USER, "Software\\Classes\\" + path))
+    if (auto user = Key::open(HKEY_CURRENT_USER, std::string(kv::registry::keys::kClassesPrefix) + path))
         if (auto text = user.getString("")) return text;
     if (auto machine = Key::open(HKEY_CLASSES_ROOT, path)) return machine.getString("");
     return std::nullopt;
@@ -65,7 +66,7 @@ void useRegistryClassLookup()
         return classesString("CLSID\\" + toString(clsid) + "\\ProgID");
     };
     lookup.implementedCategories = [] {
-        auto pairs = implementedIn(HKEY_CURRENT_USER, "Software\\Classes\\");
+        auto pairs = implementedIn(HKEY_CURRENT_USER, kv::registry::keys::kClassesPrefix);
         auto machine = implementedIn(HKEY_CLASSES_ROOT, "");
         pairs.insert(pairs.end(), machine.begin(), machine.end());
         return pairs;

@@ -5,6 +5,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Module.h"
 #include "platform/registry/RegistryKey.h"
+#include "platform/registry/SettingsKeys.h"
 
 namespace kv::com::server {
 
@@ -27,7 +28,7 @@ std::string modulePath()
 }
 
 namespace {
-const char* const kUserClasses = "Software\\Classes\\CLSID";
+const char* const kUserClasses = kv::registry::keys::kUserClassIds;
 }
 
 HRESULT registerClass(const CLSID& clsid, const std::string& description, const std::vector<CATID>& categories) noexcept

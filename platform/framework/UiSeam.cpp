@@ -182,6 +182,8 @@ QAction* UiSeam::popupMenu(QMenu& menu, const QPoint& globalPos)
 const std::vector<MessageRequest>& UiSeam::messages() { return state().log; }
 void UiSeam::clearLog() { state().log.clear(); }
 
+ScopedResponders::ScopedResponders() { UiSeam::clearLog(); }
+
 ScopedResponders::~ScopedResponders()
 {
     UiSeam::setMessageResponder({});

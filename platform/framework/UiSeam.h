@@ -117,10 +117,12 @@ private:
     static FileDialogResult runFileDialog(const FileDialogRequest& request, QWidget* parent);
 };
 
-// Removes the responders when a test scope ends.
+// A test scope of its own: the log of messages starts empty (a message left by an
+// earlier test in the same process must not be taken for this one's), and the
+// responders are removed when the scope ends.
 class ScopedResponders {
 public:
-    ScopedResponders() = default;
+    ScopedResponders();
     ~ScopedResponders();
     ScopedResponders(const ScopedResponders&) = delete;
     ScopedResponders& operator=(const ScopedResponders&) = delete;

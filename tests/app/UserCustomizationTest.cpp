@@ -241,3 +241,28 @@ TEST_F(UserCustomization, NewControlsTakeFreeIdsUntilTheRangeEnds)
     EXPECT_EQ(UserCommandList().size(), 3u);
     app.ExitInstance();
 }
+
+TEST(UserComboBox, AComboOfAnEarlierDocumentTakesItsClassFromItsPython)
+{
+    // Earlier documents stored another text where the class name now stands,
+    // empty as a rule: the combo's Python must still run under its own class.
+    struct Case {
+        const char* source;
+        const char* stored;
+        const char* className;
+    };
+    const Case cases[] = {
+        {"import kvpy\n\nclass Picker(object):\n\tpass\n", "", "Picker"},
+        {"import kvpy\n\nclass Picker(object):\n\tpass\nclass Other(object):\n\tpass\n", "one\ntwo", "Picker"},
+        {"print('no class')\n", "", "ComboBox"},
+        {"class Picker(object):\n\tpass\n", "Chosen", "Chosen"},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = le32(10101) + unicodeString(QString::fromUtf8(c.source)) + unicodeString(QString::fromUtf8(c.stored));
+        Archive in(bytes);
+        CKvCustCombo combo;
+        combo.Serialize(in);
+        EXPECT_EQ(combo.m_className, QString::fromUtf8(c.className)) << c.source;
+        EXPECT_EQ(combo.m_source, QString::fromUtf8(c.source));
+    }
+}

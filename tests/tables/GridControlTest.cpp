@@ -54,6 +54,21 @@ TEST(GridControl, DisplayPositionsFollowMovedAndHiddenColumns)
     EXPECT_EQ(grid.GetDataColumn(5), -1);
 }
 
+TEST(GridControl, TheCellsMoveRightWhenTheRecordNumberColumnWidens)
+{
+    // A large table's record numbers get wider once all its keys are read: the
+    // first field must then start where the wider column ends, not beneath it.
+    Grid g;
+    CKvgrid& grid = g.grid;
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    grid.SetColumnWidth(0, 52);
+    EXPECT_EQ(grid.view()->viewport()->geometry().left() - grid.view()->verticalHeader()->geometry().left(), 52);
+    grid.SetColumnWidth(0, 72);
+    EXPECT_EQ(grid.view()->viewport()->geometry().left() - grid.view()->verticalHeader()->geometry().left(), 72);
+    EXPECT_EQ(grid.view()->verticalHeader()->width(), 72);
+}
+
 TEST(GridControl, FrozenColumnsStayInTheOverlaidView)
 {
     Grid g;

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cmath>
+#include <map>
 #include <gdal_priv.h>
 #include <geos_c.h>
 #include <ogrsf_frmts.h>
@@ -114,7 +115,9 @@ TEST_F(AppTest, BufferRunsOffTheInterfaceThreadAndCancelTakesThePartialOutputAwa
     // One folder for the whole test (each scratchDir() call makes a new one).
     const QDir scratch(QString::fromStdString(kv::test::scratchDir()));
     const QString input = scratch.filePath("wavy.shp");
-    writeWavyPolygons(input.toStdString(), 6000);
+    // Enough polygons for a run that lasts while the dialog is watched and cancelled.
+    constexpr int kPolygons = 2500;
+    writeWavyPolygons(input.toStdString(), kPolygons);
 
     CKestrava3App app({QStringLiteral("Kestrava")});
     ASSERT_TRUE(app.InitInstance());
@@ -133,6 +136,9 @@ TEST_F(AppTest, BufferRunsOffTheInterfaceThreadAndCancelTakesThePartialOutputAwa
                  {"wavy_cancelled.kvg", 0, false},    {"wavy_dissolved.shp", -1, true},
                  {"wavy_cancelled_early.kvg", 0, true}, {"wavy_cancelled_late.kvg", 60, true}};
     double bufferedArea = 0;
+    // The same buffers made on one thread, feature by feature, in each output
+    // format: what every output of several threads must equal.
+    std::map<QString, std::vector<std::pair<std::vector<uint8_t>, int64_t>>> oneThread;
     for (const Case& c : cases) {
         const QString out = scratch.filePath(c.output);
         const bool cancelling = c.cancelAbove >= 0;
@@ -195,21 +201,24 @@ TEST_F(AppTest, BufferRunsOffTheInterfaceThreadAndCancelTakesThePartialOutputAwa
             continue;
         }
 
-        // The same buffers made on one thread, feature by feature.
-        auto source = kv::engine::openFeatureClass(input.toStdString());
-        ASSERT_TRUE(source);
-        const QString alone = scratch.filePath(QStringLiteral("alone_") + c.output);
-        kv::tools::BufferRequest r;
-        r.input = source.get();
-        r.outputPath = alone;
-        r.distance = 7.5;
-        r.unitCode = 0;
-        r.quadrant = 30;
-        r.threads = 1;
-        ASSERT_EQ(kv::tools::BufferFeatures(r, {}, nullptr).result, kv::tools::BufferOutcome::Written);
+        const QString format = QFileInfo(out).suffix();
+        if (!oneThread.count(format)) {
+            auto source = kv::engine::openFeatureClass(input.toStdString());
+            ASSERT_TRUE(source);
+            const QString alone = scratch.filePath(QStringLiteral("alone.") + format);
+            kv::tools::BufferRequest r;
+            r.input = source.get();
+            r.outputPath = alone;
+            r.distance = 7.5;
+            r.unitCode = 0;
+            r.quadrant = 30;
+            r.threads = 1;
+            ASSERT_EQ(kv::tools::BufferFeatures(r, {}, nullptr).result, kv::tools::BufferOutcome::Written);
+            oneThread[format] = contents(alone);
+        }
         const auto many = contents(out);
-        const auto one = contents(alone);
-        ASSERT_EQ(many.size(), 6000u) << c.output;
+        const auto& one = oneThread[format];
+        ASSERT_EQ(many.size(), size_t(kPolygons)) << c.output;
         ASSERT_EQ(one.size(), many.size());
         for (size_t i = 0; i < many.size(); ++i) {
             ASSERT_EQ(many[i].second, static_cast<int64_t>(i)) << c.output << ": written in input order";
