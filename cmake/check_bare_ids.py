@@ -32,7 +32,7 @@ ALLOWED = [
     (60000, (), "a minute in milliseconds"),
     (32617, ("tests/engine/",), "EPSG code of UTM zone 17N"),
     (32631, ("tests/engine/",), "EPSG code of UTM zone 31N"),
-    (32633, ("tests/engine/",), "EPSG code of UTM zone 33N"),
+    (32633, ("tests/engine/", "tests/tools/"), "EPSG code of UTM zone 33N"),
     (32632, ("tests/filegdb/",), "EPSG code of UTM zone 32N"),
     (31985, ("tests/engine/",), "EPSG code of SIRGAS 2000 / UTM zone 25S (the Landsat sample scene)"),
     (34000, ("tests/platform/framework/SeamAndMessagesTest.cpp",), "an arbitrary window-timer id of the test"),

@@ -11,6 +11,7 @@
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/OgrGeometry.h"
 #include "engine/geometry/WkbCodec.h"
+#include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine {
@@ -123,8 +124,11 @@ void OgrFeature::setValue(int32_t index, const FieldValue& v)
 
 void OgrFeature::refuseTooLong(int32_t index, const std::string& text) const
 {
-    // The drivers cut a text longer than the field's width when they write
-    // it: such a text is refused here instead of losing its end unseen.
+    // A user's edit of a text longer than the field's width is refused here
+    // instead of losing its end unseen when the session is saved. Writing
+    // new data (an export, a tool's output) keeps the format's own rule: an
+    // export cuts texts to the output's width, as it says.
+    if (!owner_ || !owner_->inEditSession()) return;
     const OGRFieldDefn* defn = feature_->GetDefnRef()->GetFieldDefn(index);
     const int width = defn->GetWidth();
     if (width <= 0 || defn->GetType() != OFTString || text.size() <= size_t(width)) return;
@@ -133,7 +137,7 @@ void OgrFeature::refuseTooLong(int32_t index, const std::string& text) const
     // single-byte code page. The other formats count characters.
     OGRLayer* layer = owner_ && owner_->source() ? owner_->source()->layer : nullptr;
     const char* encoding = layer ? layer->GetMetadataItem("SOURCE_ENCODING", "SHAPEFILE") : nullptr;
-    const bool bytes = encoding && (!*encoding || EQUAL(encoding, CPL_ENC_UTF8));
+    const bool bytes = encoding && (!*encoding || kv::com::asciiEqualsNoCase(encoding, CPL_ENC_UTF8));
     const size_t length = bytes ? text.size() : size_t(CPLStrlenUTF8(text.c_str()));
     if (length <= size_t(width)) return;
     throw ComError(E_INVALIDARG, IFeature::iid,

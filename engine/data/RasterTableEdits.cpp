@@ -9,6 +9,7 @@
 #include "engine/data/FieldTypes.h"
 #include "engine/data/FileSetSwap.h"
 #include "engine/data/IEditOperation.h"
+#include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ComObject.h"
 
@@ -82,7 +83,7 @@ CPLXMLNode* bandNode(CPLXMLNode* root, int band)
 {
     CPLXMLNode* dataset = root ? CPLGetXMLNode(root, "=PAMDataset") : nullptr;
     for (CPLXMLNode* n = dataset ? dataset->psChild : nullptr; n; n = n->psNext)
-        if (n->eType == CXT_Element && EQUAL(n->pszValue, "PAMRasterBand") &&
+        if (n->eType == CXT_Element && kv::com::asciiEqualsNoCase(n->pszValue, "PAMRasterBand") &&
             atoi(CPLGetXMLValue(n, "band", "1")) == band)
             return n;
     return nullptr;
