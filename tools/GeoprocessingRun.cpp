@@ -26,23 +26,6 @@ namespace kv::tools {
 
 namespace {
 
-// The cancel flag of the run this thread works for: GEOS asks the interrupt
-// callback on the thread doing the work, so only that thread's call stops.
-thread_local const std::atomic<bool>* t_geoCancel = nullptr;
-GEOSInterruptCallback* g_previousGeoInterrupt = nullptr;
-
-void geoInterruptWhenCancelled()
-{
-    if (t_geoCancel && t_geoCancel->load(std::memory_order_relaxed)) GEOS_interruptRequest();
-    if (g_previousGeoInterrupt) g_previousGeoInterrupt();
-}
-
-void installGeoInterrupt()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { g_previousGeoInterrupt = GEOS_interruptRegisterCallback(&geoInterruptWhenCancelled); });
-}
-
 void collectGeoDimension(GEOSContextHandle_t h, const GEOSGeometry* g, int dimension, std::vector<const GEOSGeometry*>& out)
 {
     const int type = GEOSGeomTypeId_r(h, g);
@@ -59,13 +42,6 @@ void collectGeoDimension(GEOSContextHandle_t h, const GEOSGeometry* g, int dimen
 
 }  // namespace
 
-GeoCancelScope::GeoCancelScope(const std::atomic<bool>* cancel) : before_(t_geoCancel)
-{
-    installGeoInterrupt();
-    t_geoCancel = cancel;
-}
-
-GeoCancelScope::~GeoCancelScope() { t_geoCancel = before_; }
 
 std::string UniqueFieldName(const std::string& wanted, std::vector<std::string>& taken)
 {

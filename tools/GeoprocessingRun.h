@@ -16,6 +16,7 @@
 #include "engine/data/IFeatureFilter.h"
 #include "engine/geometry/GeometryBuffer.h"
 #include "engine/geometry/GeosBridge.h"
+#include "engine/geometry/GeosInterrupt.h"
 
 namespace kv::tools {
 
@@ -84,16 +85,7 @@ bool AcceptRepairs(const GeoSource& source, const GeoFeatures& features, GeoOutc
 GeoOutcome WithRepairs(GeoOutcome outcome, int64_t repaired);
 
 // While it lives, a set cancel flag interrupts the GEOS calls of this thread.
-class GeoCancelScope {
-public:
-    explicit GeoCancelScope(const std::atomic<bool>* cancel);
-    ~GeoCancelScope();
-    GeoCancelScope(const GeoCancelScope&) = delete;
-    GeoCancelScope& operator=(const GeoCancelScope&) = delete;
-
-private:
-    const std::atomic<bool>* before_;
-};
+using GeoCancelScope = kv::engine::geos::InterruptScope;
 
 // Reports progress from a share of work done, never moving back.
 class GeoProgress {

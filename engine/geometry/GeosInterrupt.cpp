@@ -3,20 +3,27 @@
 #include <geos_c.h>
 
 #include <mutex>
+#include <stdexcept>
 
 namespace kv::engine::geos {
 
 namespace {
 
 thread_local const std::atomic<bool>* t_interruptFlag = nullptr;
-GEOSInterruptCallback* g_chained = nullptr;
+std::atomic<GEOSInterruptCallback*> g_chained{nullptr};
 
-// GEOS calls this on the thread that works, just before it looks at its
-// (process-wide) request: a request made here is seen at once by this thread.
+// GEOS calls this between the steps of an operation, on the thread doing the
+// work. The operation of a thread whose flag is set is stopped by an
+// exception thrown right here, on that thread, which GEOS turns into the
+// failure of the call. GEOS's own request (GEOS_interruptRequest) is one flag
+// for the whole process: whichever thread looks at it first gives up and
+// clears it, so a cancel meant for one thread would stop another thread's
+// repair or buffer halfway and let the cancelled one run on.
 void onGeosCheck()
 {
-    if (g_chained) g_chained();
-    if (t_interruptFlag && t_interruptFlag->load(std::memory_order_relaxed)) GEOS_interruptRequest();
+    if (GEOSInterruptCallback* chained = g_chained.load(std::memory_order_relaxed)) chained();
+    if (t_interruptFlag && t_interruptFlag->load(std::memory_order_relaxed))
+        throw std::runtime_error("Interrupted: the work was cancelled");
 }
 
 }  // namespace

@@ -76,6 +76,15 @@ RasterExportRequest wholeRaster(const kv::test::TestRaster& r, const std::string
     return q;
 }
 
+// A raster layer as the map makes one: the map's classes are registered by
+// whichever test needs them first, so a test run alone registers them too.
+kv::com::ComPtr<IRasterLayer> newRasterLayer()
+{
+    static const bool registered = (kv::engine::registerCartoClasses(), true);
+    (void)registered;
+    return kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
+}
+
 }  // namespace
 
 TEST(RasterExportPlanTest, StripsHoldAboutAQuarterGigabyteOf16To300RowsAndAtLeastTenStrips)
@@ -275,7 +284,7 @@ TEST(RasterExportTest, DisplayedColoursKeepTheMaskAndTakeTheLayersBrightness)
         ASSERT_TRUE(ds);
         ds->GetRasterBand(1)->SetNoDataValue(0);
     }
-    auto layer = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
+    auto layer = newRasterLayer();
     layer->open(source);
 
     struct Run {
@@ -387,7 +396,7 @@ TEST(RasterExportTest, EveryWriterWritesItsFormat)
         RasterExportRequest q = wholeRaster(r, source, folder + "/" + c.name);
         q.displayed = c.displayed;
         if (c.displayed) {
-            auto layer = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
+            auto layer = newRasterLayer();
             layer->open(source);
             q.renderer = layer->renderer();
         }
