@@ -324,6 +324,11 @@ TEST_F(VertexPaneTest, TheChosenPartAndRowsAreHighlightedOnTheMap)
         return image.pixelColor(QPoint(qRound(d.x()), qRound(d.y())) + offset);
     };
     const WKSPoint mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    // The map draws on a worker and then its overlays: a slow build needs a
+    // moment before the picture shows what was chosen.
+    auto shows = [&](const WKSPoint& at, QPoint offset = {}) {
+        return QTest::qWaitFor([&] { return pixel(at.x, at.y, offset) == highlight; }, 5000);
+    };
     // Nothing chosen: no highlight anywhere on the sketch.
     p->partList()->setCurrentRow(-1);
     QApplication::processEvents();
@@ -338,12 +343,12 @@ TEST_F(VertexPaneTest, TheChosenPartAndRowsAreHighlightedOnTheMap)
     ASSERT_EQ(p->selectedPart(), 0);
     ASSERT_EQ(p->selectedRows(), std::vector<int>{1});
     ASSERT_TRUE(program.view->m_pEditEnvironment && program.view->m_pEditEnvironment->currentTask());
-    EXPECT_EQ(pixel(mid.x, mid.y), highlight) << "the chosen part's line";
-    EXPECT_EQ(pixel(b.x, b.y), highlight) << "the chosen vertex";
-    EXPECT_EQ(pixel(b.x, b.y, {4, 0}), highlight) << "drawn larger than a vertex";
+    EXPECT_TRUE(shows(mid)) << "the chosen part's line";
+    EXPECT_TRUE(shows(b)) << "the chosen vertex";
+    EXPECT_TRUE(shows(b, {4, 0})) << "drawn larger than a vertex";
     EXPECT_NE(pixel(a.x, a.y), highlight) << "a vertex not chosen";
     selectRows(p, {0});
     QApplication::processEvents();
-    EXPECT_EQ(pixel(a.x, a.y), highlight);
+    EXPECT_TRUE(shows(a));
     EXPECT_NE(pixel(b.x, b.y), highlight);
 }

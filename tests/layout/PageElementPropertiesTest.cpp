@@ -172,7 +172,8 @@ TEST_F(LayoutProgram, ADoubleClickOnAnElementOpensItsProperties)
     kv::framework::ScopedResponders responders;
     paintPage();
     ASSERT_TRUE(run(kv::ids::ID_DRAW_SELECT_GRAPHICS));
-    UiSeam::setDialogResponder([](QDialog&) { return kv::framework::IDCANCEL; });
+    // OK in the new arrow's properties: Cancel there inserts nothing.
+    UiSeam::setDialogResponder([](QDialog&) { return kv::framework::IDOK; });
     ASSERT_TRUE(run(kv::ids::ID_INSERT_NORTH_ARROW));
     auto layer = layout->graphicsLayer();
     auto arrow = layer->element(layer->count() - 1);
