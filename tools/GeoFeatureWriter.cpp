@@ -17,7 +17,8 @@ bool GeoFeatureWriter::open(IFeatureClass* source, int32_t kind, bool multipoint
     QString why;
     out_ = CreateOutputFeatureClass(multipoint, source, output_.stagingPath(), kind, fields, sr, 0, 2, &why);
     if (!out_) {
-        if (reason) *reason = QStringLiteral("%1 could not be created: %2").arg(QFileInfo(path_).fileName(), why);
+        if (reason)
+            *reason = QStringLiteral("%1 could not be created: %2%3").arg(QFileInfo(path_).fileName(), why, output_.keptWords());
         return false;
     }
     edit_ = kv::com::query<IFeatureClassEdit>(out_);

@@ -527,7 +527,10 @@ RasterExportResult Exporter::run()
             if (bands_ == 1 && colours && tiff && (type_ == GDT_Byte || type_ == GDT_UInt16))
                 out->GetRasterBand(1)->SetColorTable(const_cast<GDALColorTable*>(colours));
         }
-        if (!(q_.displayed ? copyColours() : copyValues())) return result_;
+        if (!(q_.displayed ? copyColours() : copyValues())) {
+            if (!result_.cancelled) result_.error += staged.kept();
+            return result_;
+        }
         out->FlushCache(true);
         out_ = nullptr;
         out.reset();

@@ -51,15 +51,13 @@ KvgFeatureClass::KvgFeatureClass() = default;
 
 KvgFeatureClass::~KvgFeatureClass()
 {
-    // An output that was never flushed is still written when released; a
-    // release cannot fail, so a failed write is at least logged.
-    if (writer_) {
-        try {
-            flush();
-        } catch (const std::exception& e) {
-            qWarning("%s was not written: %s", path_.c_str(), kv::com::errorText(e).c_str());
-        }
-    }
+    // An output released before flush is given up, as a shapefile's is: a
+    // tool's run that was cancelled or failed leaves an older set of that
+    // name as it was, never its own part-written features in its place. The
+    // writer and the attribute file close before their staging folder goes.
+    attributes_ = nullptr;
+    writer_.reset();
+    swap_.reset();
 }
 
 void KvgFeatureClass::requireOpen(const IID& iid) const

@@ -7,7 +7,9 @@
 #include "engine/data/BuiltInFormats.h"
 #include "engine/data/CodePages.h"
 #include "engine/data/DataFormats.h"
+#include "engine/data/FileSetSwap.h"
 #include "engine/data/GdalSupport.h"
+#include "engine/data/NotesForUser.h"
 #include "engine/data/OgrFeatureClass.h"
 #include "engine/data/OgrLayerCreation.h"
 #include "engine/data/SaveRecovery.h"
@@ -43,6 +45,8 @@ struct OgrFormatInfo {
     bool codePages = false;
     // Put before the path when GDAL is asked to open it.
     std::string openPrefix;
+    // Endings of files the driver writes beside the file (after its base name).
+    std::vector<std::string> sideEndings;
 };
 
 OGRwkbGeometryType ogrTypeOf(const NewClass& spec)
@@ -85,6 +89,12 @@ public:
         return info_.patterns.empty() ? DataFormat::dialogPatterns() : info_.patterns;
     }
     bool holdsManyClasses() const override { return info_.manyClasses; }
+    std::vector<std::string> setEndings(const std::string& path) const override
+    {
+        std::vector<std::string> out = DataFormat::setEndings(path);
+        if (!out.empty()) out.insert(out.end(), info_.sideEndings.begin(), info_.sideEndings.end());
+        return out;
+    }
     bool isGeneric() const override { return info_.generic; }
     // What GDAL writes it can also update; generic data only where the
     // driver that reads it says so when the class opens.
@@ -126,6 +136,10 @@ public:
             throw ComError(E_INVALIDARG, IFeatureClass::iid, "Unknown geometry kind " + std::to_string(spec.kind));
         GdalDatasetPtr ds;
         std::string name = spec.name;
+        // A file of one class is made in a staging folder beside an older
+        // file of that name and takes its place whole when flushed.
+        std::unique_ptr<FileSetSwap> swap;
+        std::string where = spec.path;
         if (info_.manyClasses && exists(spec.path)) {
             if (name.empty()) throw ComError(E_INVALIDARG, IFeatureClass::iid, "A class needs a name");
             ds = openGdalDataset(spec.path, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
@@ -136,10 +150,15 @@ public:
                 throw ComError(E_INVALIDARG, IFeatureClass::iid, "A class needs a name");
             if (!info_.manyClasses) {
                 name = fs::path(spec.path).stem().string();
-                if (exists(spec.path)) remove(spec.path, {});
+                const fs::path folder = fs::path(spec.path).has_parent_path() ? fs::path(spec.path).parent_path() : fs::path(".");
+                std::error_code ec;
+                if (fs::is_directory(folder, ec))
+                    for (std::string& note : recoverInterruptedSaves(spec.path)) noteForUser(std::move(note));
+                swap = std::make_unique<FileSetSwap>(spec.path);
+                where = swap->staged(fs::path(spec.path).filename().string());
             }
             const CPLStringList fileOptions = optionList(info_.fileOptions);
-            ds = createVectorDataset(info_.driver, spec.path, fileOptions.List());
+            ds = createVectorDataset(info_.driver, where, fileOptions.List());
             if (!ds) throw ComError(STG_E_WRITEFAULT, IFeatureClass::iid, lastGdalError(spec.path + " cannot be made"));
         }
         CPLStringList options;
@@ -154,7 +173,8 @@ public:
         }
         OGRLayer* layer = createOgrLayer(*ds, name, type, spec.sr, spec.fields, options.List(), IFeatureClass::iid);
         auto c = newClassObject();
-        c->adopt(std::move(ds), layer, spec.path, true);
+        c->adopt(std::move(ds), layer, where, true);
+        if (swap) c->replaceWhenFlushed(spec.path, std::move(swap));
         return c.query<IFeatureClass>();
     }
 
@@ -290,7 +310,8 @@ std::unique_ptr<DataFormat> makeCsvFormat()
                                                          .driver = "CSV",
                                                          .endings = {".csv"},
                                                          .fileOptions = {},
-                                                         .geometryOptions = {"GEOMETRY=AS_WKT", "CREATE_CSVT=YES"}});
+                                                         .geometryOptions = {"GEOMETRY=AS_WKT", "CREATE_CSVT=YES"},
+                                                         .sideEndings = {"csvt"}});
 }
 
 std::unique_ptr<DataFormat> makeDelimitedTextFormat()

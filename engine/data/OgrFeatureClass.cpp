@@ -1,6 +1,7 @@
 #include "engine/data/OgrFeatureClass.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cpl_conv.h>
 #include <filesystem>
 #include <ogrsf_frmts.h>
@@ -15,6 +16,7 @@
 #include "engine/data/OgrFeature.h"
 #include "engine/data/OgrLayerCreation.h"
 #include "engine/data/RowSet.h"
+#include "engine/data/SaveJournal.h"
 #include "engine/data/SaveRecovery.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/data/StagedFileSet.h"
@@ -157,6 +159,12 @@ void OgrFeatureClass::adopt(GdalDatasetPtr dataset, OGRLayer* layer, const std::
     keyName_ = (fid && *fid) ? fid : "FID";
     fields_ = nullptr;
     srLoaded_ = false;
+}
+
+void OgrFeatureClass::replaceWhenFlushed(const std::string& path, std::unique_ptr<FileSetSwap> swap)
+{
+    path_ = path;
+    staging_ = std::move(swap);
 }
 
 void OgrSource::stopStream()
@@ -324,7 +332,8 @@ void OgrFeatureClass::flush()
         source_ = nullptr;
         if (CPLGetLastErrorType() >= CE_Failure)
             throw ComError(STG_E_WRITEFAULT, IFeatureClassEdit::iid, lastGdalError(path_ + " could not be written"));
-        takeStagedSet(*swap, path_, {"shp", "shx", "dbf", "prj", "cpg", "qix", "sbn", "sbx", "qpj"});
+        const DataFormat* format = dataFormats().forEnding(path_);
+        takeStagedSet(*swap, path_, format ? format->setEndings(path_) : std::vector<std::string>{});
         swap->replace();
     } catch (const ComError& e) {
         throw ComError(e.result(), IFeatureClassEdit::iid, e.text());
@@ -512,13 +521,17 @@ void OgrFeatureClass::createShapefile(const std::string& path, IFields* fields, 
     staging_.reset();
     auto swap = std::make_unique<FileSetSwap>(path);
     const std::string staged = swap->staged(fs::path(path).filename().string());
+    int madeFields = 0;
     {
         GdalDatasetPtr made = createVectorDataset("ESRI Shapefile", staged);
         if (!made) throw ComError(STG_E_WRITEFAULT, IShapefileFeatureClass::iid, lastGdalError(path + " cannot be made"));
         const std::string enc = encodingForCodePage(codePage);
         CPLStringList opts;
         if (!enc.empty()) opts.SetNameValue("ENCODING", enc.c_str());
-        createOgrLayer(*made, fs::path(path).stem().string(), gtype, sr, fields, opts.List(), IShapefileFeatureClass::iid);
+        madeFields = createOgrLayer(*made, fs::path(path).stem().string(), gtype, sr, fields, opts.List(),
+                                    IShapefileFeatureClass::iid)
+                         ->GetLayerDefn()
+                         ->GetFieldCount();
         // The attribute file's header is written only when the data set
         // closes: closed, the new set is whole before features go into it.
         CPLErrorReset();
@@ -529,9 +542,17 @@ void OgrFeatureClass::createShapefile(const std::string& path, IFields* fields, 
     GdalDatasetPtr ds = openGdalDataset(staged, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
     OGRLayer* layer = ds ? ds->GetLayer(0) : nullptr;
     if (!layer) throw ComError(STG_E_WRITEFAULT, IShapefileFeatureClass::iid, lastGdalError(path + " cannot be opened again"));
+    // GDAL does not tell when the attribute file's header could not be
+    // written (a full disk): the fields read back say so.
+    if (layer->GetLayerDefn()->GetFieldCount() != madeFields) {
+        std::error_code spaceError;
+        const bool full = fs::space(staged, spaceError).available == 0 && !spaceError;
+        throw ComError(full ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT, IShapefileFeatureClass::iid,
+                       path + " cannot be made: its attribute table was not written whole" +
+                           (full ? ": " + savejournal::errorWords(ENOSPC) : std::string()));
+    }
     adopt(std::move(ds), layer, staged, true);
-    path_ = path;
-    staging_ = std::move(swap);
+    replaceWhenFlushed(path, std::move(swap));
     check_ = OgrFileCheck::ShapefileSet;
     createdCodePage_ = codePage;
     createdShapeCode_ = shapeCode;

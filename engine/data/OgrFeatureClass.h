@@ -89,6 +89,10 @@ public:
                          ISpatialReference* sr);
     // Takes over an open dataset and one of its layers.
     void adopt(GdalDatasetPtr dataset, OGRLayer* layer, const std::string& path, bool update);
+    // The adopted dataset was made in swap's staging folder: flush puts it
+    // (with the files the format writes beside it) at path, in place of an
+    // older set of that name; released unflushed, it goes and the old stays.
+    void replaceWhenFlushed(const std::string& path, std::unique_ptr<FileSetSwap> swap);
 
     // IFeatureClass
     kv::com::ComPtr<IFeatureCursor> search(IFeatureFilter* filter) override;

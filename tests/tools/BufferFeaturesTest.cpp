@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 
 #include <QDir>
@@ -374,6 +375,32 @@ TEST_F(BufferTool, ACancelledOrFailedRunLeavesNoOutput)
         EXPECT_EQ(o.result, BufferOutcome::Cancelled) << out;
         const QStringList left = QDir(QString::fromStdString(dir_)).entryList({"cancelled.*"}, QDir::Files);
         EXPECT_EQ(left.join(", ").toStdString(), "cancelled.txt") << out;
+    }
+
+    // Over an older output of that name, a cancelled run leaves the older set as it was, byte for byte.
+    for (const char* out : {"older_set.shp", "older.kvg"}) {
+        r.outputPath = qpath(out);
+        ASSERT_EQ(BufferFeatures(r, {}, nullptr).result, BufferOutcome::Written) << out;
+        const QString stem = qpath(out).chopped(4);
+        std::map<QString, QByteArray> before;
+        for (const QString& n : QDir(QString::fromStdString(dir_)).entryList({QFileInfo(stem).fileName() + ".*"}, QDir::Files)) {
+            QFile f(QDir(QString::fromStdString(dir_)).filePath(n));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            before[n] = f.readAll();
+        }
+        cancel = false;
+        r.distance = 2;
+        const BufferOutcome o = BufferFeatures(r, [&](int p) { if (p > 0) cancel = true; }, &cancel);
+        r.distance = 1;
+        EXPECT_EQ(o.result, BufferOutcome::Cancelled) << out;
+        std::map<QString, QByteArray> after;
+        for (const QString& n : QDir(QString::fromStdString(dir_)).entryList({QFileInfo(stem).fileName() + ".*"}, QDir::Files)) {
+            QFile f(QDir(QString::fromStdString(dir_)).filePath(n));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            after[n] = f.readAll();
+        }
+        EXPECT_TRUE(before == after) << out << ": the older output was replaced by the cancelled run's";
+        EXPECT_EQ(readBack(path(out)).size(), 2u) << out;
     }
 
     r.outputPath = qpath("no_such_folder/out.shp");

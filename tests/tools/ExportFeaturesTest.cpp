@@ -95,7 +95,8 @@ QString writeSource(const QDir& dir, Source kind)
             b.endPath();
         }
         b.finish();
-        add(b, i == 0 ? std::string(300, 'n') : "second");
+        // The long note fills its 1000-wide field; a name is no wider than its 20.
+        add(b, i == 0 ? std::string(kind == Source::Multi ? 20 : 300, 'n') : "second");
     }
     if (auto edit = fc.query<IFeatureClassEdit>()) edit->flush();
     return path;
@@ -261,9 +262,8 @@ TEST_F(AppTest, ExportFeaturesWritesTheLayersFeaturesAndOffersThem)
             break;
         case Source::Multi:
             if (c.features == 5) {
-                // The shapefile source widened its field to hold the first name's 254 bytes.
-                EXPECT_EQ(w.first, (std::vector<std::string>{std::string(254, 'n'), std::string(254, 'n'),
-                                                             std::string(254, 'n'), "second", "second"}))
+                EXPECT_EQ(w.first, (std::vector<std::string>{std::string(20, 'n'), std::string(20, 'n'),
+                                                             std::string(20, 'n'), "second", "second"}))
                     << "each member keeps its multipoint's attributes";
                 EXPECT_DOUBLE_EQ(w.boxes[1].minx, 11.0);
             }

@@ -11,9 +11,12 @@
 #include <QDir>
 #include <QString>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,16 +24,21 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 #include <unistd.h>
 
+#include "engine/carto/FeatureLayer.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/FileSetSwap.h"
 #include "engine/data/GdalSupport.h"
 #include "engine/data/NotesForUser.h"
 #include "engine/data/SaveRecovery.h"
 #include "tests/panes/TestRasters.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
+#include "tools/BufferFeatures.h"
 #include "tools/ClipFeatures.h"
+#include "tools/FeatureExport.h"
 #include "tools/RasterExport.h"
 
 using kv::com::ComPtr;
@@ -91,7 +99,10 @@ int runKilledAt(int at, const std::function<void(const std::function<void()>& mo
     int status = 0;
     if (::waitpid(child, &status, 0) != child) return -1;
     if (at > 0) {
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "moment " << at << ": " << status;
+        // A tool's workers report progress as they go: a run may have a
+        // moment fewer than the one counted, and then finishes whole.
+        EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            << "moment " << at << ": " << status;
         return 0;
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -172,6 +183,19 @@ bool holdsOneOf(const Files& now, const Files& old, const Files& made, bool& isO
     return isOld || now == made;
 }
 
+// Settles what a killed run left at out, as the next open does, and counts
+// whether the folder then holds the old set or the new one (never a mix).
+bool settledIsOld(const std::string& out, const Files& old, const Files& made, int& olds, int& news)
+{
+    kv::engine::recoverInterruptedSaves(out);
+    kv::engine::takeNotesForUser();
+    const Files now = filesOf(fs::path(out).parent_path().string());
+    bool isOld = false;
+    EXPECT_TRUE(holdsOneOf(now, old, made, isOld)) << names(now);
+    (isOld ? olds : news)++;
+    return isOld;
+}
+
 }  // namespace output_kill
 
 using namespace output_kill;
@@ -223,13 +247,7 @@ TEST(OutputKill, AClipOverAShapefileKilledAtAnyMomentLeavesTheOldOrTheNewSet)
         SCOPED_TRACE("killed at moment " + std::to_string(at) + " of " + std::to_string(moments));
         writeOld();
         runKilledAt(at, clipOver);
-        // The next open settles what the killed run left.
-        kv::engine::recoverInterruptedSaves(out);
-        kv::engine::takeNotesForUser();
-        const Files now = filesOf(folder + "/out");
-        bool isOld = false;
-        EXPECT_TRUE(holdsOneOf(now, old, made, isOld)) << names(now);
-        (isOld ? olds : news)++;
+        const bool isOld = settledIsOld(out, old, made, olds, news);
         const ShapefileCount c = countOf(out);
         EXPECT_EQ(c.features, isOld ? oldCount.features : madeCount.features);
         EXPECT_EQ(c.shapes, c.features);
@@ -362,4 +380,142 @@ TEST(OutputKill, AnExportRasterOverAGeoTiffKilledAtAnyMomentLeavesTheOldOrTheNew
     }
     EXPECT_GT(olds, 0);
     EXPECT_GT(news, 0);
+}
+
+TEST(OutputKill, AnExportOfFeaturesOverACsvFileKilledAtAnyMomentOrCancelledLeavesTheOldOrTheNewFile)
+{
+    const std::string folder = kv::test::scratchDir() + "/csv-kill";
+    fs::remove_all(folder);
+    fs::create_directories(folder + "/in");
+    const std::string in = folder + "/in/points.shp";
+    const std::string out = folder + "/out/points.csv";
+    writePoints(in, 20, 10.0);
+    // The old file: other rows, and its column types beside it.
+    const auto writeOld = [&] {
+        fs::remove_all(folder + "/out");
+        fs::create_directories(folder + "/out");
+        std::ofstream(out, std::ios::binary) << "WKT,N,NAME\n\"POINT (1 2)\",1,kept\n\"POINT (3 4)\",2,kept too\n";
+        std::ofstream(folder + "/out/points.csvt", std::ios::binary) << "WKT,Integer,String\n";
+    };
+    auto layer = kv::com::make<kv::engine::FeatureLayer>();
+    const auto exportOver = [&](const std::function<void()>& moment, const std::atomic<bool>* cancel) {
+        layer->setFeatureClass(kv::engine::openFeatureClass(in).get());
+        FeatureExportRequest request;
+        request.layer = layer.query<IFeatureLayer>().get();
+        request.path = QString::fromStdString(out);
+        request.count = 400;
+        request.tick = moment;
+        return ExportLayerFeatures(request, {}, cancel);
+    };
+    writeOld();
+    const Files old = filesOf(folder + "/out");
+    const int moments = runKilledAt(0, [&](const std::function<void()>& moment) {
+        if (exportOver(moment, nullptr).result != FeatureExportOutcome::Written) ::_exit(2);
+    });
+    const Files made = filesOf(folder + "/out");
+    ASSERT_NE(made, old);
+    ASSERT_EQ(std::count(made.at("points.csv").begin(), made.at("points.csv").end(), '\n'), 401);
+    ASSERT_GE(moments, 400);
+
+    int olds = 0, news = 0;
+    // The first moments, some among the rows, and each of the replacement's at the end.
+    std::vector<int> chosen = {1, 2, 3, 4};
+    for (int at = 100; at < moments - 10; at += 97) chosen.push_back(at);
+    for (int at = moments - 10; at <= moments; ++at) chosen.push_back(at);
+    for (const int at : chosen) {
+        SCOPED_TRACE("killed at moment " + std::to_string(at) + " of " + std::to_string(moments));
+        writeOld();
+        runKilledAt(at, [&](const std::function<void()>& moment) { exportOver(moment, nullptr); });
+        settledIsOld(out, old, made, olds, news);
+    }
+    EXPECT_GT(olds, 0);
+    EXPECT_GT(news, 0);
+
+    // Cancelled half way, the old file stays as it was.
+    writeOld();
+    std::atomic<bool> cancel{false};
+    int rows = 0;
+    EXPECT_EQ(exportOver([&] { if (++rows == 200) cancel = true; }, &cancel).result, FeatureExportOutcome::Cancelled);
+    EXPECT_EQ(filesOf(folder + "/out"), old) << names(filesOf(folder + "/out"));
+}
+
+TEST(OutputKill, AToolOutputOverAnOlderSetOnAFullDiskIsRefusedWithTheReasonAndTheOldSetStays)
+{
+    kv::test::SmallDisk disk(2048);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
+    const std::string folder = kv::test::scratchDir() + "/full-disk-output";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string in = folder + "/points.shp";
+    const std::string clip = folder + "/clip.shp";
+    writePoints(in, 80, 1.0);
+    writeSquare(clip, -1, 100);
+    kv::test::TestRaster r;
+    r.name = "full-disk-source.tif";
+    r.columns = 400, r.rows = 300;
+    r.value = [](int, int column, int row) { return double((column * 7 + row * 3) % 251); };
+    const std::string raster = kv::test::writeTestRaster(r);
+
+    struct Case {
+        const char* name;
+        std::string output;
+        std::function<void()> writeOld;
+        std::function<std::string()> run;  // the failure's words; empty when it was written
+        bool saysKept = true;              // the words say the old set was left as it was
+    } cases[] = {
+        {"Clip over a shapefile", disk.path() + "/clipped.shp", [&] { writePoints(disk.path() + "/clipped.shp", 10, 5.0); },
+         [&] {
+             auto input = kv::engine::openFeatureClass(in);
+             auto clipper = kv::engine::openFeatureClass(clip);
+             const GeoOutcome o = ClipFeatures(
+                 {{input.get(), nullptr}, {clipper.get(), nullptr}, QString::fromStdString(disk.path() + "/clipped.shp")}, {});
+             return o.result == GeoOutcome::Written ? std::string() : o.message.toStdString();
+         }},
+        {"Buffer over a shapefile", disk.path() + "/buffers.shp", [&] { writePoints(disk.path() + "/buffers.shp", 10, 5.0); },
+         [&] {
+             auto input = kv::engine::openFeatureClass(in);
+             BufferRequest q;
+             q.input = input.get();
+             q.distance = 0.4;
+             q.outputPath = QString::fromStdString(disk.path() + "/buffers.shp");
+             const BufferOutcome o = BufferFeatures(q, {}, nullptr);
+             return o.result == BufferOutcome::Written ? std::string() : o.message.toStdString();
+         },
+         false},
+        {"Export Raster over a GeoTIFF", disk.path() + "/raster.tif",
+         [&] {
+             kv::test::TestRaster o = r;
+             o.name = "full-disk-old.tif";
+             o.columns = 20, o.rows = 10;
+             fs::copy_file(kv::test::writeTestRaster(o), disk.path() + "/raster.tif");
+             computeStatistics(disk.path() + "/raster.tif");
+         },
+         [&] {
+             RasterExportRequest q;
+             q.source = raster;
+             q.output = disk.path() + "/raster.tif";
+             q.left = r.left, q.top = r.top, q.cellWidth = r.cellWidth, q.cellHeight = r.cellHeight;
+             q.columns = r.columns, q.rows = r.rows;
+             const RasterExportResult o = RunRasterExport(q, [](double) { return true; });
+             return o.ok ? std::string() : o.error;
+         }},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(disk.path())) fs::remove_all(e.path());
+        c.writeOld();
+        const Files old = filesOf(disk.path());
+        // Room for a few kilobytes of the new set only.
+        ASSERT_TRUE(disk.fill());
+        fs::resize_file(disk.path() + "/filler", fs::file_size(disk.path() + "/filler") - 16 * 1024);
+        const std::string why = c.run();
+        fs::remove(disk.path() + "/filler");
+        kv::engine::takeNotesForUser();
+        EXPECT_FALSE(why.empty()) << "written on a full disk";
+        EXPECT_NE(why.find(fs::path(c.output).filename().string()), std::string::npos) << why;
+        EXPECT_TRUE(why.find(std::strerror(ENOSPC)) != std::string::npos || why.find("No space left on device") != std::string::npos)
+            << why;
+        if (c.saysKept) EXPECT_NE(why.find("as it was"), std::string::npos) << why;
+        EXPECT_EQ(filesOf(disk.path()), old) << names(filesOf(disk.path()));
+    }
 }
