@@ -50,6 +50,8 @@ TEST_F(PythonBridgeTest, AutomationObjectsAnswerThroughTheirDispatchTables)
 TEST_F(PythonBridgeTest, HelpListsEveryMemberWithItsLine)
 {
     add("world.shp");
+    // The test may run first in its process: nothing has imported kvpy yet.
+    output("import kvpy");
     // Every member dir() names has its line of help on the object's class.
     const char* objects[] = {"kvpy.app", "kvpy.view", "kvpy.app.MapView", "kvpy.app.Document", "kvpy.view.Layers[0]"};
     for (const char* object : objects) {
