@@ -41,6 +41,10 @@ public:
              const std::function<void(Item&)>& write)
     {
         work_ = &work;
+        // The items outlive the workers: a run that ends early (cancelled, or
+        // a write that throws) may leave a posted chunk that the workers are
+        // still working on until Stop has joined them.
+        std::vector<Item> chunks[2];
         std::vector<std::thread> workers;
         struct Stop {
             OrderedPipeline* p;
@@ -57,7 +61,6 @@ public:
         } stop{this, workers};
         for (int i = 1; i < threads_; ++i) workers.emplace_back([this, i] { workerLoop(i); });
 
-        std::vector<Item> chunks[2];
         size_t filled[2] = {0, 0};
         int c = 0;
         bool more = true;
