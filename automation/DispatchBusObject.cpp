@@ -372,6 +372,16 @@ bool DispatchBusObject::handleMessage(const QDBusMessage& message, const QDBusCo
             return true;
         }
     }
+    // A call still being carried out (it waits for data read on another
+    // thread) holds the document as it is, as a window the user answers does.
+    // Asked first: the window up meanwhile is that call's progress, which
+    // nobody is asked to answer.
+    if (server_.runningCalls() > 0 && !onlyReads(message)) {
+        connection.send(failed(message, E_ACCESSDENIED,
+                               QStringLiteral("The program is still carrying out another call; calls that change "
+                                              "something are refused until it has ended.")));
+        return true;
+    }
     // A window the user is answering holds the document as it is: what
     // would change it waits until the window is closed.
     if (QWidget* waiting = QApplication::activeModalWidget(); waiting && !onlyReads(message)) {
@@ -379,14 +389,6 @@ bool DispatchBusObject::handleMessage(const QDBusMessage& message, const QDBusCo
                                QStringLiteral("The window \"%1\" of the program waits for the user's answer; calls that "
                                               "change something are refused until it is closed.")
                                    .arg(waiting->windowTitle())));
-        return true;
-    }
-    // A call still being carried out (it waits for data read on another
-    // thread) holds the document as it is, as a window the user answers does.
-    if (server_.runningCalls() > 0 && !onlyReads(message)) {
-        connection.send(failed(message, E_ACCESSDENIED,
-                               QStringLiteral("The program is still carrying out another call; calls that change "
-                                              "something are refused until it has ended.")));
         return true;
     }
     const BusServer::RunningCall running(server_);
