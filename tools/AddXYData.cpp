@@ -130,6 +130,12 @@ XYOutcome WriteXYPoints(const XYRequest& request, const std::function<void(int)>
                 outcome.result = XYOutcome::Cancelled;
                 return outcome;
             }
+            // A row left out for want of a place ("abc" as its X) types no
+            // column: its X column stays a number column like the rest.
+            if (!CoordinateOfValue(row->value(request.xField), localComma) ||
+                !CoordinateOfValue(row->value(request.yField), localComma) ||
+                (request.zField >= 0 && !CoordinateOfValue(row->value(request.zField), localComma)))
+                continue;
             for (size_t i = 0; i < column.size(); ++i) {
                 if (state[i] < 0) continue;
                 const kv::engine::FieldValue v = row->value(static_cast<int32_t>(i));

@@ -232,8 +232,8 @@ TEST_F(AppTest, AddXYDataWritesOnePointPerRowAndOffersTheLayer)
 
 // A semicolon-separated table written as a German or Turkish user writes it:
 // "6,13" read in the user's locale, lon/lat proposed for X/Y, the save dialog
-// opening beside the table, a number column kept numeric, and the row whose
-// X is "abc" left out and counted.
+// opening beside the table, number columns kept numeric (X too, whose "abc"
+// row is left out), and the row whose X is "abc" left out and counted.
 TEST_F(AppTest, AddXYDataReadsDecimalCommasOfASemicolonTableInTheUsersLocale)
 {
     CKestrava3App app({QStringLiteral("Kestrava")});
@@ -289,6 +289,12 @@ TEST_F(AppTest, AddXYDataReadsDecimalCommasOfASemicolonTableInTheUsersLocale)
         const int pop = layer->GetLayerDefn()->GetFieldIndex("pop");
         ASSERT_GE(pop, 0);
         EXPECT_EQ(layer->GetLayerDefn()->GetFieldDefn(pop)->GetType(), OFTReal);
+        // So is lon: the row whose lon is "abc" is left out, so it types nothing.
+        for (const char* coordinate : {"lon", "lat"}) {
+            const int at = layer->GetLayerDefn()->GetFieldIndex(coordinate);
+            ASSERT_GE(at, 0) << coordinate;
+            EXPECT_EQ(layer->GetLayerDefn()->GetFieldDefn(at)->GetType(), OFTReal) << coordinate;
+        }
         const struct {
             const char* name;
             double x, y, pop;
