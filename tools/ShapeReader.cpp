@@ -1,11 +1,18 @@
 #include "tools/ShapeReader.h"
 
+#include <utility>
+
 #include "engine/geometry/Geometries.h"
 
 namespace kv::tools {
 
 ShapeReader::ShapeReader(IFeatureClass* featureClass, IFeatureFilter* filter)
     : cursor_(featureClass ? featureClass->search(filter) : nullptr)
+{
+    if (cursor_) stream_ = cursor_.query<IFeatureStream>();
+}
+
+ShapeReader::ShapeReader(kv::com::ComPtr<IFeatureCursor> cursor) : cursor_(std::move(cursor))
 {
     if (cursor_) stream_ = cursor_.query<IFeatureStream>();
 }

@@ -10,6 +10,8 @@ namespace kv::tools {
 class ShapeReader {
 public:
     ShapeReader(IFeatureClass* featureClass, IFeatureFilter* filter);
+    // The features of a cursor made already (none: no features).
+    explicit ShapeReader(kv::com::ComPtr<IFeatureCursor> cursor);
     // The next feature (standing for its attributes until the next call) with
     // its shape in `shape` (empty without one); none at the end.
     IFeature* next(kv::engine::GeometryBuffer& shape);

@@ -13,6 +13,7 @@
 #include "common/data/OutputFeatureClass.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/Fields.h"
+#include "engine/data/SpatialFilter.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/GeometryOps.h"
 #include "engine/geometry/GeosBridge.h"
@@ -22,6 +23,7 @@
 #include "platform/com/ComError.h"
 #include "tools/NewOutputFiles.h"
 #include "tools/OrderedPipeline.h"
+#include "tools/RangedReading.h"
 #include "tools/ShapeReader.h"
 
 using kv::com::ComPtr;
@@ -470,53 +472,95 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
             }
             std::vector<Accumulator> totals(sourceN);
             for (Accumulator& a : totals) a.reset(numericJoin.size());
-            constexpr size_t kRun = 1024;
-            OrderedPipeline<JoinBatch> pipeline(r.threads, 8, cancel);
-            held.prepared.assign(size_t(pipeline.threads()), std::vector<const GEOSPreparedGeometry*>(sourceN, nullptr));
             const size_t numericN = numericJoin.size();
-            ShapeReader joins(r.join, nullptr);
-            GeometryBuffer projected;
+            // A join feature read: its shape in the source's system, its numbers.
+            auto readJoin = [&](IFeature* f, GeometryBuffer& shape, GeometryBuffer& projected, JoinBatch& b) {
+                if (reproject && !shape.isEmpty()) {
+                    if (kv::engine::ops::project(shape, joinSr.get(), sourceSr.get(), projected)) std::swap(shape, projected);
+                    else shape.clear();
+                }
+                for (int32_t i : numericJoin) b.numbers.push_back(joinNumberOf(f->value(i)));
+            };
+            // The sources the join feature at place j of b meets, added to b's matches.
+            auto testJoin = [&](const GeometryBuffer& shape, uint32_t j, JoinBatch& b, int slot) {
+                if (held.inTree == 0) return;
+                GEOSContextHandle_t c = geos::context();
+                const geos::GeomPtr g = testedShape(shape, repaired);
+                if (!g) return;
+                b.candidates.clear();
+                GEOSSTRtree_query_r(c, held.tree, g.get(), collectEntry, &b.candidates);
+                for (size_t k : b.candidates) {
+                    const GEOSPreparedGeometry* p = held.preparedOf(k, slot);
+                    const char hit = relation == JoinRelation::Contains ? GEOSPreparedContains_r(c, p, g.get())
+                                                                        : GEOSPreparedIntersects_r(c, p, g.get());
+                    if (hit == 1) b.matches.emplace_back(j, uint32_t(k));
+                }
+            };
             int64_t readCount = 0;
-            const bool finished = pipeline.run(
-                [&](JoinBatch& b) {
-                    b.size = 0;
-                    b.numbers.clear();
-                    while (b.size < kRun) {
-                        if (b.shapes.size() <= b.size) b.shapes.emplace_back();
-                        GeometryBuffer& shape = b.shapes[b.size];
-                        IFeature* f = joins.next(shape);
-                        if (!f) break;
-                        if (reproject && !shape.isEmpty()) {
-                            if (kv::engine::ops::project(shape, joinSr.get(), sourceSr.get(), projected)) std::swap(shape, projected);
-                            else shape.clear();
+            // A run's matches added to the totals, runs in reading order.
+            auto addRun = [&](const JoinBatch& b) {
+                for (const auto& [j, k] : b.matches) totals[k].add(b.numbers.data() + size_t(j) * numericN, numericN);
+                readCount += int64_t(b.size);
+                show(5 + static_cast<int>(85 * std::min(readCount, joinCount) / joinCount));
+            };
+            // A join class in a file that can be read in ranges is read on
+            // every thread, each range tested where it was read; its runs
+            // are the ranges, added in order as well. (Reprojection keeps to
+            // one thread: the systems' objects serve one at a time.)
+            RangedReading ranged(reproject ? nullptr : r.join, r.threads, r.rangeFeatures);
+            bool finished = false;
+            if (ranged.available()) {
+                held.prepared.assign(size_t(ranged.threads()), std::vector<const GEOSPreparedGeometry*>(sourceN, nullptr));
+                // Only the numbers are read of the join features' attributes.
+                auto filter = kv::com::make<kv::engine::SpatialFilter>();
+                std::string subFields = "Shape";
+                for (int32_t i : numericJoin) subFields += "," + joinFields->field(i)->name();
+                filter->setSubFields(subFields);
+                std::vector<JoinBatch> runs(ranged.window());
+                std::vector<GeometryBuffer> shapes(size_t(ranged.threads()));
+                finished = ranged.run(
+                    filter.get(),
+                    [&](size_t range, ShapeReader& reader, int slot) {
+                        JoinBatch& b = runs[range % runs.size()];
+                        b.size = 0;
+                        b.numbers.clear();
+                        b.matches.clear();
+                        GeometryBuffer& shape = shapes[size_t(slot)];
+                        GeometryBuffer projected;
+                        while (IFeature* f = reader.next(shape)) {
+                            if ((b.size & 1023) == 0 && stopped()) return;
+                            readJoin(f, shape, projected, b);
+                            testJoin(shape, uint32_t(b.size), b, slot);
+                            ++b.size;
                         }
-                        for (int32_t i : numericJoin) b.numbers.push_back(joinNumberOf(f->value(i)));
-                        ++b.size;
-                    }
-                    return b.size > 0;
-                },
-                [&](JoinBatch& b, int slot) {
-                    GEOSContextHandle_t c = geos::context();
-                    b.matches.clear();
-                    if (held.inTree == 0) return;
-                    for (uint32_t j = 0; j < b.size; ++j) {
-                        const geos::GeomPtr g = testedShape(b.shapes[j], repaired);
-                        if (!g) continue;
-                        b.candidates.clear();
-                        GEOSSTRtree_query_r(c, held.tree, g.get(), collectEntry, &b.candidates);
-                        for (size_t k : b.candidates) {
-                            const GEOSPreparedGeometry* p = held.preparedOf(k, slot);
-                            const char hit = relation == JoinRelation::Contains ? GEOSPreparedContains_r(c, p, g.get())
-                                                                                : GEOSPreparedIntersects_r(c, p, g.get());
-                            if (hit == 1) b.matches.emplace_back(j, uint32_t(k));
+                    },
+                    [&](size_t range) { addRun(runs[range % runs.size()]); }, cancel);
+            } else {
+                constexpr size_t kRun = 1024;
+                OrderedPipeline<JoinBatch> pipeline(r.threads, 8, cancel);
+                held.prepared.assign(size_t(pipeline.threads()), std::vector<const GEOSPreparedGeometry*>(sourceN, nullptr));
+                ShapeReader joins(r.join, nullptr);
+                GeometryBuffer projected;
+                finished = pipeline.run(
+                    [&](JoinBatch& b) {
+                        b.size = 0;
+                        b.numbers.clear();
+                        while (b.size < kRun) {
+                            if (b.shapes.size() <= b.size) b.shapes.emplace_back();
+                            GeometryBuffer& shape = b.shapes[b.size];
+                            IFeature* f = joins.next(shape);
+                            if (!f) break;
+                            readJoin(f, shape, projected, b);
+                            ++b.size;
                         }
-                    }
-                },
-                [&](JoinBatch& b) {
-                    for (const auto& [j, k] : b.matches) totals[k].add(b.numbers.data() + size_t(j) * numericN, numericN);
-                    readCount += int64_t(b.size);
-                    show(5 + static_cast<int>(85 * std::min(readCount, joinCount) / joinCount));
-                });
+                        return b.size > 0;
+                    },
+                    [&](JoinBatch& b, int slot) {
+                        b.matches.clear();
+                        for (uint32_t j = 0; j < b.size; ++j) testJoin(b.shapes[j], j, b, slot);
+                    },
+                    addRun);
+            }
             if (!finished) return cancelled();
             ShapeReader sources(r.source, nullptr);
             GeometryBuffer shape;

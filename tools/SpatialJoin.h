@@ -5,9 +5,12 @@
 // closest, intersect or lie inside, or all attributes of the join feature
 // that is nearest or that contains the source feature. Runs on the calling
 // thread, which reads and writes, with the relations tested on several cores
-// through an envelope tree and prepared geometries.
+// through an envelope tree and prepared geometries; a join class that
+// streams past held sources is read on those cores too, where its file
+// allows it.
 #include <QString>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -63,6 +66,9 @@ struct SpatialJoinRequest {
     JoinRelation relation = JoinRelation::Intersect;
     uint32_t statistics = 0;  // JoinStatistic flags
     int threads = 0;          // threads that test relations, the calling one included (< 1: every usable core)
+    // Join features a thread reads at a time when a long join class is read
+    // on every thread in ranges of its order (0: chosen from its length).
+    size_t rangeFeatures = 0;
 };
 
 struct SpatialJoinOutcome {

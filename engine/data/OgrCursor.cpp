@@ -154,14 +154,26 @@ void OgrCursor::activate()
     else
         layer->SetSpatialFilter(nullptr);
     layer->ResetReading();
-    if (consumed_ > 0 && !byIds_) layer->SetNextByIndex(consumed_);
+    if (ranged_) layer->SetNextByIndex(rangeNext_);
+    else if (consumed_ > 0 && !byIds_)
+        layer->SetNextByIndex(consumed_);
     CPLErrorReset();
     source_->activeReader = this;
+}
+
+void OgrCursor::readRange(int64_t first, int64_t end)
+{
+    ranged_ = true;
+    rangeFirst_ = rangeNext_ = first;
+    rangeEnd_ = end;
+    // The Arrow stream reads from the first feature only.
+    arrowTried_ = true;
 }
 
 void OgrCursor::restart()
 {
     consumed_ = 0;
+    rangeNext_ = rangeFirst_;
     delivered_ = 0;
     idPos_ = 0;
     batch_.clear();
@@ -249,6 +261,13 @@ OGRFeatureUniquePtr OgrCursor::nextOgrFeature()
                                "Reading " + owner_->path() + " failed" + (msg.empty() ? "" : ": " + msg));
             }
             return nullptr;
+        }
+        if (ranged_) {
+            if (rangeEnd_ >= 0 && f->GetFID() >= rangeEnd_) {
+                atEnd_ = true;
+                return nullptr;
+            }
+            rangeNext_ = f->GetFID() + 1;
         }
         ++consumed_;
         if (edits_) {

@@ -43,6 +43,10 @@ public:
     // Whether nextShape reads through the layer's Arrow stream (known after its first call).
     bool streamsArrow() const { return streamedArrow_; }
 
+    // Reads only the positions first up to end (not included; end < 0: to the
+    // end) of a layer whose identifiers are its positions. Set before the first read.
+    void readRange(int64_t first, int64_t end);
+
     // The next OGR feature that passes every test, owned by the caller; null at the end.
     OGRFeatureUniquePtr nextOgrFeature();
 
@@ -85,6 +89,11 @@ private:
     size_t batchPos_ = 0;
     std::vector<std::string> ignored_;
     int64_t consumed_ = 0;
+    // A range of positions (readRange): where the reading goes on, and its end.
+    bool ranged_ = false;
+    int64_t rangeFirst_ = 0;
+    int64_t rangeNext_ = 0;
+    int64_t rangeEnd_ = -1;
     int64_t delivered_ = 0;
     int32_t count_ = -1;
     bool atEnd_ = false;

@@ -191,6 +191,28 @@ ComPtr<IFeatureCursor> OgrFeatureClass::search(IFeatureFilter* filter)
     return kv::com::make<OgrCursor>(this, filter);
 }
 
+int64_t OgrFeatureClass::rangePositions()
+{
+    requireOpen(IRangeReading::iid);
+    // A range ends at the first identifier past it: that needs identifiers
+    // that are the positions, which a shapefile's are (records set aside as
+    // deleted keep theirs). The session's edits are not in the file's order.
+    if (editSnapshot() || staging_ || !isDriver(source_->dataset.get(), "ESRI Shapefile")) return 0;
+    resetLayerState();
+    if (!source_->layer->TestCapability(OLCFastSetNextByIndex)) return 0;
+    return source_->layer->GetFeatureCount(TRUE);
+}
+
+ComPtr<IFeatureCursor> OgrFeatureClass::searchRange(IFeatureFilter* filter, int64_t first, int64_t end)
+{
+    if (first < 0 || rangePositions() == 0) return {};
+    SpatialFilter* f = filter ? dynamic_cast<SpatialFilter*>(filter) : nullptr;
+    if (filter && (!f || f->hasIds() || !f->parsedWhere().empty() || f->geometry())) return {};
+    auto cursor = kv::com::make<OgrCursor>(this, filter);
+    cursor->readRange(first, end);
+    return cursor;
+}
+
 int32_t OgrFeatureClass::featureCount(IFeatureFilter* filter)
 {
     requireOpen(IFeatureClass::iid);

@@ -18,6 +18,7 @@
 #include "engine/data/IFieldsAlter.h"
 #include "engine/data/IRowSet.h"
 #include "engine/data/IOutputClasses.h"
+#include "engine/data/IRangeReading.h"
 #include "engine/data/IReadingCopy.h"
 #include "engine/data/ITableSource.h"
 #include "engine/data/IWorkspaceEdit.h"
@@ -61,7 +62,7 @@ struct OgrSource {
 class OgrFeatureClass
     : public kv::com::ComObject<IFeatureClass, IFeatureClassEdit, ITable, IVovDataset2, ILayerDataSource, IStandaloneTable,
                                 IReadingCopy, IEditOperation, ILayerEditSupport, IEditSession, IFeatureFactory,
-                                IFeatureEditEvents, IFeatureClass2>,
+                                IFeatureEditEvents, IFeatureClass2, IRangeReading>,
       public IShapefileFeatureClass,
       public IShapefileSource,
       public IEditableDataset,
@@ -138,6 +139,10 @@ public:
     // IReadingCopy: the same layer through a handle of its own (changes written
     // so far are flushed first), seeing the edits of the session as they are now.
     kv::com::ComPtr<IUnknown> readingCopy() override;
+    // IRangeReading: shapefiles, whose identifiers are their record
+    // positions and whose records are reached directly, without edits.
+    int64_t rangePositions() override;
+    kv::com::ComPtr<IFeatureCursor> searchRange(IFeatureFilter* filter, int64_t first, int64_t end) override;
     // IFeatureClass2: the keys in table order, read with every field and
     // the shape skipped; the session's edits included.
     kv::com::ComPtr<IRowSet> rowSet() override;

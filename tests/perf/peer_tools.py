@@ -34,8 +34,10 @@ def run_measured(cmd, env):
 
 
 def kestrava_case(bench, filt, env):
-    """{"ms", "mb"} of one run of one benchmark case, or {"error"}."""
-    out, err, code, mb = run_measured([bench, f"--benchmark_filter=^{filt}$", "--benchmark_format=json"], env)
+    """{"ms", "mb"} of one run of one benchmark case, or {"error"}. bench: the
+    benchmark's path, or a command that ends with it (taskset ... bench)."""
+    command = list(bench) if isinstance(bench, (list, tuple)) else [bench]
+    out, err, code, mb = run_measured(command + [f"--benchmark_filter=^{filt}$", "--benchmark_format=json"], env)
     if code != 0:
         return {"error": (err or out).strip()[-300:]}
     runs = [b for b in json.loads(out)["benchmarks"] if not b.get("error_occurred")]

@@ -1,7 +1,8 @@
 // The Spatial Join: the page and relation of two geometry kinds, the names of
 // the added fields, the box gap, counts and statistics, the first container,
 // the nearest feature and its distance, the closest points, a cross-check of
-// the counts against GEOS's own predicate over every pair, and the command's
+// the counts against GEOS's own predicate over every pair, the join class
+// read in ranges on several threads against one reading, and the command's
 // dialog joining the sample cities to the sample countries.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
+#include <atomic>
 #include <gdal_priv.h>
 #include <geos_c.h>
 #include <ogrsf_frmts.h>
@@ -153,6 +156,33 @@ std::string joinText(const kv::engine::FieldValue& v)
     // An empty text counts as none: a format may keep no nulls.
     const auto* t = std::get_if<std::string>(&v);
     return t && !t->empty() ? *t : std::string("<none>");
+}
+
+// Whether each area, as GEOS's MakeValid repairs it, holds each point (area
+// by area); invalid (when given) receives how many areas were invalid.
+std::vector<std::vector<bool>> containedAsRepaired(const std::vector<std::string>& areas,
+                                                   const std::vector<std::string>& points, int* invalid)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(h);
+    std::vector<GEOSGeometry*> pts;
+    for (const std::string& p : points) pts.push_back(GEOSWKTReader_read_r(h, reader, p.c_str()));
+    std::vector<std::vector<bool>> inside;
+    if (invalid) *invalid = 0;
+    for (const std::string& a : areas) {
+        GEOSGeometry* g = GEOSWKTReader_read_r(h, reader, a.c_str());
+        if (invalid) *invalid += GEOSisValid_r(h, g) == 0;
+        GEOSGeometry* valid = GEOSMakeValid_r(h, g);
+        std::vector<bool> in;
+        for (GEOSGeometry* p : pts) in.push_back(GEOSContains_r(h, valid, p) == 1);
+        inside.push_back(std::move(in));
+        GEOSGeom_destroy_r(h, valid);
+        GEOSGeom_destroy_r(h, g);
+    }
+    for (GEOSGeometry* p : pts) GEOSGeom_destroy_r(h, p);
+    GEOSWKTReader_destroy_r(h, reader);
+    GEOS_finish_r(h);
+    return inside;
 }
 
 class JoinRun : public ::testing::Test {
@@ -333,30 +363,17 @@ TEST_F(JoinRun, InvalidShapesAreRepairedAndCounted)
     auto spotLayer = joinLayerOf(path("spots.shp"), wkbPoint, spotRows);
 
     // GEOS's answer: each area made valid, each spot tested.
-    GEOSContextHandle_t h = GEOS_init_r();
-    GEOSWKTReader* reader = GEOSWKTReader_create_r(h);
+    const std::vector<std::string> areaTexts(std::begin(areas), std::end(areas));
+    const std::vector<std::string> spotTexts(std::begin(spots), std::end(spots));
+    int invalid = 0;
+    const auto inside = containedAsRepaired(areaTexts, spotTexts, &invalid);
     std::vector<double> counts;
     std::vector<int> container(std::size(spots), -1);
-    int invalid = 0;
     for (size_t a = 0; a < std::size(areas); ++a) {
-        GEOSGeometry* g = GEOSWKTReader_read_r(h, reader, areas[a]);
-        invalid += GEOSisValid_r(h, g) == 0;
-        GEOSGeometry* valid = GEOSMakeValid_r(h, g);
-        int n = 0;
-        for (size_t p = 0; p < std::size(spots); ++p) {
-            GEOSGeometry* pt = GEOSWKTReader_read_r(h, reader, spots[p]);
-            if (GEOSContains_r(h, valid, pt) == 1) {
-                ++n;
-                if (container[p] < 0) container[p] = int(a);
-            }
-            GEOSGeom_destroy_r(h, pt);
-        }
-        counts.push_back(n);
-        GEOSGeom_destroy_r(h, valid);
-        GEOSGeom_destroy_r(h, g);
+        counts.push_back(double(std::count(inside[a].begin(), inside[a].end(), true)));
+        for (size_t p = 0; p < std::size(spots); ++p)
+            if (inside[a][p] && container[p] < 0) container[p] = int(a);
     }
-    GEOSWKTReader_destroy_r(h, reader);
-    GEOS_finish_r(h);
     ASSERT_EQ(invalid, 2);
     ASSERT_EQ(counts, (std::vector<double>{2, 2, 1}));
 
@@ -377,6 +394,112 @@ TEST_F(JoinRun, InvalidShapesAreRepairedAndCounted)
     ASSERT_EQ(rows.size(), std::size(spots));
     for (size_t p = 0; p < rows.size(); ++p)
         EXPECT_EQ(joinText(rows[p].at("NAME_1")), container[p] >= 0 ? "area" : "<none>") << spots[p];
+}
+
+// A join class read in ranges on several threads gives what one thread
+// reading it in order gives: the same counts, the same statistics to the last
+// bit (the matches are added in the class's order), the same repairs. The
+// points lie on outer edges and corners, on an edge two squares share, in a
+// hole, on a hole's edge, on an island inside the hole, and in a bow tie; some
+// records are set aside as deleted (the file not packed), among them the
+// first and those at the ends of ranges.
+TEST_F(JoinRun, RangesOnSeveralThreadsGiveTheCountsOfOneReading)
+{
+    const char* areas[] = {"POLYGON ((0 0,10 0,10 10,0 10,0 0),(3 3,7 3,7 7,3 7,3 3))",  // a square with a hole
+                           "POLYGON ((4 4,6 4,6 6,4 6,4 4))",                            // an island in the hole
+                           "POLYGON ((10 0,20 0,20 10,10 10,10 0))",                     // shares the edge x = 10
+                           "POLYGON ((30 0,40 10,40 0,30 10,30 0))"};                    // bow tie, repaired
+    const char* spots[] = {"POINT (0 5)",   "POINT (5 0)",  "POINT (0 0)",   "POINT (10 5)", "POINT (10 0)",
+                           "POINT (5 5)",   "POINT (3.5 3.5)", "POINT (3 5)", "POINT (4 5)", "POINT (1 1)",
+                           "POINT (8 8)",   "POINT (15 5)", "POINT (32 5)",  "POINT (38 5)", "POINT (35 5)",
+                           "POINT (50 50)", "POINT (9.999999 9.999999)"};
+    std::vector<JoinRow> areaRows, spotRows;
+    for (const char* a : areas) areaRows.push_back({a, 0, "area"});
+    std::vector<std::string> kept;  // the spots' text of the records not deleted
+    // Values whose sums depend on the order they are added in.
+    std::vector<double> values;
+    for (int copy = 0; copy < 4; ++copy)
+        for (const char* spot : spots) {
+            values.push_back(1.0 / (3.0 + double(values.size())) + (copy == 2 ? 1e15 : 0.0));
+            spotRows.push_back({spot, values.back(), "spot"});
+        }
+    auto areaLayer = joinLayerOf(path("areas.shp"), wkbPolygon, areaRows);
+    const std::string spotPath = path("spots.shp");
+    joinLayerOf(spotPath, wkbPoint, spotRows);
+    const std::vector<GIntBig> deleted = {0, 7, 8, 15, 23, 40, 67};
+    {
+        const char* const options[] = {"AUTO_REPACK=NO", nullptr};
+        GDALDatasetUniquePtr ds(GDALDataset::Open(spotPath.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, options));
+        ASSERT_TRUE(ds);
+        for (GIntBig id : deleted) ASSERT_EQ(ds->GetLayer(0)->DeleteFeature(id), OGRERR_NONE) << id;
+    }
+    auto spotLayer = kv::engine::openFeatureClass(spotPath);
+    ASSERT_TRUE(spotLayer);
+
+    // GEOS's counts: each area made valid, each spot kept tested.
+    std::vector<std::string> areaTexts(std::begin(areas), std::end(areas)), keptSpots;
+    for (size_t i = 0; i < spotRows.size(); ++i)
+        if (std::find(deleted.begin(), deleted.end(), GIntBig(i)) == deleted.end()) keptSpots.push_back(spotRows[i].wkt);
+    std::vector<double> counts;
+    for (const std::vector<bool>& in : containedAsRepaired(areaTexts, keptSpots, nullptr))
+        counts.push_back(double(std::count(in.begin(), in.end(), true)));
+    ASSERT_GT(counts[0], 0);
+    ASSERT_GT(counts[1], 0);
+
+    const uint32_t all = kJoinMinimum | kJoinMaximum | kJoinAverage | kJoinSum | kJoinStdDev | kJoinVariance;
+    auto runWith = [&](const char* output, int threads, size_t range, std::vector<int>* shown) {
+        SpatialJoinRequest r;
+        r.source = areaLayer.get();
+        r.join = spotLayer.get();
+        r.outputPath = out(output);
+        r.relation = JoinRelation::Contains;
+        r.statistics = all;
+        r.threads = threads;
+        r.rangeFeatures = range;
+        return RunSpatialJoin(r, [shown](int p) { if (shown) shown->push_back(p); }, nullptr);
+    };
+    const SpatialJoinOutcome one = runWith("one.kvg", 1, 0, nullptr);
+    ASSERT_EQ(one.result, SpatialJoinOutcome::Written) << one.message.toStdString();
+    const JoinValues ordered = readJoined(out("one.kvg"));
+    ASSERT_EQ(ordered.size(), std::size(areas));
+    // Ranges of 1, 4 and 9 positions: range ends on deleted records and beside them.
+    for (const size_t range : {size_t(1), size_t(4), size_t(9)}) {
+        std::vector<int> shown;
+        const std::string name = "ranges_" + std::to_string(range) + ".kvg";
+        const SpatialJoinOutcome ranged = runWith(name.c_str(), 4, range, &shown);
+        ASSERT_EQ(ranged.result, SpatialJoinOutcome::Written) << ranged.message.toStdString();
+        EXPECT_EQ(ranged.repaired, one.repaired) << range;
+        EXPECT_EQ(ranged.repaired, 1) << "the bow tie";
+        EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << "progress never moves back";
+        EXPECT_EQ(shown.empty() ? -1 : shown.back(), 100);
+        const JoinValues rows = readJoined(out(name.c_str()));
+        ASSERT_EQ(rows.size(), ordered.size()) << range;
+        for (size_t a = 0; a < rows.size(); ++a) {
+            EXPECT_EQ(joinNum(rows[a].at("Count")), counts[a]) << "area " << a << ", ranges of " << range;
+            for (const char* field : {"Count", "Min_V", "Max_V", "Ave_V", "Sum_V", "SD_V", "Var_V"}) {
+                const double got = joinNum(rows[a].at(field)), want = joinNum(ordered[a].at(field));
+                if (std::isnan(want)) EXPECT_TRUE(std::isnan(got)) << field << " of area " << a;
+                else
+                    EXPECT_EQ(got, want) << field << " of area " << a << ", ranges of " << range;
+            }
+        }
+    }
+
+    // A cancel while the ranges are read: nothing is written.
+    std::atomic<bool> stop{false};
+    SpatialJoinRequest r;
+    r.source = areaLayer.get();
+    r.join = spotLayer.get();
+    r.outputPath = out("cancelled.kvg");
+    r.relation = JoinRelation::Contains;
+    r.threads = 4;
+    r.rangeFeatures = 4;
+    const auto cancelInRanges = [&stop](int p) {
+        if (p > 5) stop = true;  // the ranges' share of the progress starts past 5
+    };
+    EXPECT_EQ(RunSpatialJoin(r, cancelInRanges, &stop).result, SpatialJoinOutcome::Cancelled);
+    EXPECT_TRUE(stop) << "cancelled while the ranges were read";
+    EXPECT_FALSE(QFile::exists(out("cancelled.kvg")));
 }
 
 // Statistics ticked on a join layer whose fields all hold text give no run

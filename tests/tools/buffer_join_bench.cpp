@@ -16,6 +16,9 @@
 //   to a shapefile through OGR's C API, a plain CreateFeature loop.
 // The tools' cases also run on 4 threads and on one thread (second argument)
 // for comparison. KV_BENCH_OUTPUT=shp makes the tools write shapefiles.
+// tests/perf/join_against_geos.py runs the counting case on 4 threads and
+// "CountDirectGeos" in fresh processes on the same cores, in interleaved
+// rounds, and prints their medians and ratio.
 #include <benchmark/benchmark.h>
 #include <gdal_priv.h>
 #include <geos_c.h>

@@ -1,11 +1,15 @@
 // Streaming shapes for drawing: a GeoPackage is read through its Arrow stream
-// and gives the same features, shapes and values as the ordinary reading.
+// and gives the same features, shapes and values as the ordinary reading; a
+// shapefile read in ranges gives each of its features once.
 #include <gtest/gtest.h>
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
 #include "engine/data/DataFormats.h"
+#include "engine/data/IEditOperation.h"
+#include "engine/data/IRangeReading.h"
+#include "engine/data/IReadingCopy.h"
 #include "engine/data/OgrCursor.h"
 #include "engine/data/OgrFeatureClass.h"
 #include "engine/data/SpatialFilter.h"
@@ -164,4 +168,88 @@ TEST(ShapeStream, AnotherReaderInTheMiddleLeavesTheStreamWhereItWas)
     }
     EXPECT_TRUE(stream->streamsArrow());
     EXPECT_EQ(got, expected);
+}
+
+// A shapefile read in ranges of its records, each through a reading copy of
+// its own, gives the whole reading once: records set aside as deleted (the
+// file not packed) are in no range, wherever they fall, and a range ends at
+// its last position though the next record read lies beyond it. A filter
+// that narrows the features, or edits waiting in a session, give no ranges.
+TEST(ShapeStream, AShapefileReadInRangesGivesEachFeatureOnce)
+{
+    GDALAllRegister();
+    const std::string path = kv::test::scratchDir() + "/ranges.shp";
+    {
+        GDALDatasetUniquePtr ds(GetGDALDriverManager()->GetDriverByName("ESRI Shapefile")
+                                    ->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        OGRLayer* layer = ds->CreateLayer("ranges", nullptr, wkbPoint, nullptr);
+        OGRFieldDefn n("N", OFTInteger), name("NAME", OFTString);
+        layer->CreateField(&n);
+        layer->CreateField(&name);
+        for (int i = 0; i < 50; ++i) {
+            OGRFeature f(layer->GetLayerDefn());
+            f.SetField("N", i);
+            f.SetField("NAME", ("point " + std::to_string(i)).c_str());
+            OGRPoint p(i, i * 0.5);
+            f.SetGeometry(&p);
+            ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+        }
+    }
+    {
+        const char* const options[] = {"AUTO_REPACK=NO", nullptr};
+        GDALDatasetUniquePtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, options));
+        ASSERT_TRUE(ds);
+        for (GIntBig id : {0, 9, 10, 11, 20, 49}) ASSERT_EQ(ds->GetLayer(0)->DeleteFeature(id), OGRERR_NONE) << id;
+    }
+    auto fc = openFeatureClass(path);
+    auto ranged = kv::com::query<IRangeReading>(fc.get());
+    ASSERT_TRUE(ranged);
+    ASSERT_EQ(ranged->rangePositions(), 50);
+    const std::vector<Row> expected = ordinary(fc.get(), nullptr);
+    ASSERT_EQ(expected.size(), 44u);
+
+    auto copy = kv::com::query<IReadingCopy>(fc.get())->readingCopy();
+    auto copyRanges = kv::com::query<IRangeReading>(copy.get());
+    ASSERT_TRUE(copyRanges);
+    for (const int64_t size : {1, 3, 10, 50}) {
+        std::vector<Row> got;
+        for (int64_t first = 0; first < 50; first += size) {
+            const int64_t end = first + size >= 50 ? -1 : first + size;
+            auto cursor = copyRanges->searchRange(nullptr, first, end);
+            ASSERT_TRUE(cursor);
+            auto stream = cursor.query<IFeatureStream>();
+            GeometryBuffer b;
+            while (IFeature* f = stream->nextShape(b)) {
+                EXPECT_GE(f->oid(), first) << "ranges of " << size;
+                if (end >= 0) EXPECT_LT(f->oid(), end) << "ranges of " << size;
+                got.push_back(rowOf(f, b, fc->fields()->count()));
+            }
+        }
+        EXPECT_EQ(got, expected) << "ranges of " << size;
+    }
+    // Sub-fields only: the other fields are left unread.
+    auto numbers = copyRanges->searchRange(filter(nullptr, "Shape,N", nullptr).get(), 12, 15);
+    ASSERT_TRUE(numbers);
+    auto f = numbers->next();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->oid(), 12);
+    EXPECT_EQ(f->value(0), FieldValue(int64_t(12)));
+    EXPECT_TRUE(f->geometry());
+    EXPECT_FALSE(copyRanges->searchRange(filter("N > 3", nullptr, nullptr).get(), 0, 10)) << "a where clause";
+    const WKSEnvelope box{0, 0, 5, 5};
+    EXPECT_FALSE(copyRanges->searchRange(filter(nullptr, nullptr, &box).get(), 0, 10)) << "a shape";
+
+    auto session = kv::com::query<IEditOperation>(fc.get());
+    ASSERT_TRUE(session);
+    bool started = false;
+    ASSERT_EQ(session->startEditing(started), S_OK);
+    ASSERT_TRUE(started);
+    auto held = kv::com::make<SpatialFilter>();
+    held->addId(30);
+    auto gone = fc->search(held.get())->next();
+    ASSERT_TRUE(gone);
+    gone.query<IFeatureEdit>()->deleteFeature();
+    EXPECT_EQ(ranged->rangePositions(), 0) << "edits in a session are not in the file's order";
+    EXPECT_FALSE(ranged->searchRange(nullptr, 0, 10));
+    session->stopEditing();
 }
