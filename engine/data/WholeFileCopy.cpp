@@ -15,7 +15,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <ogrsf_frmts.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +23,7 @@
 #include "engine/data/GdalSupport.h"
 #include "engine/data/OpenablePath.h"
 #include "engine/data/WatchedFileRead.h"
+#include "engine/display/Job.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine {
@@ -174,21 +174,21 @@ pid_t writerOf(std::string name)
 
 namespace {
 
-// Gives the heap's free memory back to the system on a thread of its own: on
-// a large heap that takes a while, and a copy usually ends on the interface
-// thread. One such thread at a time does it for all, again when asked again
-// meanwhile.
+// Gives the heap's free memory back to the system in a job of its own: on a
+// large heap that takes a while, and a copy usually ends on the interface
+// thread. One such job at a time does it for all, again when asked again
+// meanwhile; nobody waits for it but the program's end.
 void trimHeapAside()
 {
     static std::atomic<int> asked{0};
     if (asked.fetch_add(1) > 0) return;
-    std::thread([] {
+    Job::start([](JobControl&) {
         for (;;) {
             int seen = asked.load();
             ::malloc_trim(0);
             if (asked.compare_exchange_strong(seen, 0)) break;
         }
-    }).detach();
+    }).leave();
 }
 
 }  // namespace
@@ -403,9 +403,11 @@ WholeSource openWholeSource(const std::string& path, std::shared_ptr<ReadingTurn
     CPLErrorReset();
     if (std::string why; !isOpenableDataPath(path, &why))
         throw ComError(STG_E_FILENOTFOUND, IFeatureClass::iid, "Cannot open " + path + ": " + why);
-    // The thread holds the watch, and the reading's turn: a reading left
-    // behind keeps the next one of the file waiting until it has let go.
-    std::thread([aside, watch = source.watch, turn, path]() mutable {
+    // The job holds the watch, and the reading's turn: a reading left
+    // behind keeps the next one of the file waiting until it has let go. It
+    // is waited for below through `aside` (a cancel cannot reach GDAL's open:
+    // the watch stops it), so the handle is let go at once.
+    Job::start([aside, watch = source.watch, turn, path](JobControl&) mutable {
         CPLErrorReset();
         GDALDatasetH opened =
             GDALOpenEx(watch->path().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
@@ -427,7 +429,7 @@ WholeSource openWholeSource(const std::string& path, std::shared_ptr<ReadingTurn
             turn.reset();
             trimHeapAside();
         }
-    }).detach();
+    }).leave();
     {
         std::unique_lock<std::mutex> hold(aside->lock);
         while (!aside->over) {
