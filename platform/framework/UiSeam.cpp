@@ -95,6 +95,10 @@ int UiSeam::runModal(QDialog& dialog)
         const int r = state().dialog ? state().dialog(dialog) : IDCANCEL;
         if (r == IDOK) {
             dialog.accept();
+            // OK started long work with the dialog open (a tool's run, which
+            // marks the dialog "kvWorking"): the dialog's own modal run serves
+            // it, as it would a user's, until the work ends and closes it.
+            if (dialog.property("kvWorking").toBool()) dialog.exec();
             // A dialog whose OK handling refused the values stays open: count it as cancelled.
             return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
         }
