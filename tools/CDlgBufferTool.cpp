@@ -319,7 +319,7 @@ bool CDlgBufferTool::OnOK()
     }
     cancel_ = false;
     setRunning(true);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
+    showBusy();
     // Data that can be read apart is buffered in a job while the dialog
     // stays open and answers; other data (an edit session's) is read here,
     // the dialog served between features.
@@ -357,7 +357,7 @@ bool CDlgBufferTool::OnOK()
 
 bool CDlgBufferTool::ended(const kv::tools::BufferOutcome& outcome, const QString& path)
 {
-    QApplication::restoreOverrideCursor();
+    endBusy();
     setRunning(false);
     if (outcome.result == kv::tools::BufferOutcome::Written) {
         written_ = path;
