@@ -107,7 +107,8 @@ bool runJobs(std::vector<Job>& jobs, const QString& title, QWidget* parent, std:
     auto* bar = new QProgressBar(&dialog);
     bar->setRange(0, 100);
     dialog.setBar(bar);
-    QObject::disconnect(&dialog, &QProgressDialog::canceled, &dialog, &QProgressDialog::cancel);
+    // Cancel only asks: the dialog's own answer (hiding it at once) goes.
+    QObject::disconnect(&dialog, SIGNAL(canceled()), &dialog, SLOT(cancel()));
     // The run holds the jobs; they come back after its end.
     auto held = std::make_shared<std::vector<Job>>(std::move(jobs));
     kv::engine::JobSetup setup;
