@@ -431,14 +431,16 @@ bool CDlgGeoprocessing::OnOK()
         return tell(LoadLocalizedString(IDS_CONFLICTS_OCCURRED_IN_THE_OPERATION));
     }
 
-    // The operations snap to the tolerance of this run; the setting before it
+    // The operations snap to the tolerance of this run, set from here until
+    // the run's end is handled (or the dialog goes); the setting before it
     // comes back however the run ends.
     bool number = false;
     const double typed = QLocale::c().toDouble(tolerance_->text(), &number);
     ComPtr<ISpatialReference> dataSr;
     if (auto ds = kv::com::query<IVovDataset>(input->featureClass())) dataSr = ds->spatialReference();
-    const double tolerance = number ? ToleranceInDataUnits(typed, metresPerMapUnit_, dataSr.get()) : 0.0;
 
+    topology_ = std::make_unique<kv::values::ScopedStoredValue>(
+        kv::values::kTopologyFuzzyTolerance, number ? ToleranceInDataUnits(typed, metresPerMapUnit_, dataSr.get()) : 0.0);
     showBusy(Qt::WaitCursor);
     progress_->setValue(0);
     cancel_ = false;
@@ -462,9 +464,8 @@ bool CDlgGeoprocessing::OnOK()
         if (auto s = kv::com::query<IFeatureSelection>(other)) otherFilter = GetSelectionFilter(s.get());
     // The run holds what its sources point at.
     const auto run = [inputClass, otherClass, inputFilter, otherFilter, path, operation = operation_,
-                      field = field_->currentText(), statistics = PlanDissolveStatistics(statistics_),
-                      tolerance](const GeoControl& control) {
-        const kv::values::ScopedStoredValue topology(kv::values::kTopologyFuzzyTolerance, tolerance);
+                      field = field_->currentText(),
+                      statistics = PlanDissolveStatistics(statistics_)](const GeoControl& control) {
         const GeoSource a{inputClass.get(), inputFilter.get()};
         const GeoSource b{otherClass.get(), otherFilter.get()};
         GeoOutcome outcome;
@@ -517,6 +518,7 @@ bool CDlgGeoprocessing::OnOK()
 bool CDlgGeoprocessing::ended(const kv::tools::GeoOutcome& outcome, bool cancelled)
 {
     endBusy();
+    topology_.reset();
     setRunning(false);
     // Written: what it tells of repaired shapes, if anything.
     const QString& message = outcome.message;

@@ -5,9 +5,11 @@
 // removes what it had written.
 #include <QString>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/values/ValueStore.h"
 #include "engine/carto/IMap.h"
 #include "platform/com/ComPtr.h"
 #include "tools/CToolRunDialog.h"
@@ -93,4 +95,6 @@ private:
     QProgressBar* progress_;
     QString written_;
     Choices* remembered_ = nullptr;
+    // The topology tolerance of the run under way.
+    std::unique_ptr<kv::values::ScopedStoredValue> topology_;
 };
