@@ -535,7 +535,8 @@ bool CDlgGeoprocessing::ended(const kv::tools::GeoOutcome& outcome, bool cancell
         if (!message.isEmpty()) UiSeam::messageBox(message, {}, kv::framework::MB_OK | kv::framework::MB_ICONINFORMATION, this);
         return true;
     }
-    if (outcome.result == kv::tools::GeoOutcome::Cancelled || cancelled) {
+    // A failure stays a failure, told, though Cancel was pressed after it.
+    if (outcome.result == kv::tools::GeoOutcome::Cancelled || (cancelled && outcome.result != kv::tools::GeoOutcome::Failed)) {
         // Stopped by Cancel: nothing of the output is left; the dialog ends.
         CToolRunDialog::OnCancel();
         return false;

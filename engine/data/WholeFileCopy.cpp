@@ -366,6 +366,8 @@ struct OpenAside {
     int told = -1;
     bool readAll = false;
     bool stop = false;
+    // The open's job's own cancel (the program ending): set as the job starts.
+    std::atomic<bool>* jobCancel = nullptr;
     // The open returned; left: no one waits for it any more.
     bool over = false;
     bool left = false;
@@ -390,12 +392,16 @@ WholeSource openWholeSource(const std::string& path, std::shared_ptr<ReadingTurn
             return WholeFileCopyProgress::tell(percent);
         }
         if (part >= 1) aside->readAll = true;
+        // The job's cancel (the program ending) stops the parse too: nobody
+        // may be left to tell the percent, so it is looked at meanwhile.
+        auto ended = [&] { return aside->jobCancel && aside->jobCancel->load(std::memory_order_relaxed); };
         if (percent != aside->percent) {
             aside->percent = percent;
             aside->changed.notify_all();
-            aside->changed.wait(hold, [&] { return aside->told == percent || aside->stop; });
+            while (aside->told != percent && !aside->stop && !ended())
+                aside->changed.wait_for(hold, std::chrono::milliseconds(50));
         }
-        return !aside->stop;
+        return !aside->stop && !ended();
     });
     // The file itself is checked as every open checks it; GDAL then reads it
     // through the watch.
@@ -407,7 +413,11 @@ WholeSource openWholeSource(const std::string& path, std::shared_ptr<ReadingTurn
     // behind keeps the next one of the file waiting until it has let go. It
     // is waited for below through `aside` (a cancel cannot reach GDAL's open:
     // the watch stops it), so the handle is let go at once.
-    Job::start([aside, watch = source.watch, turn, path](JobControl&) mutable {
+    Job::start([aside, watch = source.watch, turn, path](JobControl& control) mutable {
+        {
+            std::lock_guard<std::mutex> hold(aside->lock);
+            aside->jobCancel = control.cancelFlag();
+        }
         CPLErrorReset();
         GDALDatasetH opened =
             GDALOpenEx(watch->path().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
@@ -416,6 +426,7 @@ WholeSource openWholeSource(const std::string& path, std::shared_ptr<ReadingTurn
         {
             std::lock_guard<std::mutex> hold(aside->lock);
             aside->over = true;
+            aside->jobCancel = nullptr;  // the job's control ends with it
             left = aside->left;
             if (!left) {
                 aside->dataset = opened;
