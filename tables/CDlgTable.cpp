@@ -258,14 +258,8 @@ bool CDlgTable::startKeyReading(IFeatureClass* features, size_t known)
     keysOnly->setSubFields(keyFieldName());
     ComPtr<IFeatureFilter> wanted = kv::engine::restrictFilter(keysOnly.get(), layer_->definitionQuery());
     keysTaken_ = known;
-    takePosted_ = false;
-    // Told on the worker; the keys are taken on this window's thread, by one
-    // taking at a time: batches handed over while the window is busy are
-    // taken together, not in passes of the event loop one after the other.
-    keyReading_ = std::make_unique<kv::tables::RowKeyReading>(copy, wanted, [this] {
-        if (!takePosted_.exchange(true))
-            QMetaObject::invokeMethod(this, [this] { takeReadKeys(); }, Qt::QueuedConnection);
-    });
+    // Told on this window's thread, while it lives.
+    keyReading_ = std::make_unique<kv::tables::RowKeyReading>(copy, wanted, this, [this] { takeReadKeys(); });
     return true;
 }
 
@@ -312,8 +306,6 @@ void CDlgTable::WhenAllRows(std::function<void()> then)
 
 void CDlgTable::takeReadKeys()
 {
-    // What is handed over from here on is told anew.
-    takePosted_ = false;
     if (!keyReading_) return;
     std::vector<int32_t> more;
     const bool done = keyReading_->take(keysTaken_, more);

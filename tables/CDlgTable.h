@@ -142,8 +142,6 @@ private:
     bool editsUnknown_ = true;
     std::unique_ptr<kv::tables::RowKeyReading> keyReading_;
     size_t keysTaken_ = 0;
-    // Whether a taking of the keys read is waiting in the event loop.
-    std::atomic<bool> takePosted_{false};
     // After a worker failed: the next reload reads every key here.
     bool readKeysHere_ = false;
     // Edits came while the keys were read: their rows follow once all are in.

@@ -1,53 +1,41 @@
 #include "tables/TableSortJob.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QPointer>
-#include <QThread>
 
 #include "platform/com/ComError.h"
 
 namespace {
-// Records read between looks at cancel on the worker.
+// Records read between looks at cancel in the job.
 constexpr size_t kWorkerBatch = 4096;
 // The longest stretch of reading on the interface thread before it handles events.
 constexpr qint64 kSliceMs = 15;
+
+// Reading takes the progress up to 90, the sort the rest.
+int readPercent(const SortKeyReader& reader)
+{
+    const int64_t expected = reader.expected();
+    if (expected <= 0) return 0;
+    return int(std::min<int64_t>(90, int64_t(reader.rowsRead()) * 90 / expected));
+}
 }  // namespace
 
 TableSortJob::TableSortJob(SortKeyReader reader, bool readApart, bool ascending, QObject* parent)
-    : QObject(parent), reader_(std::move(reader)), readApart_(readApart), ascending_(ascending)
+    : QObject(parent), shared_(std::make_shared<Shared>(std::move(reader))), readApart_(readApart), ascending_(ascending)
 {
     slices_.setInterval(0);
     connect(&slices_, &QTimer::timeout, this, &TableSortJob::readSlice);
-    ticker_.setInterval(100);
-    connect(&ticker_, &QTimer::timeout, this, [this] { Q_EMIT progress(percentDone()); });
 }
 
-TableSortJob::~TableSortJob()
-{
-    cancel_.store(true);
-    if (worker_) {
-        worker_->wait();
-        delete worker_;
-    }
-}
-
-int TableSortJob::percentDone() const
-{
-    if (sorting_.load()) return 95;
-    const int64_t expected = reader_.expected();
-    if (expected <= 0) return 0;
-    return int(std::min<int64_t>(90, int64_t(rowsRead_.load()) * 90 / expected));
-}
+// The job, if any, is cancelled as its handle goes, and ends holding what it uses.
+TableSortJob::~TableSortJob() = default;
 
 void TableSortJob::start()
 {
     if (running_) return;
     running_ = true;
-    ticker_.start();
     Q_EMIT progress(0);
     if (readApart_)
-        runWorker(true);
+        runJob(true);
     else
         slices_.start();
 }
@@ -56,10 +44,10 @@ void TableSortJob::cancel()
 {
     if (!running_) return;
     cancelled_ = true;
-    cancel_.store(true);
+    job_.cancel();
     if (slices_.isActive()) {
         slices_.stop();
-        workerDone();
+        ended(false);
     }
 }
 
@@ -67,76 +55,79 @@ void TableSortJob::readSlice()
 {
     QElapsedTimer clock;
     clock.start();
+    SortKeyReader& reader = shared_->reader;
     try {
-        while (!cancel_.load() && clock.elapsed() < kSliceMs) {
-            if (!reader_.readSome(256)) {
+        while (clock.elapsed() < kSliceMs) {
+            if (!reader.readSome(256)) {
                 slices_.stop();
-                rowsRead_.store(reader_.rowsRead());
-                runWorker(false);
+                Q_EMIT progress(readPercent(reader));
+                runJob(false);
                 return;
             }
         }
-        rowsRead_.store(reader_.rowsRead());
+        Q_EMIT progress(readPercent(reader));
+        return;
     } catch (const kv::com::ComError& e) {
         error_ = QString::fromStdString(e.text());
         errorDetails_ = QString::fromStdString(e.details());
-        cancel_.store(true);
     }
-    if (cancel_.load()) {
-        slices_.stop();
-        workerDone();
-    }
+    slices_.stop();
+    ended(false);
 }
 
-void TableSortJob::runWorker(bool readThere)
+void TableSortJob::runJob(bool readThere)
 {
-    worker_ = QThread::create([this, readThere] {
-        try {
-            if (readThere) {
-                while (!cancel_.load(std::memory_order_relaxed) && reader_.readSome(kWorkerBatch))
-                    rowsRead_.store(reader_.rowsRead(), std::memory_order_relaxed);
-                rowsRead_.store(reader_.rowsRead());
-            }
-            if (cancel_.load()) return;
-            sorting_.store(true);
-            order_ = SortRowOrder(reader_.columns(), reader_.rowsRead(), ascending_, &cancel_);
-        } catch (const kv::com::ComError& e) {
-            error_ = QString::fromStdString(e.text());
-            errorDetails_ = QString::fromStdString(e.details());
-            cancel_.store(true);
-        } catch (const std::exception& e) {
-            error_ = QString::fromUtf8(e.what());
-            cancel_.store(true);
+    kv::engine::JobSetup setup;
+    setup.owner = this;
+    setup.work = [shared = shared_, readThere, ascending = ascending_](kv::engine::JobControl& control) {
+        SortKeyReader& reader = shared->reader;
+        if (readThere) {
+            while (!control.cancelled() && reader.readSome(kWorkerBatch)) control.progress(readPercent(reader));
         }
-    });
-    connect(worker_, &QThread::finished, this, &TableSortJob::workerDone, Qt::QueuedConnection);
-    worker_->start();
+        if (control.cancelled()) return;
+        control.progress(95);
+        shared->order = SortRowOrder(reader.columns(), reader.rowsRead(), ascending, control.cancelFlag());
+    };
+    setup.progress = [this](int percent) {
+        if (running_) Q_EMIT progress(percent);
+    };
+    setup.finished = [this](const kv::engine::JobEnd& end) { jobDone(end); };
+    job_ = kv::engine::Job::start(std::move(setup));
 }
 
-void TableSortJob::workerDone()
+void TableSortJob::jobDone(const kv::engine::JobEnd& end)
+{
+    if (!running_) return;
+    if (end.error && error_.isEmpty()) {
+        error_ = end.message();
+        errorDetails_ = end.details();
+    }
+    // A cancel asked before the end was heard wins, though the work may have
+    // ended first: the rows stay as they were.
+    ended(!cancelled_ && end.completed() && shared_->order.size() == shared_->reader.rowsRead());
+}
+
+void TableSortJob::ended(bool completed)
 {
     if (!running_) return;
     running_ = false;
-    ticker_.stop();
-    const bool completed = !cancel_.load() && order_.size() == reader_.rowsRead();
     if (completed) {
-        const auto& keys = reader_.rowKeys();
-        sortedKeys_.resize(order_.size());
-        for (size_t i = 0; i < order_.size(); ++i) sortedKeys_[i] = keys[order_[i]];
+        const auto& keys = shared_->reader.rowKeys();
+        const auto& order = shared_->order;
+        sortedKeys_.resize(order.size());
+        for (size_t i = 0; i < order.size(); ++i) sortedKeys_[i] = keys[order[i]];
         Q_EMIT progress(100);
     }
-    order_.clear();
+    shared_->order.clear();
     Q_EMIT finished(completed);
 }
 
 void TableSortJob::wait()
 {
-    // The events handled here may end the job and delete it (its owner's
-    // handler of finished() calls deleteLater), so each look goes through a
-    // guard rather than this.
-    QPointer<TableSortJob> self(this);
-    while (self && self->running_) {
-        if (self->worker_) self->worker_->wait();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    // The slices left are read here, then the job is waited for; its end is
+    // taken here rather than from the events (the told end finds the sort over).
+    while (running_ && slices_.isActive()) readSlice();
+    if (!running_) return;
+    job_.wait();
+    jobDone(job_.end());
 }

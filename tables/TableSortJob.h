@@ -1,19 +1,18 @@
 #pragma once
 // A sort of a table window's rows that runs while the window stays usable:
-// the keys are read on a worker thread when the data can be read apart (a
-// reading copy), else in short slices on the interface thread; the sort itself
-// always runs on the worker. Progress is reported as it goes; cancel() stops
-// it at the next slice of records.
+// the keys are read in a job when the data can be read apart (a reading
+// copy), else in short slices on the interface thread; the sort itself always
+// runs in the job. Progress is reported as it goes; cancel() stops it at the
+// next slice of records. The job holds the reader and the order it makes: a
+// sort deleted while it runs is cancelled and ends on its own.
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <atomic>
 #include <memory>
 #include <vector>
 
+#include "engine/display/Job.h"
 #include "tables/SortKeyReader.h"
-
-class QThread;
 
 class TableSortJob : public QObject {
     Q_OBJECT
@@ -32,8 +31,10 @@ public:
     const QString& error() const { return error_; }
     // Its result code and interface, for the message's details.
     const QString& errorDetails() const { return errorDetails_; }
-    // Blocks until the job ended (tests, and a window that goes away). The job
-    // may be gone on return when its owner deletes it on finished().
+    // Blocks until the job ended and finished() was emitted, serving no
+    // events (the slices left are read here): for tests and benchmarks. The
+    // owner's handler of finished() may delete the sort only later
+    // (deleteLater).
     void wait();
 
 Q_SIGNALS:
@@ -43,24 +44,24 @@ Q_SIGNALS:
     void finished(bool completed);
 
 private:
+    // What the job uses, held by it while it runs.
+    struct Shared {
+        explicit Shared(SortKeyReader r) : reader(std::move(r)) {}
+        SortKeyReader reader;
+        std::vector<uint32_t> order;
+    };
     void readSlice();
-    void runWorker(bool readThere);
-    void workerDone();
-    int percentDone() const;
+    void runJob(bool readThere);
+    void jobDone(const kv::engine::JobEnd& end);
+    void ended(bool completed);
 
-    SortKeyReader reader_;
+    std::shared_ptr<Shared> shared_;
     bool readApart_;
     bool ascending_;
     bool running_ = false;
     bool cancelled_ = false;
-    // Raised by cancel() and by a failure: the worker stops at its next look.
-    std::atomic<bool> cancel_{false};
-    std::atomic<size_t> rowsRead_{0};
-    std::atomic<bool> sorting_{false};
-    QThread* worker_ = nullptr;
+    kv::engine::Job job_;
     QTimer slices_;
-    QTimer ticker_;
-    std::vector<uint32_t> order_;
     std::vector<int32_t> sortedKeys_;
     QString error_;
     QString errorDetails_;

@@ -7,7 +7,6 @@
 #include <charconv>
 #include <chrono>
 #include <exception>
-#include <thread>
 #include <memory>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "common/files/TempFiles.h"
 #include "common/values/ValueStore.h"
 #include "engine/data/DataFormats.h"
+#include "engine/display/Job.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/GeometryOps.h"
 #include "engine/geometry/GeosInterrupt.h"
@@ -177,34 +177,26 @@ BufferOutcome bufferInto(const BufferRequest& r, const std::function<void(int)>&
             item.result = bufferOne(item.shape, item.distance, type, quadrant, item.made, item.cut);
             return;
         }
-        // A long shape is buffered aside: GEOS looks at a cancel only now and
-        // then, and a cancelled run leaves the rest of the work to that thread.
+        // A long shape is buffered in a job of its own: GEOS looks at a
+        // cancel only now and then, and a cancelled run leaves the rest of
+        // the work to that job (interrupted through its cancel), which holds
+        // what it uses.
         struct Aside {
             GeometryBuffer shape, made, cut;
             BufferMade result = BufferMade::Nothing;
-            std::exception_ptr error;
-            std::atomic<bool> stop{false};
-            std::atomic<bool> done{false};
         };
         auto aside = std::make_shared<Aside>();
         aside->shape = item.shape;
-        std::thread([aside, d = item.distance, type, quadrant] {
-            const kv::engine::geos::InterruptScope scope(&aside->stop);
-            try {
-                aside->result = bufferOne(aside->shape, d, type, quadrant, aside->made, aside->cut);
-            } catch (...) {
-                aside->error = std::current_exception();
-            }
-            aside->done.store(true, std::memory_order_release);
-        }).detach();
-        while (!aside->done.load(std::memory_order_acquire)) {
-            if (cancel->load(std::memory_order_relaxed)) {
-                aside->stop = true;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        kv::engine::Job job = kv::engine::Job::start([aside, d = item.distance, type, quadrant](
+                                                          kv::engine::JobControl& control) {
+            const kv::engine::geos::InterruptScope scope(control.cancelFlag());
+            aside->result = bufferOne(aside->shape, d, type, quadrant, aside->made, aside->cut);
+        });
+        while (!job.wait(2)) {
+            // The handle going cancels the job.
+            if (cancel->load(std::memory_order_relaxed)) return;
         }
-        if (aside->error) std::rethrow_exception(aside->error);
+        job.end().rethrow();
         item.result = aside->result;
         item.made = std::move(aside->made);
         item.cut = std::move(aside->cut);

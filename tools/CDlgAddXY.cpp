@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "common/data/FeatureAccess.h"
 #include "common/files/OutputPaths.h"
@@ -26,7 +27,6 @@
 #include "resources/ids/Ids.h"
 #include "tools/AddXYData.h"
 #include "tools/BrowseButton.h"
-#include "tools/ToolWorker.h"
 
 using kv::com::ComPtr;
 using kv::framework::setControlId;
@@ -240,23 +240,35 @@ bool CDlgAddXY::OnOK()
     cancel_ = false;
     running_ = true;
     for (QWidget* w : std::initializer_list<QWidget*>{list_, addTable_, x_, y_, z_, editSr_, ok_}) w->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    kv::tools::XYOutcome outcome;
-    kv::tools::RunToolOnWorker(progress_, [&](std::atomic<int>& shown) {
-        outcome = kv::tools::WriteXYPoints(
-            request, [&shown](int p) { shown.store(p, std::memory_order_relaxed); }, &cancel_);
-    });
-    QApplication::restoreOverrideCursor();
-    for (QWidget* w : std::initializer_list<QWidget*>{list_, addTable_, x_, y_, z_, editSr_, ok_}) w->setEnabled(true);
-    running_ = false;
-    if (outcome.result == kv::tools::XYOutcome::Written) {
-        written_ = path;
-        if (!outcome.message.isEmpty())
-            UiSeam::messageBox(outcome.message, {}, kv::framework::MB_OK | kv::framework::MB_ICONINFORMATION, this);
-        return true;
-    }
-    progress_->setValue(0);
-    if (outcome.result == kv::tools::XYOutcome::Failed)
-        UiSeam::messageBox(outcome.message, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+    showBusy();
+    // The points are written in a job while the dialog answers; the job
+    // holds the table and system the request points at, and the outcome.
+    auto outcome = std::make_shared<kv::tools::XYOutcome>();
+    runInJob(
+        progress_,
+        [request, held = tables_[size_t(index)], sr = sr_, outcome](kv::engine::JobControl& control) {
+            *outcome = kv::tools::WriteXYPoints(
+                request, [&control](int p) { control.progress(p); }, control.cancelFlag());
+        },
+        [this, path, outcome](const kv::engine::JobEnd& end) {
+            if (end.error) {
+                outcome->result = kv::tools::XYOutcome::Failed;
+                outcome->message = end.message();
+            }
+            for (QWidget* w : std::initializer_list<QWidget*>{list_, addTable_, x_, y_, z_, editSr_, ok_})
+                w->setEnabled(true);
+            running_ = false;
+            if (outcome->result == kv::tools::XYOutcome::Written) {
+                written_ = path;
+                if (!outcome->message.isEmpty())
+                    UiSeam::messageBox(outcome->message, {},
+                                       kv::framework::MB_OK | kv::framework::MB_ICONINFORMATION, this);
+                return true;
+            }
+            progress_->setValue(0);
+            if (outcome->result == kv::tools::XYOutcome::Failed)
+                UiSeam::messageBox(outcome->message, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+            return false;
+        });
     return false;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The Add XY Data dialog: a stand-alone table of the table contents (or one
 // read from a file), its X, Y and optional Z fields and the coordinate system
-// of the values; OK asks for the output file and writes one point per row on
-// a worker with progress, Cancel stopping it.
+// of the values; OK asks for the output file and writes one point per row in
+// a job while the dialog answers, with progress, Cancel stopping it.
 #include <QString>
 #include <vector>
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <cmath>
+#include <memory>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,7 +38,6 @@
 #include "tools/BufferDistance.h"
 #include "tools/BufferFeatures.h"
 #include "tools/ReadingCopy.h"
-#include "tools/ToolWorker.h"
 
 using kv::com::ComPtr;
 using kv::framework::setControlId;
@@ -319,29 +319,45 @@ bool CDlgBufferTool::OnOK()
     }
     cancel_ = false;
     setRunning(true);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    kv::tools::BufferOutcome outcome;
-    // Data that can be read apart is buffered on a worker while the dialog
-    // answers; other data (an edit session's) is read here, the dialog
-    // served between features.
+    showBusy();
+    // Data that can be read apart is buffered in a job while the dialog
+    // stays open and answers; other data (an edit session's) is read here,
+    // the dialog served between features.
     ComPtr<IFeatureClass> reader = kv::tools::ReadingCopyOf(fc.get());
     if (reader) {
         request.input = reader.get();
-        kv::tools::RunToolOnWorker(progress_, [&](std::atomic<int>& shown) {
-            outcome = kv::tools::BufferFeatures(
-                request, [&shown](int p) { shown.store(p, std::memory_order_relaxed); }, &cancel_);
-        });
-    } else {
-        QElapsedTimer sinceEvents;
-        sinceEvents.start();
-        request.tick = [&sinceEvents] {
-            if (sinceEvents.elapsed() < 50) return;
-            QCoreApplication::processEvents();
-            sinceEvents.restart();
-        };
-        outcome = kv::tools::BufferFeatures(request, [this](int p) { progress_->setValue(p); }, &cancel_);
+        // The job holds what the request points at, and the outcome.
+        auto outcome = std::make_shared<kv::tools::BufferOutcome>();
+        runInJob(
+            progress_,
+            [request, reader, filter, outcome](kv::engine::JobControl& control) {
+                *outcome = kv::tools::BufferFeatures(
+                    request, [&control](int p) { control.progress(p); }, control.cancelFlag());
+            },
+            [this, path, outcome](const kv::engine::JobEnd& end) {
+                if (end.error) {
+                    outcome->result = kv::tools::BufferOutcome::Failed;
+                    outcome->message = end.message();
+                }
+                return ended(*outcome, path);
+            });
+        return false;
     }
-    QApplication::restoreOverrideCursor();
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    request.tick = [&sinceEvents] {
+        if (sinceEvents.elapsed() < 50) return;
+        QCoreApplication::processEvents();
+        sinceEvents.restart();
+    };
+    const kv::tools::BufferOutcome outcome =
+        kv::tools::BufferFeatures(request, [this](int p) { progress_->setValue(p); }, &cancel_);
+    return ended(outcome, path);
+}
+
+bool CDlgBufferTool::ended(const kv::tools::BufferOutcome& outcome, const QString& path)
+{
+    endBusy();
     setRunning(false);
     if (outcome.result == kv::tools::BufferOutcome::Written) {
         written_ = path;

@@ -9,6 +9,7 @@
 #include "tools/CToolRunDialog.h"
 #include "engine/carto/IMap.h"
 #include "platform/com/ComPtr.h"
+#include "tools/BufferFeatures.h"
 
 class CLayerComboBox;
 class CNumEdit;
@@ -41,6 +42,8 @@ private:
     // What the distance comes to in the layer's own units, shown beside it.
     void UpdateConverted();
     void setRunning(bool running);
+    // After a run: tells what it came to; true when the output was written.
+    bool ended(const kv::tools::BufferOutcome& outcome, const QString& path);
 
     kv::com::ComPtr<IMap> map_;
     int mapUnit_;

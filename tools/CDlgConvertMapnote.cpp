@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <memory>
 #include <QVBoxLayout>
 
 #include "document/ScaleText.h"
@@ -98,8 +99,9 @@ void CDlgConvertMapnote::OnBrowse()
 bool CDlgConvertMapnote::OnOK()
 {
     const QString database = path_->text().trimmed();
-    std::string name = nameEdit_->text().toStdString();
-    // What the labels are made of, taken here; the features are read on the worker.
+    // Shared with the job: the write may change it.
+    auto name = std::make_shared<std::string>(nameEdit_->text().toStdString());
+    // What the labels are made of, taken here; the features are read in the job.
     // The labels stand where the map's last drawing put them; the view is at
     // the reference scale: labels of points it did not show are put beside them on it.
     const kv::tools::LabelSource source = kv::tools::LayerLabelSource(layer_.get(), transformation_.get(), drawn_.get());
@@ -111,24 +113,32 @@ bool CDlgConvertMapnote::OnOK()
     }
     const bool unplaced = unplaced_->isChecked();
     auto data = layer_ ? layer_->featureClass() : ComPtr<IFeatureClass>();
-    const bool written = RunMapnoteJob(database, data.get(), [&](IFeatureClass* reader, const kv::tools::MapnoteRun& run,
-                                                                  QString* reason) {
-        // An unlabelled layer has nothing to convert: say so rather than
-        // hand back an empty mapnote as done.
-        if (source.field.empty()) {
-            *reason = QStringLiteral("The layer %1 has no labels to convert.").arg(QString::fromStdString(name_));
-            return false;
-        }
-        kv::tools::MapnoteRun reading = run, writing = run;
-        reading.to = writing.from = 50;
-        const auto labels = kv::tools::CollectLabels(source, reader, extent.get(), sr.get(), unplaced, reading);
-        if (run.cancelled()) return false;
-        return kv::tools::WriteMapnote(database, name, labels, sr.get(), referenceScale_, reason, writing);
-    });
-    if (!written) return false;
-    name_ = name;
-    database_ = database;
-    output_ = database + QLatin1Char('/') + QString::fromStdString(name);
-    path_->setText(output_);
-    return true;
+    // The job holds copies of what it reads: the layer (the label source
+    // points at it), the extent and systems, the names and the scale.
+    const std::string layerName = name_;
+    const double referenceScale = referenceScale_;
+    RunMapnoteJob(
+        database, data.get(),
+        [source, layer = layer_, extent, sr, unplaced, database, name, layerName, referenceScale](
+            IFeatureClass* reader, const kv::tools::MapnoteRun& run, QString* reason) {
+            // An unlabelled layer has nothing to convert: say so rather than
+            // hand back an empty mapnote as done.
+            if (source.field.empty()) {
+                *reason = QStringLiteral("The layer %1 has no labels to convert.").arg(QString::fromStdString(layerName));
+                return false;
+            }
+            kv::tools::MapnoteRun reading = run, writing = run;
+            reading.to = writing.from = 50;
+            const auto labels = kv::tools::CollectLabels(source, reader, extent.get(), sr.get(), unplaced, reading);
+            if (run.cancelled()) return false;
+            return kv::tools::WriteMapnote(database, *name, labels, sr.get(), referenceScale, reason, writing);
+        },
+        [this, database, name] {
+            // The name the table was written under (made unique by the write).
+            name_ = *name;
+            database_ = database;
+            output_ = database + QLatin1Char('/') + QString::fromStdString(*name);
+            path_->setText(output_);
+        });
+    return false;
 }

@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
@@ -39,7 +40,6 @@
 #include "common/layers/LayerFunctions.h"
 #include "tools/RasterExport.h"
 #include "tools/RasterExportPlan.h"
-#include "tools/ToolWorker.h"
 
 using kv::com::ComPtr;
 using kv::framework::setControlId;
@@ -415,7 +415,7 @@ bool CDlgExpRaster::OnOK()
     request.displayed = useDisplay_->isChecked();
     request.forceRgb = forceRgb_->isChecked();
     if (request.displayed) {
-        // A renderer of the export's own: the worker colours with it while the map may draw.
+        // A renderer of the export's own: the job colours with it while the map may draw.
         request.renderer = kv::com::query<IRasterRenderer>(CloneObject(layer_->renderer()).get());
         if (!request.renderer) request.renderer = layer_->renderer();
         // The layer's statistics: no second pass over the cells to learn them again.
@@ -433,25 +433,37 @@ bool CDlgExpRaster::OnOK()
     auto* ok = findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
     ok->setEnabled(false);
     progress_->setValue(0);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    kv::tools::RasterExportResult result;
-    kv::tools::RunToolOnWorker(progress_, [&](std::atomic<int>& percent) {
-        result = kv::tools::RunRasterExport(request, [&](double done) {
-            percent = int(done * 100);
-            return !cancel_.load();
+    showBusy(Qt::WaitCursor);
+    // The raster is written in a job while the dialog answers; the request
+    // holds its renderer, and the job the result.
+    auto result = std::make_shared<kv::tools::RasterExportResult>();
+    runInJob(
+        progress_,
+        [request = std::move(request), result](kv::engine::JobControl& control) {
+            *result = kv::tools::RunRasterExport(request, [&control](double done) {
+                control.progress(int(done * 100));
+                return !control.cancelled();
+            });
+        },
+        [this, path, ok, warn, result](const kv::engine::JobEnd& end) {
+            if (end.error) {
+                result->ok = false;
+                result->cancelled = false;
+                result->error = end.message().toStdString();
+            }
+            ok->setEnabled(true);
+            running_ = false;
+            if (result->ok) {
+                progress_->setValue(100);
+                written_ = path;
+                return true;
+            }
+            progress_->setValue(0);
+            if (!result->cancelled)
+                warn(LoadLocalizedString(IDS_EXPORT_FAILURE) + QStringLiteral("\n\n") +
+                     QString::fromStdString(result->error));
+            return false;
         });
-    });
-    QApplication::restoreOverrideCursor();
-    ok->setEnabled(true);
-    running_ = false;
-    if (result.ok) {
-        progress_->setValue(100);
-        written_ = path;
-        return true;
-    }
-    progress_->setValue(0);
-    if (!result.cancelled)
-        warn(LoadLocalizedString(IDS_EXPORT_FAILURE) + QStringLiteral("\n\n") + QString::fromStdString(result.error));
     return false;
 }
 

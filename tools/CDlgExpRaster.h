@@ -3,7 +3,7 @@
 // extent (the layer's, the map's view snapped to the layer's cells, or typed)
 // at a chosen cell size or number of columns and rows, in the map's
 // coordinate system, to a new raster file: the cells' values, or the colours
-// the layer is drawn in. OK writes the file on a worker with progress in the
+// the layer is drawn in. OK writes the file in a job with progress in the
 // dialog and Cancel; a failure is told and the dialog stays open.
 #include <QString>
 

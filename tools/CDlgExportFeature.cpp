@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "common/data/FeatureAccess.h"
 #include "common/files/OutputPaths.h"
@@ -30,7 +31,6 @@
 #include "resources/ids/Ids.h"
 #include "tools/BrowseButton.h"
 #include "tools/FeatureExport.h"
-#include "tools/ToolReadingRun.h"
 
 using kv::com::ComPtr;
 using kv::framework::setControlId;
@@ -192,22 +192,34 @@ bool CDlgExportFeature::OnOK()
 
     cancel_ = false;
     setRunning(true);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    kv::tools::FeatureExportOutcome outcome;
-    kv::tools::RunToolReading(fc.get(), progress_, [&](IFeatureClass* reader, const auto& progress, const auto& tick) {
-        request.reader = reader;
-        request.tick = tick;
-        outcome = kv::tools::ExportLayerFeatures(request, progress, &cancel_);
-    });
-    QApplication::restoreOverrideCursor();
-    setRunning(false);
-    if (outcome.result == kv::tools::FeatureExportOutcome::Written) {
-        written_ = path;
-        writtenClass_ = outcome.className;
-        return true;
-    }
-    progress_->setValue(0);
-    if (outcome.result == kv::tools::FeatureExportOutcome::Failed)
-        UiSeam::messageBox(outcome.message, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+    showBusy();
+    // The job holds what the request points at (the layer, the filter, the
+    // system) and the outcome.
+    auto outcome = std::make_shared<kv::tools::FeatureExportOutcome>();
+    runReading(
+        fc.get(), progress_,
+        [request, layer = layer_, filter, sr, outcome](IFeatureClass* reader, const std::function<void(int)>& progress,
+                                                       const std::function<void()>& tick, std::atomic<bool>* cancel) {
+            kv::tools::FeatureExportRequest reading = request;
+            reading.reader = reader;
+            reading.tick = tick;
+            *outcome = kv::tools::ExportLayerFeatures(reading, progress, cancel);
+        },
+        [this, path, outcome](const kv::engine::JobEnd& end) {
+            if (end.error) {
+                outcome->result = kv::tools::FeatureExportOutcome::Failed;
+                outcome->message = end.message();
+            }
+            setRunning(false);
+            if (outcome->result == kv::tools::FeatureExportOutcome::Written) {
+                written_ = path;
+                writtenClass_ = outcome->className;
+                return true;
+            }
+            progress_->setValue(0);
+            if (outcome->result == kv::tools::FeatureExportOutcome::Failed)
+                UiSeam::messageBox(outcome->message, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+            return false;
+        });
     return false;
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <memory>
 
 #include "engine/carto/IMapLayer.h"
 #include "engine/data/IFeature.h"
@@ -70,22 +71,27 @@ bool CDlgExportMNote::OnOK()
     auto layer = layer_.query<IFeatureLayer>();
     if (!layer) return false;
     const QString database = path_->text().trimmed();
-    std::string name = nameEdit_->text().toStdString();
+    // Shared with the job: the write may change it.
+    auto name = std::make_shared<std::string>(nameEdit_->text().toStdString());
     auto source = layer->featureClass();
     auto dataset = kv::com::query<IVovDataset>(source.get());
     ComPtr<ISpatialReference> sr = dataset ? dataset->spatialReference() : ComPtr<ISpatialReference>();
-    const bool written = RunMapnoteJob(database, source.get(), [&](IFeatureClass* reader, const kv::tools::MapnoteRun& run,
-                                                                    QString* reason) {
-        kv::tools::MapnoteRun reading = run, writing = run;
-        reading.to = writing.from = 50;
-        double referenceScale = 0;
-        const auto labels = kv::tools::ReadMapnote(reader, &referenceScale, reading);
-        if (run.cancelled()) return false;
-        return kv::tools::WriteMapnote(database, name, labels, sr.get(),
-                                       referenceScale > 0 ? 1.0 / referenceScale : 0, reason, writing);
-    });
-    if (!written) return false;
-    database_ = database;
-    name_ = name;
-    return true;
+    // The job holds the system and the names it writes with.
+    RunMapnoteJob(
+        database, source.get(),
+        [database, name, sr](IFeatureClass* reader, const kv::tools::MapnoteRun& run, QString* reason) {
+            kv::tools::MapnoteRun reading = run, writing = run;
+            reading.to = writing.from = 50;
+            double referenceScale = 0;
+            const auto labels = kv::tools::ReadMapnote(reader, &referenceScale, reading);
+            if (run.cancelled()) return false;
+            return kv::tools::WriteMapnote(database, *name, labels, sr.get(),
+                                           referenceScale > 0 ? 1.0 / referenceScale : 0, reason, writing);
+        },
+        [this, database, name] {
+            // The name the table was written under (made unique by the write).
+            database_ = database;
+            name_ = *name;
+        });
+    return false;
 }

@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,7 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <thread>
+#include <memory>
 
 #include "app/DialogIconSet.h"
 #include "common/controls/CLayerComboBox.h"
@@ -118,7 +117,7 @@ int geoFindRemembered(const CLayerComboBox* box, const CDlgGeoprocessing::LayerI
 }  // namespace
 
 CDlgGeoprocessing::CDlgGeoprocessing(IMap* map, double metresPerMapUnit, QWidget* parent)
-    : CKvDialog(IDD_GEOPROCESSING, parent), map_(map), metresPerMapUnit_(metresPerMapUnit),
+    : CToolRunDialog(IDD_GEOPROCESSING, parent), map_(map), metresPerMapUnit_(metresPerMapUnit),
       picture_(new CGeoprocessingTipPicture(this)), tip_(new QLabel(this)),
       input_(new CLayerComboBox(this)),
       inputSelected_(new QCheckBox(QStringLiteral("U&se selected features only"), this)),
@@ -432,54 +431,22 @@ bool CDlgGeoprocessing::OnOK()
         return tell(LoadLocalizedString(IDS_CONFLICTS_OCCURRED_IN_THE_OPERATION));
     }
 
-    QString message;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    progress_->setValue(0);
-    setRunning(true);
-    int result = -1;
-    {
-        // The operations snap to the tolerance of this run; the setting before
-        // it comes back however the run ends.
-        bool number = false;
-        const double tolerance = QLocale::c().toDouble(tolerance_->text(), &number);
-        ComPtr<ISpatialReference> dataSr;
-        if (auto ds = kv::com::query<IVovDataset>(input->featureClass())) dataSr = ds->spatialReference();
-        const kv::values::ScopedStoredValue topology(
-            kv::values::kTopologyFuzzyTolerance,
-            number ? ToleranceInDataUnits(tolerance, metresPerMapUnit_, dataSr.get()) : 0.0);
-        result = runOperation(message);
-    }
-    setRunning(false);
-    QApplication::restoreOverrideCursor();
-    if (result > 0) {
-        written_ = path;
-        if (remembered_) {
-            remembered_->operation = operation_;
-            remembered_->input = geoIdentityOf(input_->GetComboLayer().get());
-            remembered_->other = operation_ == Dissolve ? LayerIdentity{} : geoIdentityOf(operationLayer_->GetComboLayer().get());
-            remembered_->field = field_->currentText();
-            remembered_->statistics = statistics_;
-        }
-        progress_->setValue(progress_->maximum());
-        if (!message.isEmpty()) UiSeam::messageBox(message, {}, kv::framework::MB_OK | kv::framework::MB_ICONINFORMATION, this);
-        return true;
-    }
-    if (result == 0) {
-        // Stopped by Cancel: nothing of the output is left; the dialog ends.
-        CKvDialog::OnCancel();
-        return false;
-    }
-    progress_->setValue(0);
-    tell(message.isEmpty() ? LoadLocalizedString(IDS_DBF_FILE_SHARING_VIOLATION_PLEASE) : message);
-    return false;
-}
+    // The operations snap to the tolerance of this run, set from here until
+    // the run's end is handled (or the dialog goes); the setting before it
+    // comes back however the run ends.
+    bool number = false;
+    const double typed = QLocale::c().toDouble(tolerance_->text(), &number);
+    ComPtr<ISpatialReference> dataSr;
+    if (auto ds = kv::com::query<IVovDataset>(input->featureClass())) dataSr = ds->spatialReference();
 
-int CDlgGeoprocessing::runOperation(QString& message)
-{
+    topology_ = std::make_unique<kv::values::ScopedStoredValue>(
+        kv::values::kTopologyFuzzyTolerance, number ? ToleranceInDataUnits(typed, metresPerMapUnit_, dataSr.get()) : 0.0);
+    showBusy(Qt::WaitCursor);
+    progress_->setValue(0);
+    cancel_ = false;
+    setRunning(true);
     using namespace kv::tools;
-    ComPtr<IFeatureLayer> input = geoLayerOf(input_);
-    ComPtr<IFeatureLayer> other = geoLayerOf(operationLayer_);
-    // The worker reads through copies with handles of their own, as background
+    // The job reads through copies with handles of their own, as background
     // drawing does, so that the map may still draw from the same data. Data
     // without such a copy (an edit session's) serves one thread only: the run
     // then reads it here, the dialog served between steps.
@@ -495,29 +462,13 @@ int CDlgGeoprocessing::runOperation(QString& message)
         if (auto s = kv::com::query<IFeatureSelection>(input)) inputFilter = GetSelectionFilter(s.get());
     if (other && operationSelected_->isChecked())
         if (auto s = kv::com::query<IFeatureSelection>(other)) otherFilter = GetSelectionFilter(s.get());
-    const GeoSource a{inputClass.get(), inputFilter.get()};
-    const GeoSource b{otherClass.get(), otherFilter.get()};
-    const QString path = output_->text().trimmed();
-    const int operation = operation_;
-    const QString field = field_->currentText();
-    const std::vector<StatisticColumn> statistics = PlanDissolveStatistics(statistics_);
-
-    cancel_ = false;
-    GeoControl control;
-    control.cancel = &cancel_;
-    QProgressBar* bar = progress_;
-    if (apart) {
-        control.progress = [bar](int p) {
-            QMetaObject::invokeMethod(bar, [bar, p] { bar->setValue(p); }, Qt::QueuedConnection);
-        };
-    } else {
-        control.progress = [bar](int p) {
-            bar->setValue(p);
-            QCoreApplication::processEvents();
-        };
-    }
-    GeoOutcome outcome;
-    auto run = [&] {
+    // The run holds what its sources point at.
+    const auto run = [inputClass, otherClass, inputFilter, otherFilter, path, operation = operation_,
+                      field = field_->currentText(),
+                      statistics = PlanDissolveStatistics(statistics_)](const GeoControl& control) {
+        const GeoSource a{inputClass.get(), inputFilter.get()};
+        const GeoSource b{otherClass.get(), otherFilter.get()};
+        GeoOutcome outcome;
         try {
             switch (operation) {
             case Dissolve: outcome = DissolveFeatures({a, field, statistics, path}, control); break;
@@ -531,32 +482,67 @@ int CDlgGeoprocessing::runOperation(QString& message)
             outcome.result = GeoOutcome::Failed;
             outcome.message = QString::fromStdString(kv::com::errorText(e));
         }
+        return outcome;
     };
-    if (apart) {
-        QEventLoop loop;
-        std::thread worker([&] {
-            run();
-            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-        });
-        // The dialog answers Cancel and shows the progress while the worker runs.
-        loop.exec();
-        worker.join();
-    } else {
-        run();
+    if (!apart) {
+        GeoControl control;
+        control.cancel = &cancel_;
+        QProgressBar* bar = progress_;
+        control.progress = [bar](int p) {
+            bar->setValue(p);
+            QCoreApplication::processEvents();
+        };
+        const GeoOutcome outcome = run(control);
+        return ended(outcome, cancel_.load());
     }
-    // Written: what it tells of repaired shapes, if anything.
-    message = outcome.message;
-    if (outcome.result == GeoOutcome::Written) return 1;
-    if (outcome.result == GeoOutcome::Cancelled || cancel_) return 0;
-    return -1;
+    // The dialog answers Cancel and shows the progress while the job runs.
+    auto outcome = std::make_shared<GeoOutcome>();
+    runInJob(
+        progress_,
+        [run, outcome](kv::engine::JobControl& job) {
+            GeoControl control;
+            control.cancel = job.cancelFlag();
+            control.progress = [&job](int p) { job.progress(p); };
+            *outcome = run(control);
+        },
+        [this, outcome](const kv::engine::JobEnd& end) {
+            if (end.error) {
+                outcome->result = GeoOutcome::Failed;
+                outcome->message = end.message();
+            }
+            return ended(*outcome, end.cancelled);
+        });
+    return false;
 }
 
-void CDlgGeoprocessing::OnCancel()
+bool CDlgGeoprocessing::ended(const kv::tools::GeoOutcome& outcome, bool cancelled)
 {
-    // During a run Cancel stops it; the dialog ends once the run has cleaned up.
-    if (running_) {
-        cancel_ = true;
-        return;
+    endBusy();
+    topology_.reset();
+    setRunning(false);
+    // Written: what it tells of repaired shapes, if anything.
+    const QString& message = outcome.message;
+    if (outcome.result == kv::tools::GeoOutcome::Written) {
+        written_ = output_->text().trimmed();
+        if (remembered_) {
+            remembered_->operation = operation_;
+            remembered_->input = geoIdentityOf(input_->GetComboLayer().get());
+            remembered_->other = operation_ == Dissolve ? LayerIdentity{} : geoIdentityOf(operationLayer_->GetComboLayer().get());
+            remembered_->field = field_->currentText();
+            remembered_->statistics = statistics_;
+        }
+        progress_->setValue(progress_->maximum());
+        if (!message.isEmpty()) UiSeam::messageBox(message, {}, kv::framework::MB_OK | kv::framework::MB_ICONINFORMATION, this);
+        return true;
     }
-    CKvDialog::OnCancel();
+    // A failure stays a failure, told, though Cancel was pressed after it.
+    if (outcome.result == kv::tools::GeoOutcome::Cancelled || (cancelled && outcome.result != kv::tools::GeoOutcome::Failed)) {
+        // Stopped by Cancel: nothing of the output is left; the dialog ends.
+        CToolRunDialog::OnCancel();
+        return false;
+    }
+    progress_->setValue(0);
+    UiSeam::messageBox(message.isEmpty() ? LoadLocalizedString(IDS_DBF_FILE_SHARING_VIOLATION_PLEASE) : message, {},
+                       kv::framework::MB_OK, this);
+    return false;
 }

@@ -1,17 +1,20 @@
 #pragma once
 // The Geoprocessing Tool: dissolve, merge, clip, intersect or union of layers
-// of the active map into a new KVG file or shapefile. The operation runs on a
-// worker thread while the dialog shows its progress; Cancel stops it within a
-// moment and removes what it had written.
+// of the active map into a new KVG file or shapefile. The operation runs in a
+// job while the dialog shows its progress; Cancel stops it within a moment and
+// removes what it had written.
 #include <QString>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/CKvDialog.h"
+#include "common/values/ValueStore.h"
 #include "engine/carto/IMap.h"
 #include "platform/com/ComPtr.h"
+#include "tools/CToolRunDialog.h"
 #include "tools/FieldStatisticEntry.h"
+#include "tools/GeoprocessingRun.h"
 
 class CGeoprocessingTipPicture;
 class CLayerComboBox;
@@ -23,7 +26,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
-class CDlgGeoprocessing : public CKvDialog {
+class CDlgGeoprocessing : public CToolRunDialog {
     Q_OBJECT
 public:
     enum Operation { Dissolve = 0, Merge = 1, Clip = 2, Intersect = 3, Union = 4 };
@@ -55,7 +58,6 @@ public:
 protected:
     bool OnInitDialog() override;
     bool OnOK() override;
-    void OnCancel() override;
 
 private:
     void OnOperation(int operation);
@@ -69,8 +71,8 @@ private:
     void UpdateDefaultOutputPath();
     void refillOperationCombo(int filter);
     void setRunning(bool running);
-    // Answers whether the run wrote its output; the reason in words when it failed.
-    int runOperation(QString& message);
+    // After a run: tells what it came to; true when the output was written.
+    bool ended(const kv::tools::GeoOutcome& outcome, bool cancelled);
 
     kv::com::ComPtr<IMap> map_;
     double metresPerMapUnit_;
@@ -93,6 +95,6 @@ private:
     QProgressBar* progress_;
     QString written_;
     Choices* remembered_ = nullptr;
-    bool running_ = false;
-    std::atomic<bool> cancel_{false};
+    // The topology tolerance of the run under way.
+    std::unique_ptr<kv::values::ScopedStoredValue> topology_;
 };

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "common/files/OutputPaths.h"
 #include "common/files/UniqueNames.h"
@@ -29,7 +30,6 @@
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tools/BrowseButton.h"
-#include "tools/ToolWorker.h"
 
 using kv::com::ComPtr;
 using kv::framework::setControlId;
@@ -302,26 +302,36 @@ bool CDlgGridMaker::OnOK()
             w->setProperty("kvEnabledBefore", w->isEnabled());
             w->setEnabled(false);
         }
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    kv::tools::GridOutcome outcome;
-    kv::tools::RunToolOnWorker(progress_, [&](std::atomic<int>& shown) {
-        outcome = kv::tools::BuildGridLayer(
-            plan, path, sr.get(), [&shown](int p) { shown.store(p, std::memory_order_relaxed); }, &cancel_);
-    });
-    QApplication::restoreOverrideCursor();
-    for (QWidget* w : findChildren<QWidget*>())
-        if (w->property("kvEnabledBefore").isValid()) w->setEnabled(w->property("kvEnabledBefore").toBool());
-    running_ = false;
-    if (outcome.result == kv::tools::GridOutcome::Cancelled) {
-        progress_->setValue(0);
-        return false;
-    }
-    if (outcome.result == kv::tools::GridOutcome::Written) {
-        written_ = path;
-        const int sep = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-        if (sep >= 0) lastGridFolder() = path.left(sep);
-    } else {
-        UiSeam::messageBox(outcome.message, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
-    }
-    return true;
+    showBusy();
+    // The grid is written in a job while the dialog answers; the job holds
+    // the system and the outcome.
+    auto outcome = std::make_shared<kv::tools::GridOutcome>();
+    runInJob(
+        progress_,
+        [plan, path, sr, outcome](kv::engine::JobControl& control) {
+            *outcome = kv::tools::BuildGridLayer(
+                plan, path, sr.get(), [&control](int p) { control.progress(p); }, control.cancelFlag());
+        },
+        [this, path, outcome](const kv::engine::JobEnd& end) {
+            if (end.error) {
+                outcome->result = kv::tools::GridOutcome::Failed;
+                outcome->message = end.message();
+            }
+            for (QWidget* w : findChildren<QWidget*>())
+                if (w->property("kvEnabledBefore").isValid()) w->setEnabled(w->property("kvEnabledBefore").toBool());
+            running_ = false;
+            if (outcome->result == kv::tools::GridOutcome::Cancelled) {
+                progress_->setValue(0);
+                return false;
+            }
+            if (outcome->result == kv::tools::GridOutcome::Written) {
+                written_ = path;
+                const int sep = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+                if (sep >= 0) lastGridFolder() = path.left(sep);
+            } else {
+                UiSeam::messageBox(outcome->message, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+            }
+            return true;
+        });
+    return false;
 }

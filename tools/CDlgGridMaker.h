@@ -2,7 +2,7 @@
 // The Grid Maker dialog: a polygon layer of rectangular cells over the map's
 // visible extent, a layer's extent or one typed in, by a number of columns and
 // rows or by a cell size, written to a new KVG file or shapefile. OK writes
-// the grid on a worker with progress; Cancel stops it and takes the partial
+// the grid in a job with progress; Cancel stops it and takes the partial
 // file away.
 #include <QString>
 

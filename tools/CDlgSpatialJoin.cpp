@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "common/controls/CLayerComboBox.h"
 #include "common/files/OutputPaths.h"
@@ -30,7 +31,6 @@
 #include "tools/CDlgSpatialJoinOP.h"
 #include "tools/ReadingCopy.h"
 #include "tools/SpatialJoin.h"
-#include "tools/ToolWorker.h"
 
 using kv::com::ComPtr;
 using kv::framework::setControlId;
@@ -247,35 +247,48 @@ bool CDlgSpatialJoin::OnOK()
     for (QWidget* w : {static_cast<QWidget*>(join_), static_cast<QWidget*>(source_), static_cast<QWidget*>(output_),
                        static_cast<QWidget*>(browse_), static_cast<QWidget*>(ok_), static_cast<QWidget*>(pages_)})
         w->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    kv::tools::SpatialJoinOutcome outcome;
-    if (onWorker)
-        kv::tools::RunToolOnWorker(progress_, [&](std::atomic<int>& shown) {
-            outcome = kv::tools::RunSpatialJoin(
-                request, [&shown](int p) { shown.store(p, std::memory_order_relaxed); }, &cancel_);
+    showBusy();
+    // What the run came to, told after it; true when the output was written.
+    const auto ended = [this, path, tell](const kv::tools::SpatialJoinOutcome& outcome) {
+        endBusy();
+        for (QWidget* w : {static_cast<QWidget*>(join_), static_cast<QWidget*>(source_), static_cast<QWidget*>(output_),
+                           static_cast<QWidget*>(browse_), static_cast<QWidget*>(ok_), static_cast<QWidget*>(pages_)})
+            w->setEnabled(true);
+        running_ = false;
+        switch (outcome.result) {
+        case kv::tools::SpatialJoinOutcome::Written:
+            if (outcome.repaired > 0)
+                UiSeam::messageBox(
+                    QStringLiteral("%1 invalid shape(s) (rings crossing or touching themselves) were repaired "
+                                   "as GEOS MakeValid repairs them before they were compared. %2 keeps the "
+                                   "target layer's shapes as they were.")
+                        .arg(outcome.repaired)
+                        .arg(QFileInfo(path).fileName()),
+                    {}, kv::framework::MB_OK | kv::framework::MB_ICONINFORMATION, this);
+            written_ = path;
+            displayNames_ = outcome.displayNames;
+            return true;
+        case kv::tools::SpatialJoinOutcome::Failed: progress_->setValue(0); return tell(outcome.message);
+        default: progress_->setValue(0); return false;
+        }
+    };
+    if (!onWorker)
+        return ended(kv::tools::RunSpatialJoin(request, [this](int p) { progress_->setValue(p); }, &cancel_));
+    // Joined in a job while the dialog answers; the job holds the reading
+    // copies the request points at, and the outcome.
+    auto outcome = std::make_shared<kv::tools::SpatialJoinOutcome>();
+    runInJob(
+        progress_,
+        [request, sourceReader, joinReader, outcome](kv::engine::JobControl& control) {
+            *outcome = kv::tools::RunSpatialJoin(
+                request, [&control](int p) { control.progress(p); }, control.cancelFlag());
+        },
+        [ended, outcome](const kv::engine::JobEnd& end) {
+            if (end.error) {
+                outcome->result = kv::tools::SpatialJoinOutcome::Failed;
+                outcome->message = end.message();
+            }
+            return ended(*outcome);
         });
-    else
-        outcome = kv::tools::RunSpatialJoin(request, [this](int p) { progress_->setValue(p); }, &cancel_);
-    QApplication::restoreOverrideCursor();
-    for (QWidget* w : {static_cast<QWidget*>(join_), static_cast<QWidget*>(source_), static_cast<QWidget*>(output_),
-                       static_cast<QWidget*>(browse_), static_cast<QWidget*>(ok_), static_cast<QWidget*>(pages_)})
-        w->setEnabled(true);
-    running_ = false;
-    switch (outcome.result) {
-    case kv::tools::SpatialJoinOutcome::Written:
-        if (outcome.repaired > 0)
-            UiSeam::messageBox(QStringLiteral("%1 invalid shape(s) (rings crossing or touching themselves) were repaired "
-                                              "as GEOS MakeValid repairs them before they were compared. %2 keeps the "
-                                              "target layer's shapes as they were.")
-                                   .arg(outcome.repaired)
-                                   .arg(QFileInfo(path).fileName()),
-                               {}, kv::framework::MB_OK | kv::framework::MB_ICONINFORMATION, this);
-        written_ = path;
-        displayNames_ = outcome.displayNames;
-        return true;
-    case kv::tools::SpatialJoinOutcome::Failed:
-        progress_->setValue(0);
-        return tell(outcome.message);
-    default: progress_->setValue(0); return false;
-    }
+    return false;
 }

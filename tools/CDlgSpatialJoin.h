@@ -2,7 +2,7 @@
 // The Spatial Join dialog: a source layer, a join layer (of the map, or read
 // from files with Load), the relation on the option page of their geometry
 // kinds, and the output file. OK runs the join
-// on a worker with progress; Cancel stops it and takes the partial file away.
+// in a job with progress; Cancel stops it and takes the partial file away.
 #include <QString>
 #include <string>
 #include <utility>

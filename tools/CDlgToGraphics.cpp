@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <memory>
 
 #include "common/controls/CLayerComboBox.h"
 #include "common/data/FeatureAccess.h"
@@ -24,7 +25,6 @@
 #include "resources/ids/Ids.h"
 #include "tools/FeaturesToGraphics.h"
 #include "tools/ToolControlsWhileRunning.h"
-#include "tools/ToolReadingRun.h"
 
 using kv::com::ComPtr;
 using kv::framework::setControlId;
@@ -117,39 +117,39 @@ bool CDlgToGraphics::OnOK()
     cancel_ = false;
     running_ = true;
     SetToolControlsRunning(this, progress_, true);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    QString failure;
-    try {
-        kv::tools::RunToolReading(featureClass.get(), progress_,
-                                  [&](IFeatureClass* reader, const std::function<void(int)>& progress,
-                                      const std::function<void()>& tick) {
-                                      made_ = kv::tools::MakeGraphicsOfFeatures(
-                                          {reader, layer.get(), own ? own.get() : renderer.get(), filter.get()},
-                                          mapSystem_.get(), progress, tick, &cancel_);
-                                  });
-    } catch (const std::exception& e) {
-        made_ = {};
-        auto named = layer.query<IMapLayer>();
-        failure = QStringLiteral("The features of %1 could not be converted: %2")
-                      .arg(named ? QString::fromStdString(named->name()) : QString(),
-                           QString::fromStdString(kv::com::errorText(e)));
-    }
-    QApplication::restoreOverrideCursor();
-    SetToolControlsRunning(this, progress_, false);
-    running_ = false;
-    if (!failure.isEmpty()) {
-        progress_->setValue(0);
-        UiSeam::messageBox(failure, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
-        return false;
-    }
-    if (made_.cancelled) {
-        // Stopped by Cancel: nothing was added, and the dialog ends.
-        made_ = {};
-        progress_->setValue(0);
-        CToolRunDialog::OnCancel();
-        return false;
-    }
-    return true;
+    showBusy();
+    // The job holds what it reads with (the layer, its renderer, the filter
+    // and the map's system) and what it makes.
+    auto made = std::make_shared<kv::tools::GraphicsConversion>();
+    runReading(
+        featureClass.get(), progress_,
+        [layer, renderer, own, filter, mapSystem = mapSystem_, made](
+            IFeatureClass* reader, const std::function<void(int)>& progress, const std::function<void()>& tick,
+            std::atomic<bool>* cancel) {
+            *made = kv::tools::MakeGraphicsOfFeatures({reader, layer.get(), own ? own.get() : renderer.get(), filter.get()},
+                                                      mapSystem.get(), progress, tick, cancel);
+        },
+        [this, layer, made](const kv::engine::JobEnd& end) {
+            SetToolControlsRunning(this, progress_, false);
+            running_ = false;
+            if (end.error) {
+                progress_->setValue(0);
+                auto named = layer.query<IMapLayer>();
+                UiSeam::messageBox(QStringLiteral("The features of %1 could not be converted: %2")
+                                       .arg(named ? QString::fromStdString(named->name()) : QString(), end.message()),
+                                   {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+                return false;
+            }
+            if (made->cancelled) {
+                // Stopped by Cancel: nothing was added, and the dialog ends.
+                progress_->setValue(0);
+                CToolRunDialog::OnCancel();
+                return false;
+            }
+            made_ = std::move(*made);
+            return true;
+        });
+    return false;
 }
 
 ComPtr<IFeatureLayer> CDlgToGraphics::chosenLayer() const { return layers_->GetComboLayer().query<IFeatureLayer>(); }

@@ -1,15 +1,13 @@
 #include "tools/CMapnoteRunDialog.h"
 
-#include <QApplication>
 #include <QProgressBar>
+#include <memory>
 
 #include "common/strings/LocalizedStrings.h"
-#include "platform/com/ComError.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tools/ToolControlsWhileRunning.h"
-#include "tools/ToolReadingRun.h"
 
 using kv::framework::UiSeam;
 
@@ -24,44 +22,53 @@ CMapnoteRunDialog::CMapnoteRunDialog(int idd, QWidget* parent) : CToolRunDialog(
     progress_->setValue(0);
 }
 
-bool CMapnoteRunDialog::RunMapnoteJob(const QString& database, IFeatureClass* data, const MapnoteJob& job)
+void CMapnoteRunDialog::RunMapnoteJob(const QString& database, IFeatureClass* data, MapnoteJob job,
+                                      std::function<void()> written)
 {
     if (!kv::tools::IsMapnoteDatabasePath(database)) {
         UiSeam::messageBox(LoadLocalizedString(kv::ids::IDS_MAPNOTE_FILES_CAN_ONLY_BE), {}, kv::framework::MB_OK, this);
-        return false;
+        return;
     }
-    QString reason;
-    bool written = false;
     cancel_ = false;
     running_ = true;
     SetToolControlsRunning(this, progress_, true);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    try {
-        kv::tools::RunToolReading(data, progress_,
-                                  [&](IFeatureClass* reader, const std::function<void(int)>& progress,
-                                      const std::function<void()>& tick) {
-                                      kv::tools::MapnoteRun run;
-                                      run.progress = progress;
-                                      run.tick = tick;
-                                      run.cancel = &cancel_;
-                                      written = job(reader, run, &reason);
-                                  });
-    } catch (const std::exception& e) {
-        written = false;
-        reason = QString::fromStdString(kv::com::errorText(e));
-    }
-    QApplication::restoreOverrideCursor();
-    SetToolControlsRunning(this, progress_, false);
-    running_ = false;
-    if (written) return true;
-    progress_->setValue(0);
-    if (cancel_.load()) {
-        // Stopped by Cancel: nothing of the mapnote is left, and the dialog ends.
-        CToolRunDialog::OnCancel();
-        return false;
-    }
-    UiSeam::messageBox(reason.isEmpty() ? QStringLiteral("Convert Failed") : QStringLiteral("Convert Failed\n%1").arg(reason),
-                       {}, kv::framework::MB_OK, this);
-    reject();
-    return false;
+    showBusy();
+    struct Result {
+        bool written = false;
+        QString reason;
+    };
+    auto result = std::make_shared<Result>();
+    runReading(
+        data, progress_,
+        [job = std::move(job), result](IFeatureClass* reader, const std::function<void(int)>& progress,
+                                       const std::function<void()>& tick, std::atomic<bool>* cancel) {
+            kv::tools::MapnoteRun run;
+            run.progress = progress;
+            run.tick = tick;
+            run.cancel = cancel;
+            result->written = job(reader, run, &result->reason);
+        },
+        [this, result, written = std::move(written)](const kv::engine::JobEnd& end) {
+            if (end.error) {
+                result->written = false;
+                result->reason = end.message();
+            }
+            SetToolControlsRunning(this, progress_, false);
+            running_ = false;
+            if (result->written) {
+                written();
+                return true;
+            }
+            progress_->setValue(0);
+            if (end.cancelled) {
+                // Stopped by Cancel: nothing of the mapnote is left, and the dialog ends.
+                CToolRunDialog::OnCancel();
+                return false;
+            }
+            UiSeam::messageBox(result->reason.isEmpty() ? QStringLiteral("Convert Failed")
+                                                        : QStringLiteral("Convert Failed\n%1").arg(result->reason),
+                               {}, kv::framework::MB_OK, this);
+            reject();
+            return false;
+        });
 }

@@ -22,13 +22,15 @@ protected:
     // reason. run carries the progress, the tick and the cancel flag.
     using MapnoteJob = std::function<bool(IFeatureClass* reader, const kv::tools::MapnoteRun& run, QString* reason)>;
 
-    // The OK's run. A database path that is no GeoPackage is refused in
-    // words and the dialog stays. Else job runs on a worker over a reading
-    // copy of data (data that has none, an edit session's, is read here with
-    // the dialog served between rows). Cancel ends the dialog cancelled;
-    // a failure (or an error raised) shows "Convert Failed" with the reason
-    // and ends the dialog cancelled. True when the job wrote the mapnote.
-    bool RunMapnoteJob(const QString& database, IFeatureClass* data, const MapnoteJob& job);
+    // The OK's run; OnOK returns false after it (the dialog stays open while
+    // the run goes on). A database path that is no GeoPackage is refused in
+    // words and the dialog stays. Else job runs in a job over a reading copy
+    // of data (data that has none, an edit session's, is read here with the
+    // dialog served between rows); job holds what it uses. When the mapnote
+    // was written, written is called and the dialog closes as accepted.
+    // Cancel ends the dialog cancelled; a failure (or an error raised) shows
+    // "Convert Failed" with the reason and ends the dialog cancelled.
+    void RunMapnoteJob(const QString& database, IFeatureClass* data, MapnoteJob job, std::function<void()> written);
 
     QProgressBar* progress_;
 };

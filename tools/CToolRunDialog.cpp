@@ -1,10 +1,92 @@
 #include "tools/CToolRunDialog.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProgressBar>
+
+#include "tools/ReadingCopy.h"
+
+CToolRunDialog::~CToolRunDialog() { endBusy(); }
+
 void CToolRunDialog::OnCancel()
 {
     if (running_) {
         cancel_ = true;
+        job_.cancel();
         return;
     }
     CKvDialog::OnCancel();
 }
+
+void CToolRunDialog::showBusy(Qt::CursorShape shape)
+{
+    if (busy_) return;
+    busy_ = true;
+    QApplication::setOverrideCursor(shape);
+}
+
+void CToolRunDialog::endBusy()
+{
+    if (!busy_) return;
+    busy_ = false;
+    QApplication::restoreOverrideCursor();
+}
+
+void CToolRunDialog::runInJob(QProgressBar* bar, std::function<void(kv::engine::JobControl&)> work,
+                              std::function<bool(const kv::engine::JobEnd&)> then)
+{
+    kv::engine::JobSetup setup;
+    setup.owner = this;
+    setup.work = std::move(work);
+    setup.progress = [bar](int percent) {
+        if (bar && percent > bar->value()) bar->setValue(percent);
+    };
+    setup.finished = [this, then = std::move(then)](const kv::engine::JobEnd& end) {
+        endBusy();
+        if (then(end)) acceptAfterWork();
+        // Cleared after then: a modal run that answers for a user (UiSeam)
+        // sees here whether the run left the dialog open.
+        setProperty("kvWorking", false);
+    };
+    // Read by the program's modal runs that answer for a user (UiSeam).
+    setProperty("kvWorking", true);
+    job_ = kv::engine::Job::start(std::move(setup));
+}
+
+void CToolRunDialog::runReading(IFeatureClass* data, QProgressBar* bar, ReadingWork work,
+                                std::function<bool(const kv::engine::JobEnd&)> then)
+{
+    if (kv::com::ComPtr<IFeatureClass> reader = kv::tools::ReadingCopyOf(data)) {
+        runInJob(
+            bar,
+            [reader, work = std::move(work)](kv::engine::JobControl& control) {
+                work(reader.get(), [&control](int p) { control.progress(p); }, {}, control.cancelFlag());
+            },
+            std::move(then));
+        return;
+    }
+    kv::engine::JobEnd end;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    try {
+        work(
+            data,
+            [bar](int p) {
+                if (bar) bar->setValue(p);
+            },
+            [&sinceEvents] {
+                if (sinceEvents.elapsed() < 50) return;
+                QCoreApplication::processEvents();
+                sinceEvents.restart();
+            },
+            &cancel_);
+    } catch (...) {
+        end.error = std::current_exception();
+    }
+    end.cancelled = cancel_.load();
+    endBusy();
+    if (then(end)) acceptAfterWork();
+}
+
+void CToolRunDialog::acceptAfterWork() { QDialog::accept(); }

@@ -215,6 +215,9 @@ bool RunGeoParallel(size_t count, const std::function<void(size_t, unsigned)>& b
         }
     };
     const unsigned workers = static_cast<unsigned>(std::min<size_t>(GeoWorkerCount(), std::max<size_t>(count, 1)));
+    // Threads of this call's own, for the parts of one run (a job's, or a
+    // test's): they read the stop and are joined below on every way out, so
+    // none outlives the call, nor the job that made it.
     std::vector<std::thread> threads;
     threads.reserve(workers);
     for (unsigned t = 0; t < workers; ++t) threads.emplace_back(work, t);

@@ -2,15 +2,14 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressBar>
 #include <QProgressDialog>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <thread>
+#include <memory>
 
 #include "common/files/UniqueNames.h"
 #include "common/files/UserFolders.h"
@@ -19,6 +18,7 @@
 #include "document/CKestrava3View.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IMap.h"
+#include "engine/display/Job.h"
 #include "engine/raster/AnalysisOutputName.h"
 #include "engine/raster/FilterKernels.h"
 #include "engine/raster/RasterOperations.h"
@@ -83,46 +83,63 @@ const char* prefixOf(ImageOperation op)
     return "";
 }
 
-// Runs the jobs on a worker thread in order while the interface shows a
-// progress dialog; Cancel stops the running job (its file is not written)
-// and skips the rest. True when the user cancelled.
-bool runJobs(std::vector<Job>& jobs, const QString& title, QWidget* parent)
+// The progress dialog of a run: Cancel (its button, Escape, closing it) asks
+// the run to stop, and the dialog stays until the run has ended, so that the
+// results are whole when they are read.
+class RunProgressDialog : public QProgressDialog {
+public:
+    using QProgressDialog::QProgressDialog;
+    void reject() override { Q_EMIT canceled(); }
+};
+
+// Runs the jobs in order in one job while the interface shows a progress
+// dialog, whose own modal run serves the interface meanwhile; Cancel stops
+// the running job (its file is not written) and skips the rest. True when
+// the user cancelled; failure gets the words of an error the run raised.
+bool runJobs(std::vector<Job>& jobs, const QString& title, QWidget* parent, std::string& failure)
 {
-    std::atomic<bool> stop{false};
-    std::atomic<bool> finished{false};
-    std::atomic<int> permille{0};
-    std::thread worker([&] {
-        for (size_t i = 0; i < jobs.size() && !stop; ++i) {
-            const double base = static_cast<double>(i) / jobs.size(), share = 1.0 / jobs.size();
-            jobs[i].result = jobs[i].run([&](double done) {
-                permille = static_cast<int>(1000 * (base + share * done));
-                return !stop.load();
-            });
-        }
-        finished = true;
-    });
-    QProgressDialog dialog(title, QApplication::translate("ImageAnalysis", "Cancel"), 0, 1000, parent);
+    RunProgressDialog dialog(title, QApplication::translate("ImageAnalysis", "Cancel"), 0, 100, parent);
     dialog.setWindowTitle(title);
     dialog.setWindowModality(Qt::WindowModal);
-    dialog.setMinimumDuration(300);
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
-    QObject::connect(&dialog, &QProgressDialog::canceled, [&] { stop = true; });
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (finished) {
-            loop.quit();
-            return;
+    // A bar of its own: the dialog's setValue would serve events itself.
+    auto* bar = new QProgressBar(&dialog);
+    bar->setRange(0, 100);
+    dialog.setBar(bar);
+    // Cancel only asks: the dialog's own answer (hiding it at once) goes.
+    QObject::disconnect(&dialog, SIGNAL(canceled()), &dialog, SLOT(cancel()));
+    // The run holds the jobs; they come back after its end.
+    auto held = std::make_shared<std::vector<Job>>(std::move(jobs));
+    kv::engine::JobSetup setup;
+    setup.owner = &dialog;
+    setup.work = [held](kv::engine::JobControl& control) {
+        const size_t n = held->size();
+        for (size_t i = 0; i < n && !control.cancelled(); ++i) {
+            const double base = static_cast<double>(i) / n, share = 1.0 / n;
+            (*held)[i].result = (*held)[i].run([&](double done) {
+                control.progress(static_cast<int>(100 * (base + share * done)));
+                return !control.cancelled();
+            });
         }
-        dialog.setValue(permille);
-    });
-    poll.start(50);
-    if (!finished) loop.exec();
-    poll.stop();
-    worker.join();
-    dialog.hide();
-    return stop;
+    };
+    setup.progress = [bar](int percent) { bar->setValue(percent); };
+    setup.finished = [&dialog, &failure](const kv::engine::JobEnd& end) {
+        if (end.error) failure = end.message().toStdString();
+        dialog.done(QDialog::Accepted);
+    };
+    kv::engine::Job run = kv::engine::Job::start(std::move(setup));
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&run] { run.cancel(); });
+    dialog.exec();
+    // The dialog ends with the run; should it have been ended otherwise (its
+    // window taken away), the run, cancelled, is waited for: its results
+    // are read next.
+    if (run.running()) {
+        run.cancel();
+        run.wait();
+    }
+    jobs = std::move(*held);
+    return run.cancelled();
 }
 
 }  // namespace
@@ -270,11 +287,12 @@ int RunImageOperation(CKestrava3View* view, ImageOperation op, const std::vector
         warn(problem);
         return 0;
     }
-    const bool cancelled = runJobs(jobs, QApplication::translate("ImageAnalysis", "Processing rasters..."), parent);
+    std::string errors;
+    const bool cancelled =
+        runJobs(jobs, QApplication::translate("ImageAnalysis", "Processing rasters..."), parent, errors);
 
     ComPtr<ILayerGroup> target = kv::com::query<ILayerGroup>(view->GetActiveMap());
     int added = 0;
-    std::string errors;
     for (const Job& job : jobs) {
         if (!job.result.ok) {
             release(job);

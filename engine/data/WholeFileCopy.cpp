@@ -15,7 +15,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <ogrsf_frmts.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +23,7 @@
 #include "engine/data/GdalSupport.h"
 #include "engine/data/OpenablePath.h"
 #include "engine/data/WatchedFileRead.h"
+#include "engine/display/Job.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine {
@@ -174,21 +174,21 @@ pid_t writerOf(std::string name)
 
 namespace {
 
-// Gives the heap's free memory back to the system on a thread of its own: on
-// a large heap that takes a while, and a copy usually ends on the interface
-// thread. One such thread at a time does it for all, again when asked again
-// meanwhile.
+// Gives the heap's free memory back to the system in a job of its own: on a
+// large heap that takes a while, and a copy usually ends on the interface
+// thread. One such job at a time does it for all, again when asked again
+// meanwhile; nobody waits for it but the program's end.
 void trimHeapAside()
 {
     static std::atomic<int> asked{0};
     if (asked.fetch_add(1) > 0) return;
-    std::thread([] {
+    Job::start([](JobControl&) {
         for (;;) {
             int seen = asked.load();
             ::malloc_trim(0);
             if (asked.compare_exchange_strong(seen, 0)) break;
         }
-    }).detach();
+    }).leave();
 }
 
 }  // namespace
@@ -366,6 +366,8 @@ struct OpenAside {
     int told = -1;
     bool readAll = false;
     bool stop = false;
+    // The open's job's own cancel (the program ending): set as the job starts.
+    std::atomic<bool>* jobCancel = nullptr;
     // The open returned; left: no one waits for it any more.
     bool over = false;
     bool left = false;
@@ -390,12 +392,16 @@ WholeSource openWholeSource(const std::string& path, std::shared_ptr<ReadingTurn
             return WholeFileCopyProgress::tell(percent);
         }
         if (part >= 1) aside->readAll = true;
+        // The job's cancel (the program ending) stops the parse too: nobody
+        // may be left to tell the percent, so it is looked at meanwhile.
+        auto ended = [&] { return aside->jobCancel && aside->jobCancel->load(std::memory_order_relaxed); };
         if (percent != aside->percent) {
             aside->percent = percent;
             aside->changed.notify_all();
-            aside->changed.wait(hold, [&] { return aside->told == percent || aside->stop; });
+            while (aside->told != percent && !aside->stop && !ended())
+                aside->changed.wait_for(hold, std::chrono::milliseconds(50));
         }
-        return !aside->stop;
+        return !aside->stop && !ended();
     });
     // The file itself is checked as every open checks it; GDAL then reads it
     // through the watch.
@@ -403,9 +409,15 @@ WholeSource openWholeSource(const std::string& path, std::shared_ptr<ReadingTurn
     CPLErrorReset();
     if (std::string why; !isOpenableDataPath(path, &why))
         throw ComError(STG_E_FILENOTFOUND, IFeatureClass::iid, "Cannot open " + path + ": " + why);
-    // The thread holds the watch, and the reading's turn: a reading left
-    // behind keeps the next one of the file waiting until it has let go.
-    std::thread([aside, watch = source.watch, turn, path]() mutable {
+    // The job holds the watch, and the reading's turn: a reading left
+    // behind keeps the next one of the file waiting until it has let go. It
+    // is waited for below through `aside` (a cancel cannot reach GDAL's open:
+    // the watch stops it), so the handle is let go at once.
+    Job::start([aside, watch = source.watch, turn, path](JobControl& control) mutable {
+        {
+            std::lock_guard<std::mutex> hold(aside->lock);
+            aside->jobCancel = control.cancelFlag();
+        }
         CPLErrorReset();
         GDALDatasetH opened =
             GDALOpenEx(watch->path().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
@@ -414,6 +426,7 @@ WholeSource openWholeSource(const std::string& path, std::shared_ptr<ReadingTurn
         {
             std::lock_guard<std::mutex> hold(aside->lock);
             aside->over = true;
+            aside->jobCancel = nullptr;  // the job's control ends with it
             left = aside->left;
             if (!left) {
                 aside->dataset = opened;
@@ -427,7 +440,7 @@ WholeSource openWholeSource(const std::string& path, std::shared_ptr<ReadingTurn
             turn.reset();
             trimHeapAside();
         }
-    }).detach();
+    }).leave();
     {
         std::unique_lock<std::mutex> hold(aside->lock);
         while (!aside->over) {

@@ -11,6 +11,7 @@
 
 #include <sys/mman.h>
 
+#include "engine/display/ApplicationEnd.h"
 #include "engine/display/Display.h"
 #include "engine/persist/ObjectCopy.h"
 #include "platform/com/ComObject.h"
@@ -85,31 +86,6 @@ QImage transparentPicture(const QSize& size)
             delete mapping;
         },
         new Mapping{pages, bytes});
-}
-
-std::mutex guardMutex;
-QCoreApplication* guarded = nullptr;
-
-void applicationGoes()
-{
-    {
-        std::lock_guard lock(guardMutex);
-        guarded = nullptr;
-    }
-    BackgroundDrawing::stopAll();
-}
-
-// A drawing must not outlive the application object: it paints with what the
-// application's destructor takes down (a drawing left running by a control
-// that was never let go crashed the program as it ended). The application
-// stops them, once per application object, as its destructor begins.
-void guardApplication()
-{
-    std::lock_guard lock(guardMutex);
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || app == guarded) return;
-    guarded = app;
-    qAddPostRoutine(applicationGoes);
 }
 
 }  // namespace
@@ -193,7 +169,7 @@ std::shared_ptr<BackgroundDrawing> BackgroundDrawing::start(Setup setup, std::ve
     for (int i = 0; i < slots; ++i) d->slots_.push_back(std::make_unique<Slot>());
     d->remaining_.store(static_cast<int>(tasks.size()) + 1, std::memory_order_release);
     d->clock_.start();
-    guardApplication();
+    StopAsApplicationGoes(&BackgroundDrawing::stopAll);
     std::vector<Task> here;
     for (Task& t : tasks) {
         if (!t.onWorker) {

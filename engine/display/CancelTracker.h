@@ -23,6 +23,9 @@ public:
     bool continueDrawing() override;
 
     bool cancelOnClick() const { return cancelOnClick_; }
+    // The cancel as a bare flag, for code that looks at one (a job's GEOS
+    // interrupt, a sort); raising it cancels.
+    std::atomic<bool>& flag() { return cancelled_; }
 
 private:
     std::atomic<bool> cancelled_{false};

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDialog>
 #include <QDir>
+#include <QDynamicPropertyChangeEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -29,6 +30,26 @@ SeamState& state()
     static SeamState s;
     return s;
 }
+
+// Watches a dialog that OK left working (marked "kvWorking") while a modal
+// run that answers for a user serves it: when the work has ended and left the
+// dialog open (a failure told, the dialog kept for another try), the answer's
+// run ends there, cancelled, as an OK refused at once does.
+class WorkEndWatch : public QObject {
+public:
+    explicit WorkEndWatch(QDialog& dialog) : dialog_(dialog) { dialog.installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &dialog_ && event->type() == QEvent::DynamicPropertyChange &&
+            static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == "kvWorking" &&
+            !dialog_.property("kvWorking").toBool() && dialog_.isVisible())
+            dialog_.QDialog::done(QDialog::Rejected);
+        return false;
+    }
+
+private:
+    QDialog& dialog_;
+};
 
 int defaultButton(unsigned flags)
 {
@@ -95,6 +116,13 @@ int UiSeam::runModal(QDialog& dialog)
         const int r = state().dialog ? state().dialog(dialog) : IDCANCEL;
         if (r == IDOK) {
             dialog.accept();
+            // OK started long work with the dialog open (a tool's run, which
+            // marks the dialog "kvWorking"): the dialog's own modal run serves
+            // it, as it would a user's, until the work ends and closes it.
+            if (dialog.property("kvWorking").toBool()) {
+                WorkEndWatch watch(dialog);
+                dialog.exec();
+            }
             // A dialog whose OK handling refused the values stays open: count it as cancelled.
             return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
         }

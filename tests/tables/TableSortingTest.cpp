@@ -1,6 +1,7 @@
 // Sorting the rows of a layer's attribute table from the field menu: one
 // column or several, marks going with their rows, and a large table sorted
 // while the window goes on answering.
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <ogrsf_frmts.h>
 
@@ -209,7 +210,9 @@ TEST_F(TableWindowTest, ALargeTableSortsWhileTheWindowGoesOnAnswering)
     ASSERT_TRUE(choose(window, 0, value, ID_TABLE_SORT_ASCENDING));
     job = RunningTableSort(*window);
     ASSERT_TRUE(job);
-    // The window answers while the sort runs.
+    // The window answers while the sort runs: served, it reads the page it
+    // shows (the reload above emptied it; the sort's wait serves no events).
+    QCoreApplication::processEvents();
     EXPECT_FALSE(grid->GetCellText(1, value).isEmpty());
     EXPECT_EQ(grid->rowKeys(), loaded);
     job->wait();

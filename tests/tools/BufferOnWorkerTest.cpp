@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include "engine/carto/IMap.h"
 #include "engine/data/DataFormats.h"
 #include "engine/data/GdalSupport.h"
+#include "engine/display/Job.h"
 #include "engine/geometry/GeometryOps.h"
 #include "engine/geometry/GeosInterrupt.h"
 #include "platform/com/ComError.h"
@@ -108,6 +110,21 @@ double wkbArea(const std::vector<uint8_t>& wkb)
     return area;
 }
 
+// Fills the Buffer dialog for a slow run (7.5 map units, the finest circles)
+// into out; its progress bar, none when the dialog is not the Buffer dialog.
+QProgressBar* fillSlowBuffer(QDialog& d, const QString& out)
+{
+    auto* path = kv::framework::findControlAs<QLineEdit>(&d, 1017);
+    auto* distance = kv::framework::findControlAs<QLineEdit>(&d, 1013);
+    auto* option = kv::framework::findControlAs<QComboBox>(&d, 1139);
+    auto* bar = kv::framework::findControlAs<QProgressBar>(&d, 1241);
+    if (!path || !distance || !option || !bar) return nullptr;
+    path->setText(out);
+    distance->setText("7.5");
+    option->setCurrentIndex(0);  // the finest circles: the slowest buffers
+    return bar;
+}
+
 }  // namespace
 
 TEST_F(AppTest, BufferRunsOffTheInterfaceThreadAndCancelTakesThePartialOutputAway)
@@ -146,19 +163,12 @@ TEST_F(AppTest, BufferRunsOffTheInterfaceThreadAndCancelTakesThePartialOutputAwa
         int progressAtCancel = -1;
         bool ended = false;
         UiSeam::setDialogResponder([&](QDialog& d) {
-            auto* path = kv::framework::findControlAs<QLineEdit>(&d, 1017);
-            auto* distance = kv::framework::findControlAs<QLineEdit>(&d, 1013);
-            auto* option = kv::framework::findControlAs<QComboBox>(&d, 1139);
-            auto* bar = kv::framework::findControlAs<QProgressBar>(&d, 1241);
             auto* cancel = kv::framework::findControlAs<QPushButton>(&d, 2);
-            if (!path || !distance || !option || !bar || !cancel) return kv::framework::IDCANCEL;
             auto* dissolve = kv::framework::findControlAs<QCheckBox>(&d, 4411);
-            if (!dissolve) return kv::framework::IDCANCEL;
+            QProgressBar* bar = fillSlowBuffer(d, out);
+            if (!bar || !cancel || !dissolve) return kv::framework::IDCANCEL;
             dissolve->setChecked(c.dissolve);
             QObject::connect(&d, &QDialog::rejected, &d, [&] { ended = true; });
-            path->setText(out);
-            distance->setText("7.5");
-            option->setCurrentIndex(0);  // the finest circles: the slowest buffers
             // A timer of the interface thread: it fires only while the thread serves events.
             auto* watch = new QTimer(&d);
             watch->setInterval(2);
@@ -227,6 +237,52 @@ TEST_F(AppTest, BufferRunsOffTheInterfaceThreadAndCancelTakesThePartialOutputAwa
         bufferedArea = 0;
         for (const auto& row : many) bufferedArea += wkbArea(row.first);
     }
+    app.ExitInstance();
+}
+
+// A Buffer dialog closed by the program while its run goes on (not by its
+// Cancel, which waits for the run's end): the busy cursor of the run goes with
+// it, and the run, cancelled, ends alone and leaves no partial output.
+TEST_F(AppTest, BufferDialogClosedWhileItsRunGoesOnLeavesNoBusyCursorNorOutput)
+{
+    const QDir scratch(QString::fromStdString(kv::test::scratchDir()));
+    const QString input = scratch.filePath("wavy.shp");
+    writeWavyPolygons(input.toStdString(), 2500);
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    addLayerFile(frame, input);
+    const QString out = scratch.filePath("wavy_closed.kvg");
+    bool busyWhileRunning = false;
+    int progressAtClose = -1;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        QProgressBar* bar = fillSlowBuffer(d, out);
+        if (!bar) return kv::framework::IDCANCEL;
+        auto* watch = new QTimer(&d);
+        watch->setInterval(2);
+        QObject::connect(watch, &QTimer::timeout, &d, [&, bar] {
+            if (progressAtClose >= 0 || bar->value() == 0) return;
+            busyWhileRunning = QGuiApplication::overrideCursor() != nullptr;
+            progressAtClose = bar->value();
+            d.done(QDialog::Rejected);
+        });
+        watch->start();
+        return kv::framework::IDOK;
+    });
+    UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return kv::framework::IDNO; });
+    frame->router()->execute(ID_TOOLS_BUFFER);
+    UiSeam::setDialogResponder({});
+    UiSeam::setMessageResponder({});
+    EXPECT_TRUE(busyWhileRunning) << "the run shows the busy cursor";
+    EXPECT_GT(progressAtClose, 0);
+    EXPECT_LT(progressAtClose, 100) << "closed under way";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the closed dialog's run left its busy cursor";
+    // The run ends on its own (a bounded wait: it was cancelled).
+    for (int i = 0; i < 6000 && kv::engine::Job::runningCount() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(kv::engine::Job::runningCount(), 0) << "the cancelled run ended";
+    const QStringList left = scratch.entryList({QFileInfo(out).completeBaseName() + ".*"});
+    EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
     app.ExitInstance();
 }
 

@@ -8,6 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 
 #include "common/graphics/GraphicElements.h"
 #include "engine/carto/IMap.h"
@@ -236,6 +241,47 @@ TEST_F(RasterOperationsRun, SettingsAndInputsThatDoNotFitAreToldAndAddNothing)
     EXPECT_TRUE(UiSeam::messages()[0].text.startsWith(QStringLiteral("No output result!")));
     EXPECT_TRUE(UiSeam::messages()[0].text.contains(QStringLiteral("L7_ETMs.tif")));
     EXPECT_EQ(QDir(kv::windows::ImageAnalysisResultFolder()).entryList(QDir::Files), before);
+}
+
+// Cancel on the progress dialog while four filters run in turn: the dialog
+// stays until the run has stopped; the results made before Cancel join the
+// map, the one under way and the rest leave no file, and nothing is told.
+TEST_F(RasterOperationsRun, CancelDuringARunKeepsTheResultsMadeAndLeavesNoOtherFile)
+{
+    const QStringList before = QDir(kv::windows::ImageAnalysisResultFolder()).entryList({"*.tif"}, QDir::Files);
+    int progressAtCancel = -1;
+    bool shownAfterCancel = false;
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QProgressDialog*>(w);
+            auto* bar = dialog ? dialog->findChild<QProgressBar*>() : nullptr;
+            auto* cancel = dialog ? dialog->findChild<QPushButton*>() : nullptr;
+            if (!bar || !cancel || !dialog->isVisible()) continue;
+            if (progressAtCancel < 0 && bar->value() > 0) {
+                progressAtCancel = bar->value();
+                cancel->click();
+                shownAfterCancel = dialog->isVisible();
+            }
+        }
+    });
+    watch.start();
+    ImageOperationOptions sharpen;
+    sharpen.filterIndex = 16;
+    // The bar moves on as each result is made.
+    const int added = run(ImageOperation::Filter, {scene, scene, scene, scene}, sharpen);
+    watch.stop();
+    ASSERT_GT(progressAtCancel, 0) << "cancelled while the filters ran";
+    ASSERT_LT(progressAtCancel, 100);
+    EXPECT_TRUE(shownAfterCancel) << "the dialog waits for the run to stop";
+    EXPECT_GE(added, progressAtCancel / 25) << "the results made before Cancel";
+    EXPECT_LT(added, 4) << "the rest were not made";
+    EXPECT_EQ(layers()->count(), 1 + added);
+    EXPECT_TRUE(UiSeam::messages().empty());
+    EXPECT_EQ(QDir(kv::windows::ImageAnalysisResultFolder()).entryList({"*.tif"}, QDir::Files).size(),
+              before.size() + added)
+        << "no file of a result not made";
 }
 
 TEST_F(RasterOperationsRun, PanSharpeningTakesTheManyBandLayerAsMultispectralInEitherOrder)
