@@ -102,6 +102,11 @@ endfunction()
 # and say why beside it. A shard's output names every test it ran, and
 # KV_TEST_RESULTS=<folder> makes each shard write its results there
 # (scripts/test-report.py prints them).
+# Each program is also a test <target>.shuffled of the ctest configuration
+# "Shuffled" (ctest -C Shuffled -L shuffled; plain ctest leaves it out): every
+# test but those run ALONE in one process, in gtest's shuffled order
+# (GTEST_RANDOM_SEED picks it), which shows a test that passes only after
+# another (scripts/run-shuffled.sh runs them).
 set(KV_TESTS_PER_SHARD 25 CACHE STRING "About how many tests of one program ctest runs in one process")
 function(kv_test target)
   cmake_parse_arguments(KV "" "" "DEPS;ALONE" ${ARGN})
@@ -154,6 +159,9 @@ function(kv_test target)
       ENVIRONMENT "${env};GTEST_FILTER=${test};KV_TEST_PART=${test}"
       LABELS "${subsystem};${target}" TIMEOUT 900)
   endforeach()
+  add_test(NAME ${target}.shuffled COMMAND ${target} --gtest_shuffle CONFIGURATIONS Shuffled)
+  set_tests_properties(${target}.shuffled PROPERTIES
+    ENVIRONMENT "${env};${filter};KV_TEST_PART=shuffled" LABELS "shuffled" TIMEOUT 3600)
 endfunction()
 
 # kv_benchmark(<target> <source> [DEPS ...]): a Google Benchmark, built when the

@@ -131,7 +131,9 @@ public:
     // The row that would take the dragged entries (shown highlighted while
     // the pointer is over the tree); none when the drop is refused.
     QTreeWidgetItem* dropHighlight() const { return feedback_.isNull() ? nullptr : drop_.parent; }
-    static bool& DragInProgress();
+    // From the start of this tree's drag until a moment after it ended:
+    // files of the drag dropped here or on the frame are not added again.
+    bool DragInProgress() const { return dragInProgress_; }
 
     // Calls into the pane and the frame (empty: nothing there).
     struct Hooks {
@@ -217,7 +219,9 @@ private:
     QString labelBeforeEdit_;
     QTimer delayedEditTimer_, dragStartTimer_, dragGuardTimer_;
 
-    // Drag state.
+    // Drag state. The guard ends with the tree: a tree closed within the
+    // moment after its drag leaves no drag running for the next one.
+    bool dragInProgress_ = false;
     std::vector<DragElement> dragList_;
     DropTarget drop_;
     QRect feedback_;

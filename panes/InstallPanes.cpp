@@ -76,7 +76,10 @@ void installMapContentsPane(CMainFrame& frame)
     s.contentsFollowLayers = [](bool on) {
         if (CKvMapContent* t = mapContentsTree()) t->SetFollowLayerChanges(on);
     };
-    s.contentsDragInProgress = [] { return CKvMapContent::DragInProgress(); };
+    s.contentsDragInProgress = [] {
+        const CKvMapContent* t = mapContentsTree();
+        return t && t->DragInProgress();
+    };
     s.saveTableColumnLayouts = [] {
         if (mapContentsPane()) mapContentsPane()->SaveTableColumnLayouts();
     };

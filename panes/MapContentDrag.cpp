@@ -43,12 +43,6 @@ std::string dataPathOf(IUnknown* entry)
 }
 }  // namespace
 
-bool& CKvMapContent::DragInProgress()
-{
-    static bool inProgress = false;
-    return inProgress;
-}
-
 bool CKvMapContent::CollectDragList()
 {
     dragList_.clear();
@@ -316,7 +310,7 @@ bool CKvMapContent::StartDrag()
     // The button went up before the drag could start: no drag.
     if (!runDrag && !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return false;
     QMimeData* data = MakeDragData();
-    DragInProgress() = true;
+    dragInProgress_ = true;
     dragStarted_ = true;
     dragTimer_ = true;
     deferredSingle_ = false;
@@ -336,6 +330,8 @@ bool CKvMapContent::StartDrag()
     dragList_.clear();
     drop_ = {};
     viewport()->unsetCursor();
+    // The drop that ended the drag may still be on its way to the frame.
+    dragGuardTimer_.start(100);
     return true;
 }
 
@@ -349,25 +345,25 @@ bool ownDrag(const QMimeData* data, const QObject* tree)
 // A drag of the tree's own rows moves them; files from outside are taken
 // unless the tree's own drag is running; anything else is refused.
 template <typename Event>
-static void acceptDrag(Event* e, bool ownRows)
+static void acceptDrag(Event* e, bool ownRows, bool dragging)
 {
     if (ownRows) {
         e->setDropAction(Qt::MoveAction);
         e->accept();
-    } else if (e->mimeData()->hasUrls() && !CKvMapContent::DragInProgress()) {
+    } else if (e->mimeData()->hasUrls() && !dragging) {
         e->acceptProposedAction();
     } else {
         e->ignore();
     }
 }
 
-void CKvMapContent::dragEnterEvent(QDragEnterEvent* e) { acceptDrag(e, ownDrag(e->mimeData(), this)); }
+void CKvMapContent::dragEnterEvent(QDragEnterEvent* e) { acceptDrag(e, ownDrag(e->mimeData(), this), dragInProgress_); }
 
 void CKvMapContent::dragMoveEvent(QDragMoveEvent* e)
 {
     const bool own = ownDrag(e->mimeData(), this);
     if (own) OnTreeDragOver(e->position().toPoint());
-    acceptDrag(e, own);
+    acceptDrag(e, own, dragInProgress_);
 }
 
 void CKvMapContent::dragLeaveEvent(QDragLeaveEvent*)
@@ -385,7 +381,7 @@ void CKvMapContent::dropEvent(QDropEvent* e)
         e->accept();
         return;
     }
-    if (DragInProgress() || !e->mimeData()->hasUrls()) {
+    if (dragInProgress_ || !e->mimeData()->hasUrls()) {
         e->ignore();
         return;
     }

@@ -281,10 +281,9 @@ void CKvMapContent::OnTimer(int id)
             mouseDown_ = false;
             dragTimer_ = false;
         }
-        dragGuardTimer_.start(100);
         break;
     case kDragGuardTimer:
-        DragInProgress() = false;
+        dragInProgress_ = false;
         break;
     default:
         break;

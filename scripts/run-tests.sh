@@ -31,7 +31,7 @@ pass() {
   if ! (cd "$build" && KV_TEST_RESULTS="$results/$name" ctest --output-on-failure -j"$(nproc)" --timeout 900 "$@"); then
     status=1
     echo "test: the failed shards of pass '$name' once more, with a leak check after each test:"
-    (cd "$build" && KV_LEAK_EACH_TEST=1 ctest --rerun-failed --output-on-failure -j"$(nproc)" --timeout 900) || true
+    (cd "$build" && KV_LEAK_EACH_TEST=1 ctest --rerun-failed --output-on-failure -j"$(nproc)" --timeout 900 "$@") || true
   fi
   python3 "$root/scripts/test-report.py" "$results/$name" "tests ($name)" || status=1
   echo "test: pass '$name' took $((SECONDS - start)) s"

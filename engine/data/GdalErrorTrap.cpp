@@ -14,9 +14,7 @@ void CPL_STDCALL trapHandler(CPLErr level, CPLErrorNum, const char* message)
 }
 }  // namespace
 
-GdalErrorTrap::GdalErrorTrap() { CPLPushErrorHandlerEx(&trapHandler, this); }
-
-GdalErrorTrap::~GdalErrorTrap() { CPLPopErrorHandler(); }
+GdalErrorTrap::GdalErrorTrap() : scope_(&trapHandler, this) {}
 
 void GdalErrorTrap::add(const char* message)
 {

@@ -132,19 +132,21 @@ CopyWritten writeWholeCopy(GDALDataset& source, OGRLayer& layer, const std::stri
     GDALVectorTranslateOptionsSetProgress(options, copyProgress, &run);
     GDALDatasetH sources[] = {GDALDataset::ToHandle(&source)};
     int failed = FALSE;
-    GDALDatasetH out = GDALVectorTranslate(target.c_str(), nullptr, 1, sources, options, &failed);
+    GdalDatasetPtr out(
+        GDALDataset::FromHandle(GDALVectorTranslate(target.c_str(), nullptr, 1, sources, options, &failed)));
     GDALVectorTranslateOptionsFree(options);
+    const bool made = out != nullptr;
     // Closing writes the spatial index.
     bool closed = false;
-    if (out) {
+    if (made) {
         CPLErrorReset();
-        GDALClose(out);
+        out.reset();
         closed = CPLGetLastErrorType() != CE_Failure && CPLGetLastErrorType() != CE_Fatal;
     }
     // The copy is complete: a cancel that came meanwhile still stops it.
-    if (!run.stopped && out && !failed && closed && !stepGoesOn(WholeCopyStep::Closed, int(span.first + span.share)))
+    if (!run.stopped && made && !failed && closed && !stepGoesOn(WholeCopyStep::Closed, int(span.first + span.share)))
         run.stopped = true;
-    if (run.stopped || !out || failed || !closed) {
+    if (run.stopped || !made || failed || !closed) {
         removeCopyFiles(target);
         return run.stopped ? CopyWritten::Stopped : CopyWritten::Failed;
     }
@@ -371,7 +373,7 @@ struct OpenAside {
     // The open returned; left: no one waits for it any more.
     bool over = false;
     bool left = false;
-    GDALDatasetH dataset = nullptr;
+    GdalDatasetPtr dataset;
     std::string error;
 };
 
@@ -419,8 +421,8 @@ WholeSource openWholeSource(const std::string& path, std::shared_ptr<ReadingTurn
             aside->jobCancel = control.cancelFlag();
         }
         CPLErrorReset();
-        GDALDatasetH opened =
-            GDALOpenEx(watch->path().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+        GdalDatasetPtr opened(GDALDataset::FromHandle(
+            GDALOpenEx(watch->path().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr)));
         const std::string error = opened ? std::string() : lastGdalError("Cannot open " + path);
         bool left = false;
         {
@@ -429,13 +431,14 @@ WholeSource openWholeSource(const std::string& path, std::shared_ptr<ReadingTurn
             aside->jobCancel = nullptr;  // the job's control ends with it
             left = aside->left;
             if (!left) {
-                aside->dataset = opened;
+                aside->dataset = std::move(opened);
                 aside->error = error;
             }
         }
         aside->changed.notify_all();
         if (left) {
-            if (opened) GDALClose(opened);
+            // Closed before the watch it reads through.
+            opened.reset();
             watch.reset();
             turn.reset();
             trimHeapAside();
@@ -465,8 +468,7 @@ WholeSource openWholeSource(const std::string& path, std::shared_ptr<ReadingTurn
             throw copyStopped(path);
         }
     }
-    source.dataset = GdalDatasetPtr(GDALDataset::FromHandle(aside->dataset));
-    aside->dataset = nullptr;
+    source.dataset = std::move(aside->dataset);
     source.checkGoesOn(path);
     if (!source.dataset) throw ComError(STG_E_FILENOTFOUND, IFeatureClass::iid, aside->error);
     return source;

@@ -1,6 +1,5 @@
 // Converts points between two systems; a datum transformation whose systems
 // match the two sides' geographic systems replaces PROJ's own choice.
-#include <cpl_error.h>
 #include <ogr_spatialref.h>
 
 #include <atomic>
@@ -9,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/geometry/GdalErrorScope.h"
 #include "engine/geometry/ProjPipeline.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComObject.h"
@@ -26,10 +26,8 @@ using CtPtr = std::unique_ptr<OGRCoordinateTransformation, CtDeleter>;
 
 CtPtr makeCt(const OGRSpatialReference* a, const OGRSpatialReference* b)
 {
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    CtPtr ct(OGRCreateCoordinateTransformation(a, b));
-    CPLPopErrorHandler();
-    return ct;
+    const GdalErrorScope quiet;
+    return CtPtr(OGRCreateCoordinateTransformation(a, b));
 }
 
 ComPtr<IGeographicCoordinateSystem> geographicOf(ISpatialReference* sr)
@@ -48,9 +46,11 @@ bool runCt(OGRCoordinateTransformation* ct, int32_t n, double* xy)
         xs[size_t(i)] = xy[2 * size_t(i)];
         ys[size_t(i)] = xy[2 * size_t(i) + 1];
     }
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    const bool ok = ct->Transform(size_t(n), xs.data(), ys.data(), nullptr, nullptr);
-    CPLPopErrorHandler();
+    bool ok;
+    {
+        const GdalErrorScope quiet;
+        ok = ct->Transform(size_t(n), xs.data(), ys.data(), nullptr, nullptr);
+    }
     if (!ok) return false;
     for (int32_t i = 0; i < n; ++i) {
         if (!std::isfinite(xs[size_t(i)]) || !std::isfinite(ys[size_t(i)])) return false;

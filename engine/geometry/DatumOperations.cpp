@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/geometry/GdalErrorScope.h"
 #include "engine/geometry/GdalText.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/AsciiChars.h"
@@ -32,10 +33,12 @@ PjPtr crsOf(PJ_CONTEXT* ctx, IGeographicCoordinateSystem* gcs)
     if (!srs) return nullptr;
     char* raw = nullptr;
     const char* options[] = {"FORMAT=WKT2_2019", nullptr};
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    const OGRErr err = srs->exportToWkt(&raw, options);
-    CPLPopErrorHandler();
-    const kv::engine::GdalTextPtr wkt(raw);
+    OGRErr err;
+    {
+        const GdalErrorScope quiet;
+        err = srs->exportToWkt(&raw, options);
+    }
+    const GdalTextPtr wkt(raw);
     PjPtr crs;
     if (err == OGRERR_NONE && wkt) crs.reset(proj_create(ctx, wkt.get()));
     return crs;

@@ -1,6 +1,5 @@
 // Coordinate systems and their parts over OGRSpatialReference; parameters,
 // parameter lists, datum transformations and the factories.
-#include <cpl_error.h>
 #include <ogr_spatialref.h>
 
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "engine/geometry/GeometryClassIds.h"
+#include "engine/geometry/GdalErrorScope.h"
 #include "engine/geometry/GdalText.h"
 #include "engine/geometry/ProjPipeline.h"
 #include "engine/geometry/SpatialReferences.h"
@@ -26,11 +26,6 @@ using kv::com::ComError;
 using kv::com::ComPtr;
 
 namespace {
-
-struct QuietErrors {
-    QuietErrors() { CPLPushErrorHandler(CPLQuietErrorHandler); }
-    ~QuietErrors() { CPLPopErrorHandler(); }
-};
 
 template <class... Is>
 class InfoObject : public kv::com::ComObject<Is...> {
@@ -175,7 +170,7 @@ std::string exportWkt(const OGRSpatialReference& s, const char* format, const ch
 {
     char* raw = nullptr;
     const char* options[] = {format, layout, nullptr};
-    QuietErrors quiet;
+    GdalErrorScope quiet;
     const OGRErr err = s.exportToWkt(&raw, options);
     const kv::engine::GdalTextPtr text(raw);
     return err == OGRERR_NONE && text ? std::string(text.get()) : std::string();
@@ -239,7 +234,7 @@ public:
     std::string projString() override
     {
         char* raw = nullptr;
-        QuietErrors quiet;
+        GdalErrorScope quiet;
         const OGRErr err = srs_.exportToProj4(&raw);
         const kv::engine::GdalTextPtr text(raw);
         return err == OGRERR_NONE && text ? std::string(text.get()) : std::string();
@@ -470,7 +465,7 @@ ComPtr<ISpatialReference> spatialReferenceFromText(const std::string& text, std:
     const char* options[] = {"ALLOW_NETWORK_ACCESS=NO", "ALLOW_FILE_ACCESS=NO", nullptr};
     OGRErr err;
     {
-        QuietErrors quiet;
+        GdalErrorScope quiet;
         err = s->SetFromUserInput(text.c_str(), options);
     }
     if (err != OGRERR_NONE) {
@@ -487,7 +482,7 @@ ComPtr<ISpatialReference> spatialReferenceFromCode(int code)
     if (code <= 0) return nullptr;
     if (code == 124) code = 4326;
     std::unique_ptr<OGRSpatialReference> s(newSrs());
-    QuietErrors quiet;
+    GdalErrorScope quiet;
     if (s->importFromEPSG(code) != OGRERR_NONE) {
         const std::string esri = "ESRI:" + std::to_string(code);
         const char* options[] = {"ALLOW_NETWORK_ACCESS=NO", "ALLOW_FILE_ACCESS=NO", nullptr};

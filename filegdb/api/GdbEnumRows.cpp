@@ -1,9 +1,9 @@
 #include "filegdb/api/GdbEnumRows.h"
 
-#include <cpl_error.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include "engine/geometry/GdalErrorScope.h"
 #include "filegdb/api/GdbRow.h"
 #include "filegdb/api/GdbTable.h"
 #include "filegdb/api/Geodatabase.h"
@@ -11,14 +11,9 @@
 
 namespace kv::filegdb {
 
-namespace {
-void closeDataset(GDALDataset* ds)
-{
-    if (ds) GDALClose(ds);
-}
-}  // namespace
+using kv::engine::GdalErrorScope;
 
-GdbEnumRows::GdbEnumRows() : own_(nullptr, closeDataset) {}
+GdbEnumRows::GdbEnumRows() = default;
 
 GdbEnumRows::~GdbEnumRows() { close(); }
 
@@ -34,10 +29,11 @@ GdbResult GdbEnumRows::start(GdbTable& table, const std::string& subfields, cons
         // after what was written so far reached the files.
         table.layer()->SyncToDisk();
         const char* drivers[] = {"OpenFileGDB", nullptr};
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        own_.reset(GDALDataset::Open(table.geodatabase().folder().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
-                                     drivers, nullptr, nullptr));
-        CPLPopErrorHandler();
+        {
+            const GdalErrorScope quiet;
+            own_.reset(GDALDataset::Open(table.geodatabase().folder().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
+                                         drivers, nullptr, nullptr));
+        }
         if (!own_) return kGdbFail;
         layer_ = own_->GetLayerByName(table.layer()->GetName());
         if (!layer_) return kGdbTableNotFound;
@@ -76,9 +72,11 @@ GdbResult GdbEnumRows::start(GdbTable& table, const std::string& subfields, cons
         for (const auto& n : ignored) list.AddString(n.c_str());
         layer_->SetIgnoredFields(ignored.empty() ? nullptr : const_cast<const char**>(list.List()));
     }
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    const OGRErr e = layer_->SetAttributeFilter(where.empty() ? nullptr : where.c_str());
-    CPLPopErrorHandler();
+    OGRErr e;
+    {
+        const GdalErrorScope quiet;
+        e = layer_->SetAttributeFilter(where.empty() ? nullptr : where.c_str());
+    }
     if (e != OGRERR_NONE) {
         close();
         return kGdbInvalidSql;

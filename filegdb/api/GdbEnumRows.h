@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/data/GdalSupport.h"
 #include "filegdb/api/GdbResult.h"
 
-class GDALDataset;
 class OGRLayer;
 
 namespace kv::filegdb {
@@ -40,7 +40,7 @@ private:
     // The geodatabase's epoch at the start: a cursor of a dataset opened
     // again has no layer left to read.
     uint64_t epoch_ = 0;
-    std::unique_ptr<GDALDataset, void (*)(GDALDataset*)> own_;
+    kv::engine::GdalDatasetPtr own_;
 };
 
 }  // namespace kv::filegdb

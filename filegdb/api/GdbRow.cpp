@@ -1,6 +1,5 @@
 #include "filegdb/api/GdbRow.h"
 
-#include <cpl_error.h>
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/geometry/GdalErrorScope.h"
 #include "filegdb/api/GdbTable.h"
 #include "filegdb/api/ShapeBuffer.h"
 
@@ -162,9 +162,11 @@ bool sameShape(const OGRGeometry* a, const OGRGeometry* b, double grid)
     a->getEnvelope(&e);
     b->getEnvelope(&f);
     if (e.MinX != f.MinX || e.MaxX != f.MaxX || e.MinY != f.MinY || e.MaxY != f.MaxY) return sameOnGrid(a, b, grid);
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    const bool equal = a->Equals(b);
-    CPLPopErrorHandler();
+    bool equal;
+    {
+        const kv::engine::GdalErrorScope quiet;
+        equal = a->Equals(b);
+    }
     return equal || sameOnGrid(a, b, grid);
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/geometry/GdalText.h"
 #include "filegdb/api/GdbEnumRows.h"
 #include "filegdb/api/GdbRow.h"
 #include "filegdb/api/Geodatabase.h"
@@ -154,9 +155,10 @@ void GdbTable::readSchema()
                 const char* end = codeText + std::strlen(codeText);
                 if (std::from_chars(codeText, end, code).ptr == end) shape.geometry.spatialReference.id = code;
             }
-            char* wkt = nullptr;
-            if (srs->exportToWkt(&wkt) == OGRERR_NONE && wkt) shape.geometry.spatialReference.wkt = wkt;
-            CPLFree(wkt);
+            char* raw = nullptr;
+            const OGRErr err = srs->exportToWkt(&raw);
+            if (const kv::engine::GdalTextPtr wkt(raw); err == OGRERR_NONE && wkt)
+                shape.geometry.spatialReference.wkt = wkt.get();
         }
         geometryField_ = static_cast<int>(fields_.size());
         fields_.push_back(shape);

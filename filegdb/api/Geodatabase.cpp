@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "engine/geometry/GdalErrorScope.h"
 #include "filegdb/api/GdbTable.h"
 #include "filegdb/api/GdbTableFiles.h"
 #include "filegdb/api/GdbWriteLock.h"
@@ -17,31 +18,16 @@
 namespace kv::filegdb {
 
 using kv::com::asciiEqualsNoCase;
+using kv::engine::GdalDatasetPtr;
+using kv::engine::GdalErrorScope;
 
 namespace {
 
-// GDAL's messages of a failed call become our result texts, never stderr.
-struct QuietErrors {
-    QuietErrors()
-    {
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        CPLErrorReset();
-    }
-    ~QuietErrors() { CPLPopErrorHandler(); }
-};
+// GDAL's messages of a failed call become our result texts, never stderr:
+// each operation begins with no message of an earlier one left to report.
+constexpr GdalErrorScope::LastError kFromClean = GdalErrorScope::LastError::Clear;
 
-GDALDriver* fileGdbDriver()
-{
-    GDALAllRegister();
-    // GDAL's look-up by name folds case in the character locale in which the
-    // drivers were registered, and misses an 'i' after a switch to or from
-    // Turkish: the names are compared in plain ASCII.
-    GDALDriverManager* drivers = GetGDALDriverManager();
-    for (int i = 0, n = drivers->GetDriverCount(); i < n; ++i)
-        if (GDALDriver* d = drivers->GetDriver(i); d && kv::com::asciiEqualsNoCase(d->GetDescription(), "OpenFileGDB"))
-            return d;
-    return nullptr;
-}
+GDALDriver* fileGdbDriver() { return kv::engine::gdalDriverNamed("OpenFileGDB"); }
 
 bool isFolder(const std::string& path)
 {
@@ -100,19 +86,19 @@ const char* columnType(GdbFieldType t)
 
 // A read-only handle of the folder that lists the system tables too (the
 // catalogue, the items), after what `own` changed reached them.
-GDALDatasetUniquePtr openSystemTables(GDALDataset* own, const std::string& folder)
+GdalDatasetPtr openSystemTables(GDALDataset* own, const std::string& folder)
 {
     own->FlushCache(false);
     const char* drivers[] = {"OpenFileGDB", nullptr};
     const char* options[] = {"LIST_ALL_TABLES=YES", nullptr};
-    return GDALDatasetUniquePtr(
+    return GdalDatasetPtr(
         GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options, nullptr));
 }
 
 }  // namespace
 
-Geodatabase::Geodatabase(GDALDataset* ds, std::string folder, bool writable)
-    : ds_(ds), folder_(std::move(folder)), writable_(writable)
+Geodatabase::Geodatabase(GdalDatasetPtr ds, std::string folder, bool writable)
+    : ds_(std::move(ds)), folder_(std::move(folder)), writable_(writable)
 {
 }
 
@@ -121,7 +107,6 @@ Geodatabase::~Geodatabase()
     // Tables still open lose their layers with the dataset: they are told,
     // so that their own end touches neither.
     for (GdbTable* t : open_) t->geodatabaseClosed();
-    if (ds_) GDALClose(ds_);
 }
 
 void Geodatabase::note() { message_ = CPLGetLastErrorMsg(); }
@@ -171,8 +156,8 @@ std::string Geodatabase::tableFileStem(const std::string& path)
 {
     const std::string name = layerName(path);
     if (name.empty()) return {};
-    QuietErrors quiet;
-    GDALDatasetUniquePtr ds = openSystemTables(ds_, folder_);
+    const GdalErrorScope quiet(kFromClean);
+    GdalDatasetPtr ds = openSystemTables(ds_.get(), folder_);
     OGRLayer* catalog = ds ? ds->GetLayerByName("GDB_SystemCatalog") : nullptr;
     if (!catalog) return {};
     const int field = catalog->GetLayerDefn()->GetFieldIndex("Name");
@@ -191,11 +176,11 @@ GdbResult Geodatabase::reopen()
 {
     fileGdbDriver();
     const char* drivers[] = {"OpenFileGDB", nullptr};
-    QuietErrors quiet;
+    const GdalErrorScope quiet(kFromClean);
     // What this handle still holds unwritten reaches the files first.
     ds_->FlushCache(false);
-    auto* ds = static_cast<GDALDataset*>(GDALOpenEx(folder_.c_str(), GDAL_OF_VECTOR | (writable_ ? GDAL_OF_UPDATE : 0),
-                                                    drivers, nullptr, nullptr));
+    GdalDatasetPtr ds(GDALDataset::FromHandle(
+        GDALOpenEx(folder_.c_str(), GDAL_OF_VECTOR | (writable_ ? GDAL_OF_UPDATE : 0), drivers, nullptr, nullptr)));
     if (!ds) {
         note();
         return kGdbFail;
@@ -205,10 +190,7 @@ GdbResult Geodatabase::reopen()
         OGRLayer* layer = nullptr;
         for (int i = 0; i < ds->GetLayerCount() && !layer; ++i)
             if (OGRLayer* l = ds->GetLayer(i); asciiEqualsNoCase(l->GetName(), t->layer()->GetName())) layer = l;
-        if (!layer) {
-            GDALClose(ds);
-            return kGdbFail;
-        }
+        if (!layer) return kGdbFail;
         LayerUse use = uses_[t->layer()];
         use.reading = use.filtered = false;
         use.ignored.clear();
@@ -222,8 +204,7 @@ GdbResult Geodatabase::reopen()
                 break;
             }
     uses_ = std::move(uses);
-    GDALClose(ds_);
-    ds_ = ds;
+    ds_ = std::move(ds);
     ++epoch_;
     return kGdbOk;
 }
@@ -235,10 +216,8 @@ GdbResult Geodatabase::create(const std::string& folder, std::unique_ptr<Geodata
     if (::stat(folder.c_str(), &st) == 0) return kGdbFileExists;
     GDALDriver* driver = fileGdbDriver();
     if (!driver) return kGdbNotImplemented;
-    QuietErrors quiet;
-    GDALDataset* ds = driver->Create(folder.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    if (!ds) return kGdbPathNotFound;
-    GDALClose(ds);
+    const GdalErrorScope quiet(kFromClean);
+    if (!GdalDatasetPtr(driver->Create(folder.c_str(), 0, 0, 0, GDT_Unknown, nullptr))) return kGdbPathNotFound;
     return open(folder, out);
 }
 
@@ -248,17 +227,17 @@ GdbResult Geodatabase::open(const std::string& folder, std::unique_ptr<Geodataba
     if (!isFolder(folder)) return kGdbFileNotFound;
     fileGdbDriver();
     const char* drivers[] = {"OpenFileGDB", nullptr};
-    QuietErrors quiet;
+    const GdalErrorScope quiet(kFromClean);
     bool writable = true;
-    auto* ds = static_cast<GDALDataset*>(
-        GDALOpenEx(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr));
+    GdalDatasetPtr ds(
+        GDALDataset::FromHandle(GDALOpenEx(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr)));
     if (!ds) {
         // A read-only folder still opens for reading.
         writable = false;
-        ds = static_cast<GDALDataset*>(GDALOpenEx(folder.c_str(), GDAL_OF_VECTOR, drivers, nullptr, nullptr));
+        ds.reset(GDALDataset::FromHandle(GDALOpenEx(folder.c_str(), GDAL_OF_VECTOR, drivers, nullptr, nullptr)));
     }
     if (!ds) return kGdbFileNotFound;
-    out.reset(new Geodatabase(ds, folder, writable));
+    out.reset(new Geodatabase(std::move(ds), folder, writable));
     return kGdbOk;
 }
 
@@ -297,8 +276,8 @@ GdbResult Geodatabase::getChildDatasets(const std::string& parent, const std::st
 GdbResult Geodatabase::readCatalogue(std::vector<std::pair<std::string, std::string>>& items)
 {
     items.clear();
-    QuietErrors quiet;
-    GDALDatasetUniquePtr ds = openSystemTables(ds_, folder_);
+    const GdalErrorScope quiet(kFromClean);
+    GdalDatasetPtr ds = openSystemTables(ds_.get(), folder_);
     OGRLayer* table = ds ? ds->GetLayerByName("GDB_Items") : nullptr;
     if (!table) return kGdbFail;
     const int path = table->GetLayerDefn()->GetFieldIndex("Path");
@@ -319,8 +298,8 @@ GdbResult Geodatabase::readItems(const std::string& field, const std::string& va
                                  std::initializer_list<const char*> types)
 {
     definition.clear();
-    QuietErrors quiet;
-    GDALDatasetUniquePtr ds = openSystemTables(ds_, folder_);
+    const GdalErrorScope quiet(kFromClean);
+    GdalDatasetPtr ds = openSystemTables(ds_.get(), folder_);
     if (!ds) return kGdbFail;
     OGRLayer* items = ds->GetLayerByName("GDB_Items");
     if (!items) return kGdbFail;
@@ -368,7 +347,7 @@ GdbResult Geodatabase::createFeatureDataset(const std::string& name, const GdbSp
     if (datasetNamed(parts[0]) || layerNamed(parts[0])) return kGdbDatasetAlreadyExists;
     // The driver makes a feature dataset only together with a class inside it:
     // a class is made there and deleted again, which leaves the dataset empty.
-    QuietErrors quiet;
+    const GdalErrorScope quiet(kFromClean);
     OGRSpatialReference* srs = makeSrs(sr);
     if (!srs && !sr.empty()) return kGdbSpatialRefInvalid;
     const std::string option = "FEATURE_DATASET=" + parts[0];
@@ -400,7 +379,7 @@ GdbResult Geodatabase::createTable(const std::string& path, const std::vector<Gd
     if (parts.empty() || parts.size() > 2) return kGdbTableInvalidName;
     if (!writable_) return kGdbWorkspaceReadOnly;
     if (fields.empty()) return kGdbInvalidArg;
-    QuietErrors quiet;
+    const GdalErrorScope quiet(kFromClean);
     if (layerNamed(parts.back()) || datasetNamed(parts.back())) return kGdbTableAlreadyExists;
     const GdbFieldDef* oid = nullptr;
     const GdbFieldDef* geometry = nullptr;
@@ -485,7 +464,7 @@ GdbResult Geodatabase::deleteDataset(const std::string& path, const std::string&
     }
     if (!writable_) return kGdbWorkspaceReadOnly;
     const std::string name = layerName(path);
-    QuietErrors quiet;
+    const GdalErrorScope quiet(kFromClean);
     for (int i = 0; i < ds_->GetLayerCount(); ++i) {
         OGRLayer* layer = ds_->GetLayer(i);
         if (asciiEqualsNoCase(layer->GetName(), name)) {

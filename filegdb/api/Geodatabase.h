@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/GdalSupport.h"
 #include "filegdb/api/GdbDefinitions.h"
 #include "filegdb/api/GdbResult.h"
 
-class GDALDataset;
 class OGRLayer;
 
 namespace kv::filegdb {
@@ -32,7 +32,7 @@ public:
     static GdbResult open(const std::string& folder, std::unique_ptr<Geodatabase>& out);
 
     const std::string& folder() const { return folder_; }
-    GDALDataset* dataset() const { return ds_; }
+    GDALDataset* dataset() const { return ds_.get(); }
     bool writable() const { return writable_; }
 
     GdbResult getChildDatasets(const std::string& parent, const std::string& type, std::vector<std::string>& paths);
@@ -82,7 +82,7 @@ public:
     int handlesOf(const OGRLayer* layer) const;
 
 private:
-    Geodatabase(GDALDataset* ds, std::string folder, bool writable);
+    Geodatabase(kv::engine::GdalDatasetPtr ds, std::string folder, bool writable);
     GdbResult readItems(const std::string& field, const std::string& value, std::string& definition,
                         std::initializer_list<const char*> types = {});
     // (path, item type) of every item of the catalogue.
@@ -92,7 +92,7 @@ private:
     bool datasetNamed(const std::string& name);
     void note();
 
-    GDALDataset* ds_;
+    kv::engine::GdalDatasetPtr ds_;
     std::string folder_;
     bool writable_;
     std::string message_;

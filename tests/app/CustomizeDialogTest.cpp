@@ -99,7 +99,13 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
+        // The user's files and settings go to a home of the test's own: the
+        // settings read so far are written where they came from, and read
+        // again from the new home; the test's end puts the home back.
+        savedHome_ = qgetenv("KESTRAVA_HOME");
+        kv::registry::flushAll();
         qputenv("KESTRAVA_HOME", QByteArray::fromStdString(kv::test::scratchDir()));
+        kv::registry::reloadAll();
         QFile::remove(CCustPropScale::userScaleListPath());
         RemoveUserCommands();
         LastUserCommandId = kFirstUserCommandId;
@@ -112,6 +118,8 @@ protected:
         if (app_) app_->ExitInstance();
         app_.reset();
         RemoveUserCommands();
+        kv::registry::reloadAll();
+        qputenv("KESTRAVA_HOME", savedHome_);
         AppTest::TearDown();
     }
     CDlgCustomize* open()
@@ -122,6 +130,7 @@ protected:
 
     std::unique_ptr<CKestrava3App> app_;
     CMainFrame* frame_ = nullptr;
+    QByteArray savedHome_;
 };
 
 }  // namespace

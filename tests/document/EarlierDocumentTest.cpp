@@ -89,7 +89,8 @@ TEST(EarlierDocument, OpensAndSavesInTheCurrentForm)
 {
     const QString path = writeEarlierDocument("earlier.kvd");
     DocumentSession s;
-    kv::framework::UiSeam::clearLog();
+    // Its message about the bookmark is this test's own: it is not left for the next test.
+    kv::framework::ScopedResponders answers;
     ASSERT_TRUE(s.doc->OnOpenDocument(path));
     // The message after opening names the bookmark whose bounds are not numbers, and why.
     ASSERT_FALSE(kv::framework::UiSeam::messages().empty());

@@ -61,10 +61,15 @@ protected:
         QTest::mouseMove(map(), b);
         QTest::mouseRelease(map(), Qt::LeftButton, {}, b);
     }
+    // Clicks the points and double-clicks the last, as a user's hand does it:
+    // the double click's first press is a click of its own. (A pointer that
+    // an earlier test left at the last point would not move there again, so
+    // the path must not depend on the move.)
     void clickPath(const std::vector<QPoint>& points)
     {
         for (size_t i = 0; i + 1 < points.size(); ++i) QTest::mouseClick(map(), Qt::LeftButton, {}, points[i]);
         QTest::mouseMove(map(), points.back());
+        QTest::mouseClick(map(), Qt::LeftButton, {}, points.back());
         QTest::mouseDClick(map(), Qt::LeftButton, {}, points.back());
     }
     // Clicks with the Text tool and types into the editor it opens.

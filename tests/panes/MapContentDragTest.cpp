@@ -1,8 +1,11 @@
 // Dragging rows of the map contents: where a drop lands, moves within a map
 // that never lose a layer, copies into another map, the files offered.
+#include <QElapsedTimer>
 #include <QMimeData>
+#include <QThread>
 #include <QUrl>
 
+#include "tests/app/AppTestSupport.h"
 #include "tests/common/layers/FakeLayers.h"
 #include "tests/panes/MapContentsFixture.h"
 
@@ -196,6 +199,17 @@ TEST_F(MapContentDragTest, TheDragOffersTheLayersFiles)
     EXPECT_TRUE(ran);
     EXPECT_EQ(layers->count(), count);
     EXPECT_TRUE(tree->dragList().empty());
+    // A moment after the drag, files dropped on the contents are taken again.
+    QElapsedTimer waited;
+    waited.start();
+    while (tree->DragInProgress() && waited.elapsed() < 5000) {
+        QThread::msleep(5);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(tree->DragInProgress()) << "the drag ended long ago";
+    ASSERT_TRUE(kv::test::dropFiles(tree->viewport(), QPoint(20, 20),
+                                    {QString::fromStdString(kv::test::samplePath("columbus.shp"))}));
+    EXPECT_EQ(layers->count(), count + 1);
 }
 
 TEST_F(MapContentDragTest, MapRowsReorderTheFrames)
