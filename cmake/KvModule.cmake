@@ -189,10 +189,7 @@ function(kv_fuzzer name)
                      ${CMAKE_CURRENT_BINARY_DIR}/${name} ${KV_FUZZ_SECONDS})
     # Room beyond the run itself for the corpus and a slow instrumented start.
     math(EXPR limit "${KV_FUZZ_SECONDS} + 300")
-    # A fuzzer runs for a set time and never waits: it counts for two of the
-    # shards that scripts/run-tests.sh runs at once (twice the cores), so that
-    # it keeps about a core to itself and tries as many inputs as before.
-    set_tests_properties(Fuzz.${name} PROPERTIES TIMEOUT ${limit} LABELS fuzz PROCESSORS 2
+    set_tests_properties(Fuzz.${name} PROPERTIES TIMEOUT ${limit} LABELS fuzz
                                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   else()
     target_link_libraries(${target} PRIVATE kv_fuzz_driver)

@@ -23,28 +23,15 @@ if [[ ! -s "$costs" ]]; then
   mkdir -p "$(dirname "$costs")"
   cp "$root/tests/ctest-costs.txt" "$costs"
 fi
-# Twice as many shards as cores run at once: a shard spends much of its time
-# waiting (on timers, worker threads, child programs, a timeout it checks), and
-# on 2 cores the test_app shards took 305 s with 2 at once and 153 s with 4, for
-# the same processor time. Each sanitized shard takes up to about 1 GB, so the
-# memory free caps it; KESTRAVA_TEST_JOBS sets the number.
-jobs=${KESTRAVA_TEST_JOBS:-}
-if [[ -z "$jobs" ]]; then
-  cores=$(nproc)
-  jobs=$((2 * cores))
-  memory_gb=$(awk '/^MemAvailable:/ {print int($2 / 1048576)}' /proc/meminfo 2>/dev/null || echo 0)
-  if ((memory_gb > 0 && jobs > memory_gb)); then jobs=$memory_gb; fi
-  if ((jobs < cores)); then jobs=$cores; fi
-fi
 status=0
 pass() {
   local name=$1; shift
   mkdir -p "$results/$name"
   local start=$SECONDS
-  if ! (cd "$build" && KV_TEST_RESULTS="$results/$name" ctest --output-on-failure -j"$jobs" --timeout 900 "$@"); then
+  if ! (cd "$build" && KV_TEST_RESULTS="$results/$name" ctest --output-on-failure -j"$(nproc)" --timeout 900 "$@"); then
     status=1
     echo "test: the failed shards of pass '$name' once more, with a leak check after each test:"
-    (cd "$build" && KV_LEAK_EACH_TEST=1 ctest --rerun-failed --output-on-failure -j"$jobs" --timeout 900) || true
+    (cd "$build" && KV_LEAK_EACH_TEST=1 ctest --rerun-failed --output-on-failure -j"$(nproc)" --timeout 900) || true
   fi
   python3 "$root/scripts/test-report.py" "$results/$name" "tests ($name)" || status=1
   echo "test: pass '$name' took $((SECONDS - start)) s"
