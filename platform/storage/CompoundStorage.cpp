@@ -9,16 +9,18 @@ namespace kv::storage {
 
 namespace {
 
+bool isAscii(std::string_view s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 bool sameName(std::string_view a, std::string_view b)
 {
     if (kv::com::asciiEqualsNoCase(a, b)) return true;
     // Plain ASCII names are equal only as compared above.
-    auto ascii = [](std::string_view s) {
-        for (char c : s)
-            if (static_cast<unsigned char>(c) >= 0x80) return false;
-        return true;
-    };
-    if (ascii(a) && ascii(b)) return false;
+    if (isAscii(a) && isAscii(b)) return false;
     auto q = [](std::string_view s) {
         return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
     };
@@ -52,9 +54,42 @@ void CompoundStorage::checkName(std::string_view name) const
 
 std::vector<CompoundStorage::Child>::const_iterator CompoundStorage::find(std::string_view name) const
 {
-    for (auto it = children_.begin(); it != children_.end(); ++it)
-        if (sameName(it->name(), name)) return it;
-    return children_.end();
+    // The first child of the same name, as a walk over all of them would find.
+    size_t found = children_.size();
+    if (isAscii(name)) {
+        const auto hit = asciiNames_.find(kv::com::asciiLowered(name));
+        if (hit != asciiNames_.end()) found = hit->second;
+        for (size_t at : otherNames_)
+            if (at < found && sameName(children_[at].name(), name)) found = at;
+    } else {
+        for (size_t at = 0; at < children_.size(); ++at)
+            if (sameName(children_[at].name(), name)) {
+                found = at;
+                break;
+            }
+    }
+    return children_.begin() + static_cast<std::ptrdiff_t>(found);
+}
+
+void CompoundStorage::add(Child child)
+{
+    const std::string& name = child.name();
+    const size_t at = children_.size();
+    if (isAscii(name)) {
+        asciiNames_.emplace(kv::com::asciiLowered(name), at);  // an earlier one of the name stays found
+    } else {
+        otherNames_.push_back(at);
+    }
+    children_.push_back(std::move(child));
+}
+
+void CompoundStorage::reindex()
+{
+    std::vector<Child> children = std::move(children_);
+    children_.clear();
+    asciiNames_.clear();
+    otherNames_.clear();
+    for (Child& c : children) add(std::move(c));
 }
 
 CompoundStream& CompoundStorage::createStream(std::string_view name)
@@ -67,8 +102,9 @@ CompoundStream& CompoundStorage::createStream(std::string_view name)
     if (it != children_.end()) {
         auto& slot = children_[static_cast<size_t>(it - children_.begin())];
         slot = Child{std::move(stream), nullptr};
+        reindex();  // the new name may differ in case, or in being plain ASCII
     } else {
-        children_.push_back(Child{std::move(stream), nullptr});
+        add(Child{std::move(stream), nullptr});
     }
     return ref;
 }
@@ -95,8 +131,9 @@ CompoundStorage& CompoundStorage::createStorage(std::string_view name)
     if (it != children_.end()) {
         auto& slot = children_[static_cast<size_t>(it - children_.begin())];
         slot = Child{nullptr, std::move(storage)};
+        reindex();  // the new name may differ in case, or in being plain ASCII
     } else {
-        children_.push_back(Child{nullptr, std::move(storage)});
+        add(Child{nullptr, std::move(storage)});
     }
     return ref;
 }
@@ -129,6 +166,7 @@ void CompoundStorage::destroyElement(std::string_view name)
     if (it == children_.end())
         throw StorageError(STG_E_FILENOTFOUND, "No element \"" + std::string(name) + "\" in \"" + name_ + "\"");
     children_.erase(it);
+    reindex();
 }
 
 void CompoundStorage::renameElement(std::string_view oldName, std::string_view newName)
@@ -147,6 +185,7 @@ void CompoundStorage::renameElement(std::string_view oldName, std::string_view n
     } else {
         c.storage->name_ = std::string(newName);
     }
+    reindex();
 }
 
 void CompoundStorage::setClassId(const CLSID& clsid)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/com/Guid.h"
@@ -57,6 +58,8 @@ private:
         const std::string& name() const { return stream ? stream->name() : storage->name(); }
     };
     std::vector<Child>::const_iterator find(std::string_view name) const;
+    void add(Child child);
+    void reindex();
     void requireWritable() const;
     void checkName(std::string_view name) const;
 
@@ -64,6 +67,12 @@ private:
     bool readOnly_ = false;
     CLSID classId_{};
     std::vector<Child> children_;
+    // Where each child is, so that a storage of thousands of elements is read,
+    // filled and written without comparing every name with every other: plain
+    // ASCII names by their lowered text; the few others, which may equal an
+    // ASCII name in Unicode's case folding, are compared one by one.
+    std::unordered_map<std::string, size_t> asciiNames_;
+    std::vector<size_t> otherNames_;
 };
 
 }  // namespace kv::storage

@@ -310,6 +310,22 @@ TEST(CompoundFileTest, NamesAreCheckedAndFoundWithoutCase)
     EXPECT_EQ(file.root().findStream("data"), nullptr);  // a storage, not a stream
     file.root().renameElement("data", "Other");
     EXPECT_EQ(file.root().elements().at(0).name, "Other");
+    // Names beyond ASCII are found without case as well, also by the plain name
+    // Unicode folds them to (a Kelvin sign is a k), after every kind of change.
+    CompoundStorage& root = file.root();
+    root.createStream("\xC3\x96l\xC3\xA7\xC3\xBC");  // Ölçü
+    root.createStream("\xE2\x84\xAA"
+                      "ey");  // Kelvin sign, "ey"
+    EXPECT_NE(root.findStream("\xC3\xB6L\xC3\x87\xC3\x9C"), nullptr);  // öLÇÜ
+    EXPECT_NE(root.findStream("KEY"), nullptr);
+    root.createStream("key");  // takes the place of the Kelvin one
+    root.destroyElement("OTHER");
+    const auto left = root.elements();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[1].name, "key");
+    EXPECT_EQ(&root.openStream("Key"), root.findStream("KEY"));
+    EXPECT_EQ(root.openStream("\xC3\x96L\xC3\x87\xC3\x9C").name(), left[0].name);
+    EXPECT_EQ(root.findStorage("other"), nullptr);
     try {
         file.root().openStream("Missing");
         ADD_FAILURE();
