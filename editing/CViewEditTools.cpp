@@ -22,7 +22,9 @@
 #include "document/DocumentServices.h"
 #include "document/EventSink.h"
 #include "editing/CEditSession.h"
-#include "editing/EditSessionHooks.h"
+#include "editing/CEditTarget.h"
+#include "editing/EditPanes.h"
+#include "editing/EditorMenuButton.h"
 #include "editing/EditingFrames.h"
 #include "engine/control/IMapOverlayHost.h"
 #include "engine/geometry/ISpatialReference.h"
@@ -595,9 +597,8 @@ void CViewEditTools::PaintOverlay(QPainter& painter)
         // (the edit tasks leave their sketch to the tools).
         int part = -1;
         std::vector<int32_t> rows;
-        const auto& paneSelection = editSessionHooks().VertexPaneSelection;
         ISketchDraw* highlight = taskDraw ? taskDraw.get() : toolDraw.get();
-        if (highlight && paneSelection && paneSelection(*view_, part, rows) && part >= 0) {
+        if (highlight && kv::editing::VertexPaneSelection(part, rows) && part >= 0) {
             highlight->drawPart(painter, t.get(), part);
             std::sort(rows.begin(), rows.end());
             if (!rows.empty()) highlight->drawVertices(painter, t.get(), part, rows.data(), int32_t(rows.size()));
@@ -761,7 +762,7 @@ void CViewEditTools::writeDraggedVertex()
     // The sketch goes on showing the feature, as stored now (or as it was
     // when the new shape was refused), so the next vertex can be dragged.
     SetSketchGeometry(ModifiedFeatureShape().get());
-    if (const auto& refill = editSessionHooks().RefreshVertexWindow) refill(*view_);
+    kv::editing::RefreshVertexPane(*view_);
     if (changed) {
         edits->RefreshAttributeViews(1 | 4);
         if (auto target = view_->GetCommandTarget()) target->refresh();
@@ -793,7 +794,7 @@ bool CViewEditTools::toolDoubleClick()
         if (edits && frame && frame->IsEditing && edits->currentEditTask() != ID_EDITOR_MODIFY_FEATURE &&
             frame->CountSelectedFeatures() == 1) {
             OnEditTask(ID_EDITOR_MODIFY_FEATURE);
-            if (const auto& image = editSessionHooks().SetToolMenuButtonImage) image(ID_EDITOR_MODIFY_FEATURE);
+            kv::editing::ShowOnEditorMenuButton(ID_EDITOR_MODIFY_FEATURE);
         }
         if (view_->m_pCurrentEditTool) view_->m_pCurrentEditTool->doubleClick();
     } else {
@@ -898,8 +899,7 @@ void CViewEditTools::OnUpdateEditTask(kv::framework::CmdUI& ui)
 
 void CViewEditTools::OnUpdateEditPanes(kv::framework::CmdUI& ui)
 {
-    const auto& hooks = editSessionHooks();
-    const bool pane = ui.id() == ID_EDITOR_VERTEX_PROPERTIES ? bool(hooks.ShowVertexWindow) : bool(hooks.ShowAttributeWindow);
+    const bool pane = ui.id() == ID_EDITOR_VERTEX_PROPERTIES ? kv::editing::HasVertexPane() : kv::editing::HasAttributePane();
     if (!editing() || !pane || !view_) {
         ui.Enable(false);
         return;
@@ -912,7 +912,6 @@ void CViewEditTools::OnUpdateEditPanes(kv::framework::CmdUI& ui)
 void CViewEditTools::OnActiveFrameChanged(CMapFrameData* old, CMapFrameData* active)
 {
     if (!view_) return;
-    const auto& hooks = editSessionHooks();
     if (old && old->IsEditing) {
         if (CEditSession* edits = session()) edits->setCurrentEditTask(0);
         OnSketchTool(0);
@@ -920,9 +919,9 @@ void CViewEditTools::OnActiveFrameChanged(CMapFrameData* old, CMapFrameData* act
         for (const auto& layer : FeatureLayersOfMap(old->Map.get()))
             if (auto selection = layer.query<IFeatureSelection>(); selection && selection->count() > 0) selection->clear();
     }
-    if (hooks.ResetSketchState) hooks.ResetSketchState(*view_);
+    ResetFeedback();
     if (active && active->IsEditing) {
-        if (hooks.UpdateEditTargetCombo) hooks.UpdateEditTargetCombo(*view_, 0);
+        CEditTarget::of(view_)->UpdateEditTargetCombo(0);
         CaptureMapBackBuffer();
     }
 }

@@ -13,7 +13,7 @@
 #include "resources/ids/Ids.h"
 #include "editing/CEditUndoRedo.h"
 #include "editing/CKvEditTaskControl.h"
-#include "editing/EditSessionHooks.h"
+#include "editing/EditPanes.h"
 #include "editing/EditingFrames.h"
 
 namespace kv::editing {
@@ -79,8 +79,7 @@ void installSessionServices(EditingServices& s)
         if (CEditSession* e = session()) e->RefreshEditSketch();
     };
     s.MapViewRefreshed = [](CKestrava3View& view, int flags) {
-        const auto& refill = editSessionHooks().RefreshVertexWindow;
-        if ((flags & 1) && refill) refill(view);
+        if (flags & 1) RefreshVertexPane(view);
     };
     s.CurrentEditTask = [] {
         CEditSession* e = session();

@@ -1,6 +1,6 @@
 // Hands the program the edit target and the commands on whole features when
 // it starts: the Edit Target box of the Editor toolbar and its command, the
-// session's hook that binds the box, Delete of the selected features, the
+// Delete of the selected features, the
 // automation call that sets the target, and the commands whose work the
 // feature command families plug in.
 #include <QPointer>
@@ -12,7 +12,6 @@
 #include "editing/CEditSession.h"
 #include "editing/CEditTarget.h"
 #include "editing/CLayToolbarComboBoxButton.h"
-#include "editing/EditSessionHooks.h"
 #include "editing/EditingFrames.h"
 #include "editing/FeatureCommands.h"
 #include "platform/framework/CmdUI.h"
@@ -47,9 +46,6 @@ void installFeatureCommands(CMainFrame& frame)
 }
 
 const bool featureEditingRegistered = [] {
-    editSessionHooks().UpdateEditTargetCombo = [](CKestrava3View& view, int detach) {
-        CEditTarget::of(&view)->UpdateEditTargetCombo(detach);
-    };
     auto& s = editingServices();
     s.CanDeleteSelectedFeatures = [] {
         CEditSession* session = CEditSession::of(EditingMapView());

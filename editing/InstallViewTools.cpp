@@ -1,68 +1,21 @@
-// Hands the edit session and the map view's event sink the view's edit tools
-// and tasks when the program starts, and gives the main frame the tool and
+// Hands the map view's event sink the view's edit tools and tasks when the
+// program starts, and gives the main frame the tool and
 // task commands of the Editor toolbar.
-#include <QMenu>
-#include <QToolButton>
-
-#include "app/CKestrava3App.h"
-#include "app/CKvDToolBar.h"
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
 #include "document/EditingServices.h"
 #include "editing/CViewEditTools.h"
-#include "editing/EditSessionHooks.h"
+#include "editing/EditPanes.h"
 #include "editing/EditingFrames.h"
 #include "editing/FeatureCommands.h"
 #include "platform/framework/CmdUI.h"
-#include "platform/framework/CommandRouter.h"
 #include "resources/ids/Ids.h"
 
 namespace kv::editing {
 namespace {
 
 CViewEditTools* viewTools() { return CViewEditTools::of(EditingMapView()); }
-
-// The drop-down button of the Editor toolbar whose menu holds the command
-// shows it on its face.
-void showOnMenuButton(int id)
-{
-    CKestrava3App* app = CKestrava3App::theApp();
-    CMainFrame* frame = app ? app->mainFrame() : nullptr;
-    CKvDToolBar* bar = frame ? frame->toolBar(kv::ids::IDR_EDITOR_TOOLBAR) : nullptr;
-    if (!bar) return;
-    for (QToolButton* button : bar->findChildren<QToolButton*>()) {
-        QMenu* menu = button->menu();
-        if (!menu) continue;
-        for (QAction* a : menu->actions())
-            if (kv::framework::CommandRouter::commandId(a) == id) {
-                button->setDefaultAction(a);
-                return;
-            }
-    }
-}
-
-void installSessionHooks(EditSessionHooks& h)
-{
-    h.OnSketchTool = [](CKestrava3View& view, int id) { CViewEditTools::of(&view)->OnSketchTool(id); };
-    h.OnEditTask = [](CKestrava3View& view, int id) { CViewEditTools::of(&view)->OnEditTask(id); };
-    h.RebindModifyTask = [](CKestrava3View& view) { CViewEditTools::of(&view)->RebindModifyTask(); };
-    h.CaptureMapBackBuffer = [](CKestrava3View& view) { CViewEditTools::of(&view)->CaptureMapBackBuffer(); };
-    h.FreeMapBackBuffer = [](CKestrava3View& view) { CViewEditTools::of(&view)->FreeMapBackBuffer(); };
-    h.SetSketchGeometry = [](CKestrava3View& view, IGeometry* g) { CViewEditTools::of(&view)->SetSketchGeometry(g); };
-    h.ResetArcTool = [](CKestrava3View& view) { CViewEditTools::of(&view)->ResetArcTool(); };
-    h.StartTargetSketch = [](CKestrava3View& view, int kind, ISpatialReference*, bool, bool) {
-        CViewEditTools::of(&view)->StartTargetSketch(kind);
-    };
-    h.RestoreMapImageAndVertices = [](CKestrava3View& view) { CViewEditTools::of(&view)->RestoreMapImageAndVertices(); };
-    h.SetToolMenuButtonImage = &showOnMenuButton;
-    // The view's feedback of the sketch (the marker at the cursor and the
-    // measurements in the status bar) is all it remembers of a sketch.
-    h.ResetSketchState = [](CKestrava3View& view) { CViewEditTools::of(&view)->ResetFeedback(); };
-    h.SetEditVertexFeature = [](CKestrava3View& view, IGeometry* shape) {
-        CViewEditTools::of(&view)->SetEditVertexFeature(shape);
-    };
-}
 
 void installToolEvents(EditingServices& s)
 {
@@ -119,13 +72,12 @@ void installToolCommands(CMainFrame& frame)
     // commands stay disabled.
     frame.onCommand(ID_EDITOR_VERTEX_PROPERTIES, [&frame] {
         CKestrava3View* view = frame.mapViewWnd();
-        if (const auto& show = editSessionHooks().ShowVertexWindow; view && show)
-            show(*view, view->m_contextPart, view->m_contextVertex);
+        if (view) ShowVertexPane(*view, view->m_contextPart, view->m_contextVertex);
     });
     for (int id : {ID_EDITOR_EDIT_ATTRIBUTES, ID_EDIT_MENU_ATTRIBUTES})
         frame.onCommand(id, [&frame] {
             CKestrava3View* view = frame.mapViewWnd();
-            if (const auto& show = editSessionHooks().ShowAttributeWindow; view && show) show(*view);
+            if (view) ShowAttributePane(*view);
         });
     for (int id : {ID_EDITOR_VERTEX_PROPERTIES, ID_EDITOR_EDIT_ATTRIBUTES, ID_EDIT_MENU_ATTRIBUTES})
         frame.onUpdate(id, update(&CViewEditTools::OnUpdateEditPanes));
@@ -136,7 +88,6 @@ const bool toolsRegistered = [] {
     // offer them, and running one makes its tool current.
     for (int id : {kv::ids::ID_EDITOR_SPLIT_TOOL, kv::ids::ID_EDITOR_ROTATE_FEATURES})
         PlugFeatureCommand(id, [id](CKestrava3View& view) { CViewEditTools::of(&view)->OnSketchTool(id); });
-    installSessionHooks(editSessionHooks());
     installToolEvents(editingServices());
     framePanes().created.push_back(&installToolCommands);
     return true;

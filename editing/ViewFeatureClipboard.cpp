@@ -5,7 +5,6 @@
 #include "document/CMapFrameData.h"
 #include "document/EditingServices.h"
 #include "editing/CEditSession.h"
-#include "editing/EditSessionHooks.h"
 #include "editing/EditingFrames.h"
 #include "editing/FeatureEditCommand.h"
 #include "editing/FeatureHelpers.h"
@@ -120,7 +119,6 @@ const bool featureClipboardRegistered = [] {
         if (!clipboard->current()) return -1;
         return clipboard->enabled(commandId) ? 1 : 0;
     };
-    editSessionHooks().EmptyFeatureCopyBuffer = [](CKestrava3View& view) { ViewFeatureClipboard::of(&view)->buffer().Clear(); };
     return true;
 }();
 

@@ -11,7 +11,7 @@
 #include "document/MapViewEventSink.h"
 #include "app/CKvDToolBar.h"
 #include "editing/CViewEditTools.h"
-#include "editing/EditSessionHooks.h"
+#include "editing/EditorMenuButton.h"
 #include "common/values/NumberText.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/data/SpatialFilter.h"
@@ -120,7 +120,7 @@ TEST_F(ViewEditToolsTest, ToolsSwitchWithTheirPointersAndEndWithTheSession)
     for (auto* b : program.frame->toolBar(IDR_EDITOR_TOOLBAR)->findChildren<QToolButton*>())
         if (b->menu() && b->menu()->objectName() == QStringLiteral("toolMenu%1").arg(IDR_EDIT_TASKS_MENU)) tasks = b;
     ASSERT_TRUE(tasks);
-    editSessionHooks().SetToolMenuButtonImage(ID_EDITOR_MODIFY_FEATURE);
+    kv::editing::ShowOnEditorMenuButton(ID_EDITOR_MODIFY_FEATURE);
     ASSERT_TRUE(tasks->defaultAction());
     EXPECT_EQ(kv::framework::CommandRouter::commandId(tasks->defaultAction()), ID_EDITOR_MODIFY_FEATURE);
     program.frame->router()->updateWatched();
