@@ -20,6 +20,7 @@
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
 #include "document/DocumentServices.h"
+#include "document/EditUndoGroup.h"
 #include "document/EventSink.h"
 #include "editing/CEditSession.h"
 #include "editing/CEditTarget.h"
@@ -623,7 +624,7 @@ void CViewEditTools::PaintOverlay(QPainter& painter)
     }
 }
 
-bool CViewEditTools::OnToolMouse(EditingServices::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y)
+bool CViewEditTools::OnToolMouse(IMapViewEditTools::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y)
 {
     // The map control's event sinks only log what escapes them: a tool that
     // fails (data that cannot be edited, a store refused) is told here, or
@@ -636,9 +637,9 @@ bool CViewEditTools::OnToolMouse(EditingServices::ToolEvent event, int32_t butto
     }
 }
 
-bool CViewEditTools::toolMouse(EditingServices::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y)
+bool CViewEditTools::toolMouse(IMapViewEditTools::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y)
 {
-    using Event = EditingServices::ToolEvent;
+    using Event = IMapViewEditTools::ToolEvent;
     if (!view_) return false;
     const int id = mapViewSettings().currentToolId;
     if (id == ID_EDITOR_SELECT_FEATURES) {
@@ -672,15 +673,9 @@ bool CViewEditTools::toolMouse(EditingServices::ToolEvent event, int32_t button,
             const bool changesFeatures = id == ID_EDITOR_SPLIT_TOOL || id == ID_EDITOR_ROTATE_FEATURES ||
                                          id == ID_EDITOR_SCALE_TOOL || id == ID_EDITOR_EXTEND_TOOL ||
                                          id == ID_EDITOR_TRIM_TOOL;
-            const auto& services = editingServices();
-            const bool grouped = changesFeatures && services.BeginUndoGroup && services.BeginUndoGroup();
-            try {
-                view_->m_pCurrentEditTool->mouseUp(button, shift, x, y);
-            } catch (...) {
-                if (grouped && services.EndUndoGroup) services.EndUndoGroup();
-                throw;
-            }
-            if (grouped && services.EndUndoGroup) services.EndUndoGroup();
+            std::optional<EditUndoGroup> step;
+            if (changesFeatures) step.emplace();
+            view_->m_pCurrentEditTool->mouseUp(button, shift, x, y);
         }
         // A split is done with one line: once it is made, the selection
         // tool comes back; a click that split nothing keeps the Split tool.
@@ -698,10 +693,10 @@ bool CViewEditTools::toolMouse(EditingServices::ToolEvent event, int32_t button,
     return true;
 }
 
-void CViewEditTools::selectToolMouse(EditingServices::ToolEvent event, int32_t button, int32_t shift, int32_t x,
+void CViewEditTools::selectToolMouse(IMapViewEditTools::ToolEvent event, int32_t button, int32_t shift, int32_t x,
                                      int32_t y)
 {
-    using Event = EditingServices::ToolEvent;
+    using Event = IMapViewEditTools::ToolEvent;
     if (!(button & kButtonLeft)) return;
     const QPoint at(x, y);
     auto tool = view_->m_pCurrentEditTool;

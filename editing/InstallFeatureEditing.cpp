@@ -1,14 +1,11 @@
-// Hands the program the edit target and the commands on whole features when
-// it starts: the Edit Target box of the Editor toolbar and its command, the
-// Delete of the selected features, the
-// automation call that sets the target, and the commands whose work the
-// feature command families plug in.
+// Hands the main frame the edit target and the commands on whole features
+// when it is made: the Edit Target box of the Editor toolbar and its
+// command, and the commands whose work the feature command families plug in.
 #include <QPointer>
 #include <QTimer>
 
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
-#include "document/EditingServices.h"
 #include "editing/CEditSession.h"
 #include "editing/CEditTarget.h"
 #include "editing/CLayToolbarComboBoxButton.h"
@@ -46,18 +43,6 @@ void installFeatureCommands(CMainFrame& frame)
 }
 
 const bool featureEditingRegistered = [] {
-    auto& s = editingServices();
-    s.CanDeleteSelectedFeatures = [] {
-        CEditSession* session = CEditSession::of(EditingMapView());
-        return session && session->CanDeleteSelectedFeatures();
-    };
-    s.DeleteSelectedFeatures = [] {
-        CEditSession* session = CEditSession::of(EditingMapView());
-        return session && session->DeleteSelectedFeatures();
-    };
-    s.SetEditTarget = [](IUnknown* layer) {
-        if (CEditTarget* target = CEditTarget::of(EditingMapView())) target->SetEditTarget(layer);
-    };
     framePanes().created.push_back(&installFeatureCommands);
     return true;
 }();

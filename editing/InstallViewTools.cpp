@@ -1,14 +1,18 @@
-// Hands the map view's event sink the view's edit tools and tasks when the
-// program starts, and gives the main frame the tool and
-// task commands of the Editor toolbar.
+// Installs the map view's edit tools (its events, Delete, Copy, Cut and
+// Paste on features, the snapping tolerance) when the program starts, and
+// gives the main frame the tool and task commands of the Editor toolbar.
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
-#include "document/EditingServices.h"
+#include "document/IMapViewEditTools.h"
+#include "editing/CDlgSnap.h"
+#include "editing/CEditSession.h"
 #include "editing/CViewEditTools.h"
 #include "editing/EditPanes.h"
 #include "editing/EditingFrames.h"
 #include "editing/FeatureCommands.h"
+#include "editing/SnapPane.h"
+#include "editing/ViewFeatureClipboard.h"
 #include "platform/framework/CmdUI.h"
 #include "resources/ids/Ids.h"
 
@@ -17,24 +21,61 @@ namespace {
 
 CViewEditTools* viewTools() { return CViewEditTools::of(EditingMapView()); }
 
-void installToolEvents(EditingServices& s)
-{
-    s.EditToolMouse = [](EditingServices::ToolEvent e, int32_t button, int32_t shift, int32_t x, int32_t y) {
+// The edit tools of the main frame's map view, for the view's event sink
+// and commands.
+class MapViewEditTools final : public IMapViewEditTools {
+public:
+    bool toolMouse(ToolEvent e, int32_t button, int32_t shift, int32_t x, int32_t y) override
+    {
         CViewEditTools* tools = viewTools();
         return tools && tools->OnToolMouse(e, button, shift, x, y);
-    };
-    s.EditToolDoubleClick = [] {
+    }
+    bool toolDoubleClick() override
+    {
         CViewEditTools* tools = viewTools();
         return tools && tools->OnToolDoubleClick();
-    };
-    s.EditToolKeyDown = [](int32_t key, int32_t shift) {
+    }
+    bool toolKeyDown(int32_t key, int32_t shift) override
+    {
         CViewEditTools* tools = viewTools();
         return tools && tools->OnToolKeyDown(key, shift);
-    };
-    s.ActiveFrameChanged = [](CMapFrameData* old, CMapFrameData* active) {
+    }
+    void activeFrameChanged(CMapFrameData* old, CMapFrameData* active) override
+    {
         if (CViewEditTools* tools = viewTools()) tools->OnActiveFrameChanged(old, active);
-    };
-}
+    }
+    void mapViewRefreshed(CKestrava3View& view, int flags) override
+    {
+        if (flags & 1) RefreshVertexPane(view);
+    }
+    int currentEditTask() override
+    {
+        CEditSession* session = CEditSession::of(EditingMapView());
+        return session ? session->currentEditTask() : 0;
+    }
+    bool canDeleteSelectedFeatures() override
+    {
+        CEditSession* session = CEditSession::of(EditingMapView());
+        return session && session->CanDeleteSelectedFeatures();
+    }
+    bool deleteSelectedFeatures() override
+    {
+        CEditSession* session = CEditSession::of(EditingMapView());
+        return session && session->DeleteSelectedFeatures();
+    }
+    int featureClipboardCommand(CKestrava3View* view, int commandId, bool run) override
+    {
+        ViewFeatureClipboard* clipboard = ViewFeatureClipboard::of(view);
+        if (!clipboard) return -1;
+        if (run) return clipboard->run(commandId) ? 1 : -1;
+        if (!clipboard->current()) return -1;
+        return clipboard->enabled(commandId) ? 1 : 0;
+    }
+    void showSnapTolerance(double tolerance) override
+    {
+        if (CDlgSnap* pane = SnapPane()) pane->ShowToleranceAndUnit(tolerance, mapViewSettings().snapunit);
+    }
+};
 
 void installToolCommands(CMainFrame& frame)
 {
@@ -88,7 +129,8 @@ const bool toolsRegistered = [] {
     // offer them, and running one makes its tool current.
     for (int id : {kv::ids::ID_EDITOR_SPLIT_TOOL, kv::ids::ID_EDITOR_ROTATE_FEATURES})
         PlugFeatureCommand(id, [id](CKestrava3View& view) { CViewEditTools::of(&view)->OnSketchTool(id); });
-    installToolEvents(editingServices());
+    static MapViewEditTools tools;
+    mapViewEditToolsSlot().install(tools);
     framePanes().created.push_back(&installToolCommands);
     return true;
 }();

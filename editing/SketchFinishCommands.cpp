@@ -4,7 +4,8 @@
 
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
-#include "document/EditingServices.h"
+#include "document/EditUndoGroup.h"
+#include "document/IFrameEditing.h"
 #include "document/CMapFrameData.h"
 #include "editing/CEditSession.h"
 #include "editing/CViewEditTools.h"
@@ -53,7 +54,7 @@ bool SketchCommands::finishSketch()
     else
         redrawSketch();
     // A new or reshaped feature shows in the attributes pane and the open tables.
-    if (changed) editingServices().callRefreshAttributeViews(1 | 4);
+    if (changed) frameEditing().refreshAttributeViews(1 | 4);
     tools.ResetFeedback();
     if (changed) kv::editing::ShowAttributesOfCreatedFeatures(view_);
     if (drawn && !changed) {
