@@ -41,6 +41,8 @@
 #include "document/DocumentNetworkAccess.h"
 #include "document/DocumentServices.h"
 #include "document/DocumentWiring.h"
+#include "document/IFrameEditing.h"
+#include "document/IMapViewEditTools.h"
 #include "document/SampleDocument.h"
 #include "engine/data/CodePages.h"
 #include "engine/editing/VertexStretch.h"
@@ -626,6 +628,11 @@ bool CKestrava3App::KeepsRunningWithoutWindow() const
 
 bool CKestrava3App::InitInstance()
 {
+    // The document and the tables call up into editing through these: a
+    // program put together without their owner stops here, naming what is
+    // missing, before any document opens.
+    frameEditing();
+    mapViewEditTools();
     // Whatever opens data from here on tells what the open settled on its own.
     StartTellingOpenNotes();
     // Indexed copies of large sources that ended programs left behind.

@@ -12,7 +12,7 @@
 #include "automation/ClientPaths.h"
 #include "automation/RunningFrame.h"
 #include "common/strings/LocalizedStrings.h"
-#include "document/EditingServices.h"
+#include "document/IFrameEditing.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "platform/com/ComError.h"
 #include "resources/ids/Ids.h"
@@ -190,7 +190,7 @@ const kv::com::DispatchTable<ApplicationObject>& ApplicationObject::dispatchTabl
              s.objects();
              ComPtr<IUnknown> layer = engineObjectOf(a[0]);
              if (layer && layer.query<IFeatureLayer>())
-                 if (const auto& set = editingServices().SetEditTarget) set(layer.get());
+                 frameEditing().setEditTarget(layer.get());
              return Variant();
          },
          VT_EMPTY},

@@ -11,7 +11,7 @@
 #include "common/graphics/GraphicElements.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
-#include "document/EditingServices.h"
+#include "document/IFrameEditing.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/control/IMapCtrl.h"
 #include "engine/elements/IGraphicsLayer.h"
@@ -111,7 +111,7 @@ void CKvMap::refresh(int32_t mode)
 {
     CKestrava3View& view = bound();
     if (mode & 0xF0) {
-        editingServices().callRefreshAttributeViews((mode >> 4) & 0xF);
+        frameEditing().refreshAttributeViews((mode >> 4) & 0xF);
         return;
     }
     view.RefreshActiveView(0);

@@ -18,7 +18,7 @@
 #include "document/CMapFrameData.h"
 #include "document/DocumentContent.h"
 #include "document/DocumentServices.h"
-#include "document/EditingServices.h"
+#include "document/IFrameEditing.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/data/NotesForUser.h"
 #include "engine/elements/IGraphicsLayer.h"
@@ -398,7 +398,7 @@ bool CKestrava3Doc::SaveDocumentTo(const QString& path, bool addToRecent)
 kv::com::ComPtr<IEditTaskControl> CKestrava3Doc::GetEditTaskControl()
 {
     if (!editTaskControl_)
-        if (const auto& create = editingServices().CreateEditTaskControl) editTaskControl_ = create();
+        editTaskControl_ = frameEditing().createEditTaskControl();
     return editTaskControl_;
 }
 

@@ -14,7 +14,8 @@
 #include "common/xml/XmlNodes.h"
 #include "document/CKestrava3Doc.h"
 #include "document/DocumentServices.h"
-#include "document/EditingServices.h"
+#include "document/IFrameEditing.h"
+#include "document/IMapViewEditTools.h"
 #include "document/MapPrintJob.h"
 #include "document/MapViewEventSink.h"
 #include "document/SampleDocument.h"
@@ -273,7 +274,7 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
     SyncActiveFrame(0);
     activeFrame_ = f;
     if (old != f)
-        if (const auto& changed = editingServices().ActiveFrameChanged) changed(old, f);
+        mapViewEditTools().activeFrameChanged(old, f);
     if (documentServices().setLayoutActiveMap) documentServices().setLayoutActiveMap(f->Map.get());
     pointExtentCommands(f);
     // A map shown for the first time: what it shows is its history's first
@@ -637,7 +638,7 @@ void CKestrava3View::OnTimer(int id)
                                                        : QString());
         for (const auto& w : selectionWindows)
             if (w) sendMessage(w.data(), WM_KV_SELECTION_CHANGED);
-        if (const auto& refresh = editingServices().RefreshAttributeViews) refresh(1);
+        frameEditing().refreshAttributeViews(1);
     } else if (id == kDeferredWorkTimer) {
         // The layers the map contents removed go now, then clients hear of it.
         queuedLayers.clear();

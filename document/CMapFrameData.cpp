@@ -6,7 +6,7 @@
 #include "common/graphics/GraphicElements.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
-#include "document/EditingServices.h"
+#include "document/IFrameEditing.h"
 #include "document/FrameSnapTypes.h"
 #include "engine/geometry/ISpatialReference.h"
 #include "engine/display/DisplayClassIds.h"
@@ -144,10 +144,9 @@ void CMapFrameData::addFeatureLayerSink(IMapLayer* layer)
     if (!s.selectionSink->advise(selection.get())) return;
     // A layer that cannot be edited reports no operations.
     s.editSink = kv::com::make<EventSink<_IFeatureEditTaskEvents>>([this, layer](DISPID id, DISPPARAMS* params) {
-        const auto& hook = editingServices().FrameLayerEdited;
-        if (id != kDispIdLayerEdited || !UndoRedo || !hook) return;
+        if (id != kDispIdLayerEdited || !UndoRedo) return;
         IUnknown* edited = eventObjectArgument(params);
-        hook(*this, edited ? edited : layer);
+        frameEditing().frameLayerEdited(*this, edited ? edited : layer);
     });
     if (!s.editSink->advise(layer)) s.editSink = nullptr;
     featureSinks_.push_back(std::move(s));

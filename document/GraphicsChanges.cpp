@@ -5,7 +5,8 @@
 #include "common/graphics/ChangedElementOperation.h"
 #include "common/graphics/GraphicElements.h"
 #include "document/CKestrava3View.h"
-#include "document/EditingServices.h"
+#include "document/EditUndoGroup.h"
+#include "document/IFrameEditing.h"
 
 using kv::com::ComPtr;
 
@@ -19,14 +20,14 @@ ComPtr<IElementSelection> selectionOf(CKestrava3View& view)
 // Records the operations whose element changed as one step of the active frame.
 int record(CKestrava3View& view, std::vector<ComPtr<ChangedElementOperation>>& operations)
 {
-    const auto& editing = editingServices();
-    if (CMapFrameData* frame = view.GetMapFrame(-99); frame && editing.EnsureUndoRecord) editing.EnsureUndoRecord(*frame);
+    IFrameEditing& editing = frameEditing();
+    if (CMapFrameData* frame = view.GetMapFrame(-99)) editing.ensureUndoRecord(*frame);
     int changed = 0;
     {
         EditUndoGroup step;
         for (auto& operation : operations)
             if (operation && operation->Record()) {
-                editing.callAddOperation(static_cast<IEditOperation*>(operation.get()));
+                editing.addOperation(static_cast<IEditOperation*>(operation.get()));
                 ++changed;
             }
     }

@@ -6,7 +6,7 @@
 #include "document/CKestrava3View.h"
 #include "document/ViewEventControl.h"
 #include "document/DocumentServices.h"
-#include "document/EditingServices.h"
+#include "document/IMapViewEditTools.h"
 #include "engine/control/Trackers.h"
 #include "engine/geometry/IGeometry.h"
 
@@ -39,7 +39,7 @@ void MapViewEventSink::onMouseDown(int32_t button, int32_t shift, int32_t x, int
     }
     // The editing tools take the left button, and hear of the right one
     // before the context menu opens at its release.
-    editingServices().callEditToolMouse(EditingServices::ToolEvent::MouseDown, button, shift, x, y);
+    mapViewEditTools().toolMouse(IMapViewEditTools::ToolEvent::MouseDown, button, shift, x, y);
     if (button & kButtonRight) view_->setRightPressPoint(QPoint(x, y));
     // The Snap Tolerance tool has no tool object: the view draws its circle.
     if (button == kButtonLeft && mapViewSettings().currentToolId == kv::ids::ID_SNAP_TOLERANCE)
@@ -62,7 +62,7 @@ void MapViewEventSink::onMouseUp(int32_t button, int32_t shift, int32_t x, int32
         view_->OnRightButtonRelease(QPoint(x, y), clock.elapsed());
         return;
     }
-    editingServices().callEditToolMouse(EditingServices::ToolEvent::MouseUp, button, shift, x, y);
+    mapViewEditTools().toolMouse(IMapViewEditTools::ToolEvent::MouseUp, button, shift, x, y);
     if (mapViewSettings().currentToolId == kv::ids::ID_SNAP_TOLERANCE) view_->FinishSnapToleranceCircle(button, x, y);
     fireMouse("MouseUp", button, shift, x, y);
     toUserTool("MouseUp", button, shift, x, y, mapX, mapY);
@@ -85,7 +85,7 @@ void MapViewEventSink::onMouseMove(int32_t button, int32_t shift, int32_t x, int
     }
     if (documentServices().showCursorCoordinates) documentServices().showCursorCoordinates(x, y, mapX, mapY);
     if (button == 0) view_->OnMapMouseMoved();
-    editingServices().callEditToolMouse(EditingServices::ToolEvent::MouseMove, button, shift, x, y);
+    mapViewEditTools().toolMouse(IMapViewEditTools::ToolEvent::MouseMove, button, shift, x, y);
     if ((button & kButtonLeft) && mapViewSettings().currentToolId == kv::ids::ID_SNAP_TOLERANCE)
         view_->TrackSnapToleranceCircle(x, y);
     fireMouse("MouseMove", button, shift, x, y);
@@ -95,7 +95,7 @@ void MapViewEventSink::onMouseMove(int32_t button, int32_t shift, int32_t x, int
 void MapViewEventSink::onDoubleClick()
 {
     if (!view_) return;
-    editingServices().callEditToolDoubleClick();
+    mapViewEditTools().toolDoubleClick();
     if (documentServices().fireEvent) documentServices().fireEvent("DblClick", nullptr, nullptr);
     toUserTool("DblClick", 0, 0, 0, 0);
 }
@@ -104,7 +104,7 @@ void MapViewEventSink::onKeyDown(int32_t keyCode, int32_t shift)
 {
     if (!view_) return;
     // The tools that take keys hear of them first; the view's keys follow.
-    editingServices().callEditToolKeyDown(keyCode, shift);
+    mapViewEditTools().toolKeyDown(keyCode, shift);
     view_->OnMapKeyDown(keyCode, shift);
     if (documentServices().fireValueEvent) documentServices().fireValueEvent("KeyDown", {keyCode, shift});
     toUserTool("KeyDown", 0, shift, keyCode, 0);

@@ -7,7 +7,7 @@
 #include "document/CKestrava3View.h"
 #include "document/ViewEventControl.h"
 #include "document/DocumentServices.h"
-#include "document/EditingServices.h"
+#include "document/IMapViewEditTools.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/elements/IGraphicsLayer.h"
 #include "platform/com/ComError.h"
@@ -78,7 +78,7 @@ int CKestrava3View::ChooseContextMenu(QPoint devicePoint)
     m_bContextOnSegment = false;
     menu = IDR_EDIT_SESSION_POPUP;
     if (const int sketchMenu = sketchToolMenu(currentTool)) return sketchMenu;
-    if (editingServices().callCurrentEditTask() == ID_EDITOR_MODIFY_FEATURE && t && m_pGeometryEditTool) {
+    if (mapViewEditTools().currentEditTask() == ID_EDITOR_MODIFY_FEATURE && t && m_pGeometryEditTool) {
         const WKSPoint p = t->deviceToMap(devicePoint.x(), devicePoint.y());
         const double tolerance = DeviceToMapDistance(kVertexPixels);
         m_contextPart = m_contextVertex = -1;

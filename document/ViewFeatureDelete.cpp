@@ -1,16 +1,13 @@
-// Delete of the selected features on the map: the edit session does the
-// work; without editing there is nothing to delete.
+// Delete of the selected features on the map: the edit session does the work.
 #include "document/CKestrava3View.h"
-#include "document/EditingServices.h"
+#include "document/IMapViewEditTools.h"
 
 bool CKestrava3View::CanDeleteSelectedFeatures()
 {
-    const auto& can = editingServices().CanDeleteSelectedFeatures;
-    return can && can();
+    return mapViewEditTools().canDeleteSelectedFeatures();
 }
 
 bool CKestrava3View::DeleteSelectedFeatures()
 {
-    const auto& remove = editingServices().DeleteSelectedFeatures;
-    return remove && remove();
+    return mapViewEditTools().deleteSelectedFeatures();
 }

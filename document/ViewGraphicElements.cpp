@@ -13,7 +13,8 @@
 #include "document/CDlgElementProperties.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
-#include "document/EditingServices.h"
+#include "document/EditUndoGroup.h"
+#include "document/IFrameEditing.h"
 #include "document/PictureFile.h"
 #include "document/tools/CGraphicTool.h"
 #include "engine/carto/IFeatureLayer.h"
@@ -83,8 +84,8 @@ bool CKestrava3View::ChangeGraphicsWithUndo(const std::function<bool(IGraphicsLa
 {
     auto graphics = ActiveGraphicsLayer();
     if (!graphics) return false;
-    const auto& editing = editingServices();
-    if (CMapFrameData* frame = GetMapFrame(-99); frame && editing.EnsureUndoRecord) editing.EnsureUndoRecord(*frame);
+    IFrameEditing& editing = frameEditing();
+    if (CMapFrameData* frame = GetMapFrame(-99)) editing.ensureUndoRecord(*frame);
     auto operation = kv::com::make<ElementChangeOperation>(graphics.get());
     bool changed = false;
     {
@@ -95,7 +96,7 @@ bool CKestrava3View::ChangeGraphicsWithUndo(const std::function<bool(IGraphicsLa
     }
     if (operation->finish()) {
         EditUndoGroup step;
-        editing.callAddOperation(static_cast<IEditOperation*>(operation.get()));
+        editing.addOperation(static_cast<IEditOperation*>(operation.get()));
     }
     if (changed) {
         SetDocumentModified();
@@ -233,12 +234,12 @@ void CKestrava3View::addGraphicWithUndo(IMapElement* element)
     // Its bounds are right before the map draws it (a label aligned or zoomed to at once).
     auto graphics = ActiveGraphicsLayer();
     if (!graphics || !element) return;
-    const auto& editing = editingServices();
-    if (CMapFrameData* frame = GetMapFrame(-99); frame && editing.EnsureUndoRecord) editing.EnsureUndoRecord(*frame);
+    IFrameEditing& editing = frameEditing();
+    if (CMapFrameData* frame = GetMapFrame(-99)) editing.ensureUndoRecord(*frame);
     {
         EditUndoGroup step;
         graphics->add(element);
-        editing.callAddOperation(static_cast<IEditOperation*>(kv::com::make<AddedElementOperation>(graphics.get(), element).get()));
+        editing.addOperation(static_cast<IEditOperation*>(kv::com::make<AddedElementOperation>(graphics.get(), element).get()));
     }
     SetDocumentModified();
     RefreshActiveView(0);

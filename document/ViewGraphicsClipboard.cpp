@@ -16,7 +16,7 @@
 #include "common/graphics/GraphicsClipboardText.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
-#include "document/EditingServices.h"
+#include "document/IMapViewEditTools.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/elements/ElementShapes.h"
 #include "engine/elements/IGraphicsLayer.h"
@@ -86,13 +86,13 @@ void CKestrava3View::registerGraphicsClipboardCommands()
     });
     for (int id : {ID_EDIT_COPY, ID_EDIT_CUT})
         onUpdate(id, [this, id](kv::framework::CmdUI& ui) {
-            if (const int features = editingServices().callFeatureClipboardCommand(this, id, false); features >= 0)
+            if (const int features = mapViewEditTools().featureClipboardCommand(this, id, false); features >= 0)
                 ui.Enable(features == 1);
             else
                 ui.Enable(selectGraphicsTool() && graphicsSelected());
         });
     onUpdate(ID_EDIT_PASTE, [this](kv::framework::CmdUI& ui) {
-        if (const int features = editingServices().callFeatureClipboardCommand(this, ID_EDIT_PASTE, false); features >= 0) {
+        if (const int features = mapViewEditTools().featureClipboardCommand(this, ID_EDIT_PASTE, false); features >= 0) {
             ui.Enable(features == 1);
             return;
         }
@@ -105,14 +105,14 @@ void CKestrava3View::OnEditCopy()
 {
     // Every Copy starts the copy buffer of features anew, also one that
     // copies graphics.
-    if (editingServices().callFeatureClipboardCommand(this, ID_EDIT_COPY, true) > 0) return;
+    if (mapViewEditTools().featureClipboardCommand(this, ID_EDIT_COPY, true) > 0) return;
     if (!selectGraphicsTool()) return;
     if (!copySelectedGraphics(GetActiveMap().get())) tellNotCopied(GraphicsNotCopiedText(false), this);
 }
 
 void CKestrava3View::OnEditCut()
 {
-    if (editingServices().callFeatureClipboardCommand(this, ID_EDIT_CUT, true) > 0) return;
+    if (mapViewEditTools().featureClipboardCommand(this, ID_EDIT_CUT, true) > 0) return;
     if (!selectGraphicsTool()) return;
     // Only what reached the clipboard whole leaves the map.
     if (!copySelectedGraphics(GetActiveMap().get())) {
@@ -133,7 +133,7 @@ void CKestrava3View::OnEditDelete()
 
 void CKestrava3View::OnEditPaste()
 {
-    if (editingServices().callFeatureClipboardCommand(this, ID_EDIT_PASTE, true) > 0) return;
+    if (mapViewEditTools().featureClipboardCommand(this, ID_EDIT_PASTE, true) > 0) return;
     if (!selectGraphicsTool()) return;
     auto graphics = MapGraphicsLayer(GetActiveMap().get());
     std::vector<ComPtr<IMapElement>> pasted;

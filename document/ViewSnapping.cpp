@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "document/CKestrava3View.h"
-#include "document/EditingServices.h"
+#include "document/IMapViewEditTools.h"
 
 using kv::com::ComPtr;
 
@@ -71,5 +71,5 @@ void CKestrava3View::FinishSnapToleranceCircle(int button, int x, int y)
             settings.snaptolerance = std::hypot(b.x - a.x, b.y - a.y);
         }
     }
-    if (const auto& show = editingServices().ShowSnapTolerance) show(settings.snaptolerance);
+    mapViewEditTools().showSnapTolerance(settings.snaptolerance);
 }

@@ -7,7 +7,7 @@
 #include "document/CKestrava3View.h"
 #include "document/ViewEventControl.h"
 #include "document/DocumentServices.h"
-#include "document/EditingServices.h"
+#include "document/IMapViewEditTools.h"
 #include "document/MapViewEventSink.h"
 #include "document/SelectFeaturesTool.h"
 #include "document/ViewClickTool.h"
@@ -245,7 +245,7 @@ void CKestrava3View::RefreshActiveView(int flags)
     auto& s = documentServices();
     const bool layout = s.layoutViewActive && s.layoutViewActive();
     if (cmdTarget_ && !layout) cmdTarget_->refresh();
-    if (const auto& refreshed = editingServices().MapViewRefreshed; refreshed && cmdTarget_) refreshed(*this, flags);
+    if (cmdTarget_) mapViewEditTools().mapViewRefreshed(*this, flags);
     // Drawing again changes nothing that is saved: what changed the document
     // marked it already.
     if (layout && s.refreshLayout) s.refreshLayout();

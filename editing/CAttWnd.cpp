@@ -14,7 +14,8 @@
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/VariantText.h"
 #include "document/CKestrava3View.h"
-#include "document/EditingServices.h"
+#include "document/EditUndoGroup.h"
+#include "document/IFrameEditing.h"
 #include "editing/CEditList.h"
 #include "engine/carto/IMapLayer.h"
 #include "engine/data/FieldTypes.h"
@@ -228,7 +229,7 @@ bool CAttWnd::beingEdited(IFeatureLayer* layer) const
 {
     // Outside the session a write would go straight to the file, past undo
     // and past the choice to throw the edits away.
-    return layer && view_ && editingServices().callIsLayerBeingEdited(view_->GetActiveMap().get(), layer);
+    return layer && view_ && frameEditing().isLayerBeingEdited(view_->GetActiveMap().get(), layer);
 }
 
 void CAttWnd::FillFieldList(bool flash)

@@ -11,7 +11,11 @@
 #include "document/CMapFrameData.h"
 #include "document/DocumentServices.h"
 #include "editing/CEditUndoRedo.h"
-#include "editing/EditSessionHooks.h"
+#include "editing/CEditTarget.h"
+#include "editing/CViewEditTools.h"
+#include "editing/EditPanes.h"
+#include "editing/EditorMenuButton.h"
+#include "editing/ViewFeatureClipboard.h"
 #include "editing/EditingFrames.h"
 #include "engine/data/IEditOperation.h"
 #include "engine/data/IWorkspaceEdit.h"
@@ -36,12 +40,6 @@ struct WaitCursor {
 
 // As the user named the layer (the map contents show that name).
 QString layerName(IMapLayer* layer) { return layer ? QString::fromStdString(layer->title()) : QString(); }
-
-template <class Hook, class... Args>
-void callHook(const Hook& hook, Args&&... args)
-{
-    if (hook) hook(std::forward<Args>(args)...);
-}
 }  // namespace
 
 std::vector<ComPtr<IMapLayer>> FeatureLayersOfMap(IMap* map)
@@ -112,9 +110,9 @@ void CEditSession::OnStartEditing()
         return;
     }
     WaitCursor wait;
-    const auto& hooks = editSessionHooks();
+    CViewEditTools& tools = *CViewEditTools::of(view_);
     frame->IsEditing = true;
-    callHook(hooks.EmptyFeatureCopyBuffer, *view_);
+    ViewFeatureClipboard::of(view_)->buffer().Clear();
     // The frame's record is made once; later sessions reuse it.
     kv::editing::FrameRecord(*frame);
 
@@ -139,7 +137,7 @@ void CEditSession::OnStartEditing()
         readOnly.push_back({layerName(layer.get()), why ? QString::fromStdString(why->text()) : QString(), true});
     }
     // The target is chosen among the layers that did start.
-    callHook(hooks.UpdateEditTargetCombo, *view_, 0);
+    CEditTarget::of(view_)->UpdateEditTargetCombo(0);
     CWorkSpaceTableBar* tables = kv::panes::TableContentsPane();
     // The attribute tables of the map's rasters are edited with the
     // stand-alone tables, in their own windows.
@@ -148,14 +146,14 @@ void CEditSession::OnStartEditing()
     reportFailures(readOnly);
 
     if (started > 0) {
-        callHook(hooks.SetToolMenuButtonImage, ID_EDITOR_SKETCH_TOOL);
-        callHook(hooks.SetToolMenuButtonImage, ID_EDITOR_CREATE_NEW_FEATURE);
-        callHook(hooks.OnSketchTool, *view_, ID_EDITOR_SELECT_FEATURES);
+        kv::editing::ShowOnEditorMenuButton(ID_EDITOR_SKETCH_TOOL);
+        kv::editing::ShowOnEditorMenuButton(ID_EDITOR_CREATE_NEW_FEATURE);
+        tools.OnSketchTool(ID_EDITOR_SELECT_FEATURES);
         currentTask_ = ID_EDITOR_CREATE_NEW_FEATURE;
-        callHook(hooks.OnEditTask, *view_, currentTask_);
-        callHook(hooks.RefreshAttributeWindow, *view_);
+        tools.OnEditTask(currentTask_);
+        kv::editing::RefreshAttributePane(*view_);
         if (CWorkSpaceBar* contents = kv::panes::MapContentsPane()) contents->RefreshTableWindows(1);
-        callHook(hooks.CaptureMapBackBuffer, *view_);
+        tools.CaptureMapBackBuffer();
         if (CWorkSpaceBar* contents = kv::panes::MapContentsPane()) contents->UpdateTableCaptions(true);
         if (CKestrava3Doc* doc = view_->document()) {
             DocumentEditEvents* events = doc->editEvents();
@@ -182,15 +180,15 @@ int CEditSession::StopEditing()
 {
     CMapFrameData* frame = activeFrame();
     if (!frame || !frame->IsEditing) return 1;
-    const auto& hooks = editSessionHooks();
-    callHook(documentServices().setStatusText, QString());
+    if (const auto& status = documentServices().setStatusText) status(QString());
     const bool ended = SaveEditsPrompt(frame->Map.get(), nullptr, true, true);
     if (ended) endSession(*frame);
-    callHook(hooks.SetSketchGeometry, *view_, nullptr);
-    callHook(hooks.ResetSketchState, *view_);
+    CViewEditTools& tools = *CViewEditTools::of(view_);
+    tools.SetSketchGeometry(nullptr);
+    tools.ResetFeedback();
     if (auto target = view_->GetCommandTarget()) target->refresh();
     if (CWorkSpaceBar* contents = kv::panes::MapContentsPane()) contents->UpdateTableCaptions(frame->IsEditing);
-    callHook(hooks.ResetArcTool, *view_);
+    tools.ResetArcTool();
     // Clients hear of the end only when the session ended.
     if (ended) fireEndEdit(frame->Map.get());
     return ended ? 1 : 0;
@@ -212,7 +210,6 @@ bool CEditSession::EndAllSessions(bool allowCancel)
 
 void CEditSession::endSession(CMapFrameData& frame)
 {
-    const auto& hooks = editSessionHooks();
     frame.IsEditing = false;
     frame.EditTargetLayer = nullptr;
     frame.EditTargetKind = 0;
@@ -222,13 +219,14 @@ void CEditSession::endSession(CMapFrameData& frame)
     if (frame.UndoRedo) frame.UndoRedo->DropStepsOfSessionData();
     if (&frame != activeFrame()) return;
     currentTask_ = 0;
-    callHook(hooks.OnSketchTool, *view_, 0);
-    callHook(hooks.FreeMapBackBuffer, *view_);
-    callHook(hooks.UpdateEditTargetCombo, *view_, 1);
-    callHook(hooks.EmptyFeatureCopyBuffer, *view_);
-    callHook(hooks.HideEditPanes, *view_);
+    CViewEditTools& tools = *CViewEditTools::of(view_);
+    tools.OnSketchTool(0);
+    tools.FreeMapBackBuffer();
+    CEditTarget::of(view_)->UpdateEditTargetCombo(1);
+    ViewFeatureClipboard::of(view_)->buffer().Clear();
+    kv::editing::HideEditPanes();
     clearSelection();
-    callHook(hooks.RefreshAttributeWindow, *view_);
+    kv::editing::RefreshAttributePane(*view_);
     if (CWorkSpaceBar* contents = kv::panes::MapContentsPane()) contents->RefreshTableWindows(1);
 }
 
@@ -257,9 +255,9 @@ void CEditSession::OnSaveEdits()
 {
     CMapFrameData* frame = activeFrame();
     if (!frame || !frame->IsEditing) return;
-    const auto& hooks = editSessionHooks();
-    if (currentTask_ == ID_EDITOR_MODIFY_FEATURE) callHook(hooks.RebindModifyTask, *view_);
-    callHook(hooks.FreeMapBackBuffer, *view_);
+    CViewEditTools& tools = *CViewEditTools::of(view_);
+    if (currentTask_ == ID_EDITOR_MODIFY_FEATURE) tools.RebindModifyTask();
+    tools.FreeMapBackBuffer();
     // Every layer of the frame is saved, hidden ones too: the undo record is
     // emptied below, and edits it no longer reaches must not stay behind.
     std::vector<SaveFailure> failed;
@@ -276,8 +274,8 @@ void CEditSession::OnSaveEdits()
     if (failed.empty() && frame->UndoRedo) frame->UndoRedo->DropStepsOfSessionData();
     // Saving may give new features their stored identifiers.
     if (CWorkSpaceBar* contents = kv::panes::MapContentsPane()) contents->RefreshTableWindows(1);
-    callHook(hooks.SetSketchGeometry, *view_, nullptr);
-    callHook(hooks.ResetSketchState, *view_);
+    tools.SetSketchGeometry(nullptr);
+    tools.ResetFeedback();
     if (auto target = view_->GetCommandTarget()) target->refresh();
     view_->setFocus();
 }

@@ -8,7 +8,7 @@
 #include "document/CMapFrameData.h"
 #include "editing/CEditSession.h"
 #include "editing/CLayToolbarComboBoxButton.h"
-#include "editing/EditSessionHooks.h"
+#include "editing/CViewEditTools.h"
 #include "editing/EditingFrames.h"
 #include "engine/data/IFeature.h"
 #include "platform/framework/CmdUI.h"
@@ -60,16 +60,11 @@ void CEditTarget::makeTarget(CMapFrameData& frame, IFeatureLayer* layer, bool re
     CEditSession* session = CEditSession::of(view_);
     if (!restartSketch || !layer || !session || session->currentEditTask() != kv::ids::ID_EDITOR_CREATE_NEW_FEATURE)
         return;
-    // The view's sketch takes the target's kind, system and values.
-    const auto& hooks = editSessionHooks();
-    if (hooks.StartTargetSketch) {
-        auto dataset = kv::com::query<IVovDataset>(layer);
-        auto system = dataset ? dataset->spatialReference() : nullptr;
-        const int shapeKind = GetLayerShapeKind(layer);
-        hooks.StartTargetSketch(*view_, frame.EditTargetKind, system.get(), shapeKind != 0, shapeKind > 1);
-    }
-    if (hooks.ResetSketchState) hooks.ResetSketchState(*view_);
-    if (hooks.RestoreMapImageAndVertices) hooks.RestoreMapImageAndVertices(*view_);
+    // The view's sketch starts anew, of the target's kind.
+    CViewEditTools& tools = *CViewEditTools::of(view_);
+    tools.StartTargetSketch(frame.EditTargetKind);
+    tools.ResetFeedback();
+    tools.RestoreMapImageAndVertices();
 }
 
 void CEditTarget::fireCurrentEditLayer(CMapFrameData& frame)

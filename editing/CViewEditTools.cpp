@@ -20,9 +20,12 @@
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
 #include "document/DocumentServices.h"
+#include "document/EditUndoGroup.h"
 #include "document/EventSink.h"
 #include "editing/CEditSession.h"
-#include "editing/EditSessionHooks.h"
+#include "editing/CEditTarget.h"
+#include "editing/EditPanes.h"
+#include "editing/EditorMenuButton.h"
 #include "editing/EditingFrames.h"
 #include "engine/control/IMapOverlayHost.h"
 #include "engine/geometry/ISpatialReference.h"
@@ -595,9 +598,8 @@ void CViewEditTools::PaintOverlay(QPainter& painter)
         // (the edit tasks leave their sketch to the tools).
         int part = -1;
         std::vector<int32_t> rows;
-        const auto& paneSelection = editSessionHooks().VertexPaneSelection;
         ISketchDraw* highlight = taskDraw ? taskDraw.get() : toolDraw.get();
-        if (highlight && paneSelection && paneSelection(*view_, part, rows) && part >= 0) {
+        if (highlight && kv::editing::VertexPaneSelection(part, rows) && part >= 0) {
             highlight->drawPart(painter, t.get(), part);
             std::sort(rows.begin(), rows.end());
             if (!rows.empty()) highlight->drawVertices(painter, t.get(), part, rows.data(), int32_t(rows.size()));
@@ -622,7 +624,7 @@ void CViewEditTools::PaintOverlay(QPainter& painter)
     }
 }
 
-bool CViewEditTools::OnToolMouse(EditingServices::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y)
+bool CViewEditTools::OnToolMouse(IMapViewEditTools::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y)
 {
     // The map control's event sinks only log what escapes them: a tool that
     // fails (data that cannot be edited, a store refused) is told here, or
@@ -635,9 +637,9 @@ bool CViewEditTools::OnToolMouse(EditingServices::ToolEvent event, int32_t butto
     }
 }
 
-bool CViewEditTools::toolMouse(EditingServices::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y)
+bool CViewEditTools::toolMouse(IMapViewEditTools::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y)
 {
-    using Event = EditingServices::ToolEvent;
+    using Event = IMapViewEditTools::ToolEvent;
     if (!view_) return false;
     const int id = mapViewSettings().currentToolId;
     if (id == ID_EDITOR_SELECT_FEATURES) {
@@ -671,15 +673,9 @@ bool CViewEditTools::toolMouse(EditingServices::ToolEvent event, int32_t button,
             const bool changesFeatures = id == ID_EDITOR_SPLIT_TOOL || id == ID_EDITOR_ROTATE_FEATURES ||
                                          id == ID_EDITOR_SCALE_TOOL || id == ID_EDITOR_EXTEND_TOOL ||
                                          id == ID_EDITOR_TRIM_TOOL;
-            const auto& services = editingServices();
-            const bool grouped = changesFeatures && services.BeginUndoGroup && services.BeginUndoGroup();
-            try {
-                view_->m_pCurrentEditTool->mouseUp(button, shift, x, y);
-            } catch (...) {
-                if (grouped && services.EndUndoGroup) services.EndUndoGroup();
-                throw;
-            }
-            if (grouped && services.EndUndoGroup) services.EndUndoGroup();
+            std::optional<EditUndoGroup> step;
+            if (changesFeatures) step.emplace();
+            view_->m_pCurrentEditTool->mouseUp(button, shift, x, y);
         }
         // A split is done with one line: once it is made, the selection
         // tool comes back; a click that split nothing keeps the Split tool.
@@ -697,10 +693,10 @@ bool CViewEditTools::toolMouse(EditingServices::ToolEvent event, int32_t button,
     return true;
 }
 
-void CViewEditTools::selectToolMouse(EditingServices::ToolEvent event, int32_t button, int32_t shift, int32_t x,
+void CViewEditTools::selectToolMouse(IMapViewEditTools::ToolEvent event, int32_t button, int32_t shift, int32_t x,
                                      int32_t y)
 {
-    using Event = EditingServices::ToolEvent;
+    using Event = IMapViewEditTools::ToolEvent;
     if (!(button & kButtonLeft)) return;
     const QPoint at(x, y);
     auto tool = view_->m_pCurrentEditTool;
@@ -761,7 +757,7 @@ void CViewEditTools::writeDraggedVertex()
     // The sketch goes on showing the feature, as stored now (or as it was
     // when the new shape was refused), so the next vertex can be dragged.
     SetSketchGeometry(ModifiedFeatureShape().get());
-    if (const auto& refill = editSessionHooks().RefreshVertexWindow) refill(*view_);
+    kv::editing::RefreshVertexPane(*view_);
     if (changed) {
         edits->RefreshAttributeViews(1 | 4);
         if (auto target = view_->GetCommandTarget()) target->refresh();
@@ -793,7 +789,7 @@ bool CViewEditTools::toolDoubleClick()
         if (edits && frame && frame->IsEditing && edits->currentEditTask() != ID_EDITOR_MODIFY_FEATURE &&
             frame->CountSelectedFeatures() == 1) {
             OnEditTask(ID_EDITOR_MODIFY_FEATURE);
-            if (const auto& image = editSessionHooks().SetToolMenuButtonImage) image(ID_EDITOR_MODIFY_FEATURE);
+            kv::editing::ShowOnEditorMenuButton(ID_EDITOR_MODIFY_FEATURE);
         }
         if (view_->m_pCurrentEditTool) view_->m_pCurrentEditTool->doubleClick();
     } else {
@@ -898,8 +894,7 @@ void CViewEditTools::OnUpdateEditTask(kv::framework::CmdUI& ui)
 
 void CViewEditTools::OnUpdateEditPanes(kv::framework::CmdUI& ui)
 {
-    const auto& hooks = editSessionHooks();
-    const bool pane = ui.id() == ID_EDITOR_VERTEX_PROPERTIES ? bool(hooks.ShowVertexWindow) : bool(hooks.ShowAttributeWindow);
+    const bool pane = ui.id() == ID_EDITOR_VERTEX_PROPERTIES ? kv::editing::HasVertexPane() : kv::editing::HasAttributePane();
     if (!editing() || !pane || !view_) {
         ui.Enable(false);
         return;
@@ -912,7 +907,6 @@ void CViewEditTools::OnUpdateEditPanes(kv::framework::CmdUI& ui)
 void CViewEditTools::OnActiveFrameChanged(CMapFrameData* old, CMapFrameData* active)
 {
     if (!view_) return;
-    const auto& hooks = editSessionHooks();
     if (old && old->IsEditing) {
         if (CEditSession* edits = session()) edits->setCurrentEditTask(0);
         OnSketchTool(0);
@@ -920,9 +914,9 @@ void CViewEditTools::OnActiveFrameChanged(CMapFrameData* old, CMapFrameData* act
         for (const auto& layer : FeatureLayersOfMap(old->Map.get()))
             if (auto selection = layer.query<IFeatureSelection>(); selection && selection->count() > 0) selection->clear();
     }
-    if (hooks.ResetSketchState) hooks.ResetSketchState(*view_);
+    ResetFeedback();
     if (active && active->IsEditing) {
-        if (hooks.UpdateEditTargetCombo) hooks.UpdateEditTargetCombo(*view_, 0);
+        CEditTarget::of(view_)->UpdateEditTargetCombo(0);
         CaptureMapBackBuffer();
     }
 }

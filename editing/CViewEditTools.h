@@ -15,7 +15,7 @@
 #include <map>
 #include <optional>
 
-#include "document/EditingServices.h"
+#include "document/IMapViewEditTools.h"
 #include "editing/SelectToolDrag.h"
 #include "engine/editing/IEditTools.h"
 #include "platform/com/ComPtr.h"
@@ -86,7 +86,7 @@ public:
 
     // The map control's events while an editing tool is current (true when
     // the event went to it).
-    bool OnToolMouse(EditingServices::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y);
+    bool OnToolMouse(IMapViewEditTools::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y);
     bool OnToolDoubleClick();
     bool OnToolKeyDown(int32_t keyCode, int32_t shift);
 
@@ -146,11 +146,11 @@ private:
     // Runs a command through the main frame; false when no one handles it.
     bool runCommand(int id);
     // The mouse events and double click, errors left to their callers above.
-    bool toolMouse(EditingServices::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y);
+    bool toolMouse(IMapViewEditTools::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y);
     bool toolDoubleClick();
     // Select Features (for Edit): a drag moves the selected features or a
     // vertex of the sketch being modified; elsewhere it draws the box.
-    void selectToolMouse(EditingServices::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y);
+    void selectToolMouse(IMapViewEditTools::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y);
     // The dragged vertex written into the modified feature as one undo
     // step; the sketch then shows the feature as stored.
     void writeDraggedVertex();

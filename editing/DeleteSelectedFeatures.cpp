@@ -3,7 +3,7 @@
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
 #include "editing/CEditSession.h"
-#include "editing/EditSessionHooks.h"
+#include "editing/CViewEditTools.h"
 #include "editing/EditingFrames.h"
 #include "editing/FeatureEditCommand.h"
 #include "resources/ids/Ids.h"
@@ -41,9 +41,9 @@ bool CEditSession::DeleteSelectedFeatures()
         }
     });
     if (deleted == 0) return false;
-    const auto& hooks = editSessionHooks();
-    if (hooks.SetSketchGeometry) hooks.SetSketchGeometry(*view_, nullptr);
-    if (hooks.SetEditVertexFeature) hooks.SetEditVertexFeature(*view_, nullptr);
+    CViewEditTools& tools = *CViewEditTools::of(view_);
+    tools.SetSketchGeometry(nullptr);
+    tools.SetEditVertexFeature(nullptr);
     // The command's finish had the attributes pane and the open table windows read again.
     return true;
 }

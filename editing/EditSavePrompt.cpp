@@ -7,7 +7,7 @@
 #include "document/CMapFrameData.h"
 #include "editing/CEditSession.h"
 #include "editing/CEditUndoRedo.h"
-#include "editing/EditSessionHooks.h"
+#include "editing/CViewEditTools.h"
 #include "editing/EditingFrames.h"
 #include "engine/data/IEditOperation.h"
 #include "panes/CWorkSpaceTableBar.h"
@@ -43,10 +43,10 @@ bool CEditSession::SaveEditsPrompt(IMap* map, IMapLayer* layer, bool allowCancel
         for (int i = 0; i < view_->frameCount(); ++i)
             if (CMapFrameData* f = view_->GetMapFrame(i); f && f->IsEditing) frames.push_back(f);
     }
-    const auto& hooks = editSessionHooks();
-    if (currentTask_ == ID_EDITOR_MODIFY_FEATURE && hooks.RebindModifyTask)
+    CViewEditTools& tools = *CViewEditTools::of(view_);
+    if (currentTask_ == ID_EDITOR_MODIFY_FEATURE)
         for (CMapFrameData* f : frames)
-            if (f == activeFrame()) hooks.RebindModifyTask(*view_);
+            if (f == activeFrame()) tools.RebindModifyTask();
 
     // First the questions, for every frame concerned.
     std::vector<FrameAnswers> answers;
@@ -122,7 +122,7 @@ bool CEditSession::SaveEditsPrompt(IMap* map, IMapLayer* layer, bool allowCancel
         if (!fa.layers.empty()) {
             fa.frame->EditTargetLayer = nullptr;
             fa.frame->EditTargetKind = 0;
-            if (hooks.ResetSketchState) hooks.ResetSketchState(*view_);
+            tools.ResetFeedback();
         }
     }
     return !goesOn;

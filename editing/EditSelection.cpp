@@ -7,7 +7,8 @@
 #include "editing/CEditSession.h"
 #include "engine/editing/EditTasks.h"
 #include "editing/CEditUndoRedo.h"
-#include "editing/EditSessionHooks.h"
+#include "editing/CViewEditTools.h"
+#include "editing/EditPanes.h"
 #include "editing/EditingFrames.h"
 #include "engine/data/IEditOperation.h"
 #include "panes/CKvMapContent.h"
@@ -73,9 +74,9 @@ bool CEditSession::DeleteFeaturesWithUndo(IMap* map, IMapLayer* layer)
         deleted = DeleteSelectedFeaturesOfLayer(layer);
     }
     if (deleted == 0 || frame != activeFrame()) return false;
-    const auto& hooks = editSessionHooks();
-    if (hooks.SetEditVertexFeature) hooks.SetEditVertexFeature(*view_, nullptr);
-    if (hooks.SetSketchGeometry) hooks.SetSketchGeometry(*view_, nullptr);
+    CViewEditTools& tools = *CViewEditTools::of(view_);
+    tools.SetEditVertexFeature(nullptr);
+    tools.SetSketchGeometry(nullptr);
     RefreshAttributeViews(1);
     if (auto target = view_->GetCommandTarget()) target->refresh();
     return true;
@@ -88,9 +89,8 @@ bool CEditSession::OnEditSelectionChanged(bool refresh)
     if (currentTask_ == ID_EDITOR_MODIFY_FEATURE && frame && frame->IsEditing) {
         loaded = LoadSelectedFeatureForModify(false);
     } else {
-        const auto& hooks = editSessionHooks();
-        if (hooks.SetEditVertexFeature) hooks.SetEditVertexFeature(*view_, nullptr);
-        if (hooks.RefreshVertexWindow) hooks.RefreshVertexWindow(*view_);
+        CViewEditTools::of(view_)->SetEditVertexFeature(nullptr);
+        kv::editing::RefreshVertexPane(*view_);
     }
     if (refresh)
         if (auto target = view_->GetCommandTarget()) target->refresh();
@@ -99,12 +99,11 @@ bool CEditSession::OnEditSelectionChanged(bool refresh)
 
 bool CEditSession::LoadSelectedFeatureForModify(bool skipRebind)
 {
-    const auto& hooks = editSessionHooks();
+    CViewEditTools& tools = *CViewEditTools::of(view_);
     CMapFrameData* frame = activeFrame();
     std::vector<ComPtr<IMapLayer>> layers;
     const int32_t count = frame ? frame->CountSelectedFeatures(&layers) : 0;
-    if (!skipRebind && currentTask_ == ID_EDITOR_MODIFY_FEATURE && hooks.RebindModifyTask)
-        hooks.RebindModifyTask(*view_);
+    if (!skipRebind && currentTask_ == ID_EDITOR_MODIFY_FEATURE) tools.RebindModifyTask();
     ComPtr<IFeature> feature;
     if (count == 1 && !layers.empty()) {
         auto layer = layers.front().query<IFeatureLayer>();
@@ -119,14 +118,14 @@ bool CEditSession::LoadSelectedFeatureForModify(bool skipRebind)
             // The feature's vertices go into the view's sketch, where they are
             // shown, edited and listed by the vertex pane.
             auto geometry = feature->geometry();
-            if (hooks.SetEditVertexFeature) hooks.SetEditVertexFeature(*view_, geometry.get());
-            if (hooks.RefreshVertexWindow) hooks.RefreshVertexWindow(*view_);
+            tools.SetEditVertexFeature(geometry.get());
+            kv::editing::RefreshVertexPane(*view_);
             return true;
         }
     }
-    if (hooks.SetEditVertexFeature) hooks.SetEditVertexFeature(*view_, nullptr);
+    tools.SetEditVertexFeature(nullptr);
     setModifiedFeature(nullptr, 0, nullptr);
-    if (hooks.RefreshVertexWindow) hooks.RefreshVertexWindow(*view_);
+    kv::editing::RefreshVertexPane(*view_);
     return false;
 }
 
@@ -144,15 +143,13 @@ void CEditSession::TellModifyTask()
 
 void CEditSession::RefreshEditSketch()
 {
-    const auto& hooks = editSessionHooks();
-    if (hooks.SetSketchGeometry) hooks.SetSketchGeometry(*view_, nullptr);
-    if (hooks.RefreshVertexWindow) hooks.RefreshVertexWindow(*view_);
+    CViewEditTools::of(view_)->SetSketchGeometry(nullptr);
+    kv::editing::RefreshVertexPane(*view_);
 }
 
 void CEditSession::RefreshAttributeViews(int bits)
 {
-    const auto& hooks = editSessionHooks();
-    if ((bits & 1) && hooks.RefreshAttributeWindow) hooks.RefreshAttributeWindow(*view_);
+    if (bits & 1) kv::editing::RefreshAttributePane(*view_);
     if (bits & 14)
         if (CWorkSpaceBar* contents = kv::panes::MapContentsPane())
             contents->RefreshTableWindows((bits & 8) ? 3 : (bits & 4) ? 1 : 0);

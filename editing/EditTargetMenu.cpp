@@ -9,7 +9,7 @@
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
-#include "document/EditingServices.h"
+#include "document/IFrameEditing.h"
 #include "editing/CEditSession.h"
 #include "editing/CLayToolbarComboBoxButton.h"
 #include "editing/EditingFrames.h"
@@ -55,7 +55,7 @@ void installTargetMenu(CMainFrame& frame)
         if (index >= candidates.size() || !active) return;
         // Picking the target it already is changes nothing, as in the box.
         if (kv::com::sameObject(candidates[index].get(), active->EditTargetLayer.get())) return;
-        if (const auto& set = editingServices().SetEditTarget) set(candidates[index].get());
+        frameEditing().setEditTarget(candidates[index].get());
     });
 }
 

@@ -7,7 +7,7 @@
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
-#include "document/EditingServices.h"
+#include "document/IFrameEditing.h"
 #include "editing/CEditUndoRedo.h"
 #include "editing/EditingFrames.h"
 #include "editing/CommandShapes.h"
@@ -169,7 +169,7 @@ bool FeatureEditCommand::finish(int refreshFlags)
     }
     if (changed && view_) view_->RefreshActiveView(refreshFlags);
     // The attributes pane and the open table windows read the changed features again.
-    if (changed) editingServices().callRefreshAttributeViews(1 | 4);
+    if (changed) frameEditing().refreshAttributeViews(1 | 4);
     wait_.reset();
     return changed;
 }

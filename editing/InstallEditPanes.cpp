@@ -1,5 +1,5 @@
-// Puts the attributes and vertex panes into the main frame's docks and
-// gives the edit session its hooks to refill and hide them.
+// Puts the attributes and vertex panes into the main frame's docks, and the
+// calls that show, refill and hide them.
 #include <QDockWidget>
 #include <QPointer>
 #include <vector>
@@ -11,7 +11,6 @@
 #include "editing/CEditSession.h"
 #include "editing/CVertexWnd.h"
 #include "editing/EditPanes.h"
-#include "editing/EditSessionHooks.h"
 #include "resources/ids/Ids.h"
 
 namespace kv::editing {
@@ -59,48 +58,14 @@ void installEditPanes(CMainFrame& frame)
 {
     attributePane() = putInDock<CAttWnd>(frame, kv::ids::ID_PANE_ATTRIBUTES);
     vertexPane() = putInDock<CVertexWnd>(frame, kv::ids::ID_PANE_VERTICES);
-    EditSessionHooks& hooks = editSessionHooks();
-    hooks.RefreshAttributeWindow = [](CKestrava3View& view) {
-        if (CAttWnd* pane = attributePane(); pane && paneShown(pane)) pane->RefreshAttributeWindow(view);
-    };
-    hooks.RefreshVertexWindow = [](CKestrava3View& view) {
-        CVertexWnd* pane = vertexPane();
-        if (!pane) return;
-        pane->SetGeometryEdit(view.m_pGeometryEditTool.get(), &view);
-        if (paneShown(pane)) pane->RefreshVertexWindow();
-    };
-    hooks.ShowAttributeWindow = [](CKestrava3View& view) { ShowAttributePane(view); };
-    hooks.ShowVertexWindow = [](CKestrava3View& view, int part, int vertex) {
-        ShowVertexPane(view);
-        if (CVertexWnd* pane = vertexPane()) pane->SelectVertex(vertex, part);
-    };
-    hooks.VertexPaneSelection = [](CKestrava3View&, int& part, std::vector<int32_t>& vertices) {
-        CVertexWnd* pane = vertexPane();
-        if (!pane || !paneShown(pane)) return false;
-        part = pane->selectedPart();
-        const auto rows = pane->selectedRows();
-        vertices.assign(rows.begin(), rows.end());
-        return true;
-    };
-    hooks.HideEditPanes = [](CKestrava3View&) {
-        for (QWidget* pane : {static_cast<QWidget*>(attributePane()), static_cast<QWidget*>(vertexPane())})
-            if (auto* dock = pane ? qobject_cast<QDockWidget*>(pane->parentWidget()) : nullptr) dock->hide();
-        if (CAttWnd* pane = attributePane()) {
-            pane->ClearContents();
-            pane->copyBuffer.clear();
-        }
-    };
 }
 
+// The frame is going: its panes are no longer asked, even while its docks
+// are still being taken down.
 void removeEditPanes(CMainFrame&)
 {
-    EditSessionHooks& hooks = editSessionHooks();
-    hooks.RefreshAttributeWindow = nullptr;
-    hooks.RefreshVertexWindow = nullptr;
-    hooks.HideEditPanes = nullptr;
-    hooks.ShowAttributeWindow = nullptr;
-    hooks.ShowVertexWindow = nullptr;
-    hooks.VertexPaneSelection = nullptr;
+    attributePane() = nullptr;
+    vertexPane() = nullptr;
 }
 
 const bool editPanesRegistered = [] {
@@ -127,6 +92,48 @@ void ShowAttributesOfCreatedFeatures(CKestrava3View& view)
     const CEditSession* session = CEditSession::of(&view);
     if (!session || session->currentEditTask() != kv::ids::ID_EDITOR_CREATE_NEW_FEATURE) return;
     if (mapViewSettings().attrafteredit) ShowAttributePane(view);
+}
+
+bool HasAttributePane() { return attributePane(); }
+bool HasVertexPane() { return vertexPane(); }
+
+void RefreshAttributePane(CKestrava3View& view)
+{
+    if (CAttWnd* pane = attributePane(); pane && paneShown(pane)) pane->RefreshAttributeWindow(view);
+}
+
+void RefreshVertexPane(CKestrava3View& view)
+{
+    CVertexWnd* pane = vertexPane();
+    if (!pane) return;
+    pane->SetGeometryEdit(view.m_pGeometryEditTool.get(), &view);
+    if (paneShown(pane)) pane->RefreshVertexWindow();
+}
+
+void ShowVertexPane(CKestrava3View& view, int part, int vertex)
+{
+    ShowVertexPane(view);
+    if (CVertexWnd* pane = vertexPane()) pane->SelectVertex(vertex, part);
+}
+
+bool VertexPaneSelection(int& part, std::vector<int32_t>& vertices)
+{
+    CVertexWnd* pane = vertexPane();
+    if (!pane || !paneShown(pane)) return false;
+    part = pane->selectedPart();
+    const auto rows = pane->selectedRows();
+    vertices.assign(rows.begin(), rows.end());
+    return true;
+}
+
+void HideEditPanes()
+{
+    for (QWidget* pane : {static_cast<QWidget*>(attributePane()), static_cast<QWidget*>(vertexPane())})
+        if (auto* dock = pane ? qobject_cast<QDockWidget*>(pane->parentWidget()) : nullptr) dock->hide();
+    if (CAttWnd* pane = attributePane()) {
+        pane->ClearContents();
+        pane->copyBuffer.clear();
+    }
 }
 
 void ShowVertexPane(CKestrava3View& view)

@@ -1,19 +1,20 @@
-// Hands the document and the tables editing's services when the program
-// starts: the undo steps of the active map frame, the recording of edited
-// layers, the automation object that groups edits, the edit session's
-// prompts; and gives the main frame the Editor menu's session commands.
+// Installs the frames' editing for the document, the tables and automation
+// when the program starts (the undo steps of the active map frame, the
+// recording of edited layers, the edit target, the automation object that
+// groups edits), hands the document the edit session's prompts, and gives
+// the main frame the Editor menu's session commands.
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "common/layers/LayerFunctions.h"
 #include "document/CMapFrameData.h"
 #include "document/DocumentServices.h"
-#include "document/EditingServices.h"
+#include "document/IFrameEditing.h"
 #include "editing/CEditSession.h"
 #include "platform/framework/CmdUI.h"
 #include "resources/ids/Ids.h"
+#include "editing/CEditTarget.h"
 #include "editing/CEditUndoRedo.h"
 #include "editing/CKvEditTaskControl.h"
-#include "editing/EditSessionHooks.h"
 #include "editing/EditingFrames.h"
 
 namespace kv::editing {
@@ -25,68 +26,60 @@ CEditUndoRedo* activeRecord()
     return frame ? frame->UndoRedo.get() : nullptr;
 }
 
-void installUndoServices(EditingServices& s)
-{
-    s.BeginUndoGroup = [] {
+CEditSession* session() { return CEditSession::of(EditingMapView()); }
+
+// The frames' edit sessions and undo records, for the document, the tables
+// and automation: always those of the main frame's map view.
+class FrameEditing final : public IFrameEditing {
+public:
+    bool isLayerBeingEdited(IMap* map, IUnknown* layer) override
+    {
+        CMapFrameData* frame = FrameOfMap(EditingMapView(), map);
+        return frame && frame->IsEditing && IsLayerBeingEdited(layer);
+    }
+    bool beginUndoGroup() override
+    {
         CEditUndoRedo* record = activeRecord();
         if (record) record->OpenStep();
         return record != nullptr;
-    };
-    s.EndUndoGroup = [] {
+    }
+    void endUndoGroup() override
+    {
         if (CEditUndoRedo* record = activeRecord()) record->EndStep();
-    };
-    s.AddOperation = [](IUnknown* edited) {
+    }
+    bool addOperation(IUnknown* edited) override
+    {
         CEditUndoRedo* record = activeRecord();
         return record && record->AddOperation(edited) == 1;
-    };
-    s.EnsureUndoRecord = [](CMapFrameData& frame) { FrameRecord(frame); };
-    s.FrameLayerEdited = [](CMapFrameData& frame, IUnknown* edited) {
+    }
+    void ensureUndoRecord(CMapFrameData& frame) override { FrameRecord(frame); }
+    void frameLayerEdited(CMapFrameData& frame, IUnknown* edited) override
+    {
         if (frame.UndoRedo) frame.UndoRedo->AddOperation(edited);
-    };
-    s.CreateEditTaskControl = [] {
-        return kv::com::make<CKvEditTaskControl>().query<IEditTaskControl>();
-    };
-    s.IsMapBeingEdited = [](IMap* map) {
-        CMapFrameData* frame = FrameOfMap(EditingMapView(), map);
-        return frame && frame->IsEditing;
-    };
-    s.IsLayerBeingEdited = [](IMap* map, IUnknown* layer) {
-        CMapFrameData* frame = FrameOfMap(EditingMapView(), map);
-        return frame && frame->IsEditing && IsLayerBeingEdited(layer);
-    };
-}
-
-CEditSession* session() { return CEditSession::of(EditingMapView()); }
-
-void installSessionServices(EditingServices& s)
-{
-    s.OnEditSelectionChanged = [](bool refresh) {
+    }
+    bool onEditSelectionChanged(bool refresh) override
+    {
         CEditSession* e = session();
         return e && e->OnEditSelectionChanged(refresh);
-    };
-    s.LoadSelectedFeatureForModify = [](bool skipRebind) {
-        CEditSession* e = session();
-        return e && e->LoadSelectedFeatureForModify(skipRebind);
-    };
-    s.DeleteFeaturesWithUndo = [](IMap* map, IMapLayer* layer) {
+    }
+    bool deleteFeaturesWithUndo(IMap* map, IMapLayer* layer) override
+    {
         CEditSession* e = session();
         return e && e->DeleteFeaturesWithUndo(map, layer);
-    };
-    s.RefreshAttributeViews = [](int bits) {
+    }
+    void refreshAttributeViews(int bits) override
+    {
         if (CEditSession* e = session()) e->RefreshAttributeViews(bits);
-    };
-    s.RefreshEditSketch = [] {
-        if (CEditSession* e = session()) e->RefreshEditSketch();
-    };
-    s.MapViewRefreshed = [](CKestrava3View& view, int flags) {
-        const auto& refill = editSessionHooks().RefreshVertexWindow;
-        if ((flags & 1) && refill) refill(view);
-    };
-    s.CurrentEditTask = [] {
-        CEditSession* e = session();
-        return e ? e->currentEditTask() : 0;
-    };
-}
+    }
+    void setEditTarget(IUnknown* layer) override
+    {
+        if (CEditTarget* target = CEditTarget::of(EditingMapView())) target->SetEditTarget(layer);
+    }
+    kv::com::ComPtr<IEditTaskControl> createEditTaskControl() override
+    {
+        return kv::com::make<CKvEditTaskControl>().query<IEditTaskControl>();
+    }
+};
 
 // The document asks before it is saved, replaced or closed, and the map
 // contents before a layer leaves its map.
@@ -131,8 +124,8 @@ void installCommands(CMainFrame& frame)
 }
 
 const bool registered = [] {
-    installUndoServices(editingServices());
-    installSessionServices(editingServices());
+    static FrameEditing frameEditing;
+    frameEditingSlot().install(frameEditing);
     installDocumentPrompts(documentServices());
     framePanes().created.push_back(&installCommands);
     return true;

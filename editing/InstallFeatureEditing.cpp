@@ -1,18 +1,14 @@
-// Hands the program the edit target and the commands on whole features when
-// it starts: the Edit Target box of the Editor toolbar and its command, the
-// session's hook that binds the box, Delete of the selected features, the
-// automation call that sets the target, and the commands whose work the
-// feature command families plug in.
+// Hands the main frame the edit target and the commands on whole features
+// when it is made: the Edit Target box of the Editor toolbar and its
+// command, and the commands whose work the feature command families plug in.
 #include <QPointer>
 #include <QTimer>
 
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
-#include "document/EditingServices.h"
 #include "editing/CEditSession.h"
 #include "editing/CEditTarget.h"
 #include "editing/CLayToolbarComboBoxButton.h"
-#include "editing/EditSessionHooks.h"
 #include "editing/EditingFrames.h"
 #include "editing/FeatureCommands.h"
 #include "platform/framework/CmdUI.h"
@@ -47,21 +43,6 @@ void installFeatureCommands(CMainFrame& frame)
 }
 
 const bool featureEditingRegistered = [] {
-    editSessionHooks().UpdateEditTargetCombo = [](CKestrava3View& view, int detach) {
-        CEditTarget::of(&view)->UpdateEditTargetCombo(detach);
-    };
-    auto& s = editingServices();
-    s.CanDeleteSelectedFeatures = [] {
-        CEditSession* session = CEditSession::of(EditingMapView());
-        return session && session->CanDeleteSelectedFeatures();
-    };
-    s.DeleteSelectedFeatures = [] {
-        CEditSession* session = CEditSession::of(EditingMapView());
-        return session && session->DeleteSelectedFeatures();
-    };
-    s.SetEditTarget = [](IUnknown* layer) {
-        if (CEditTarget* target = CEditTarget::of(EditingMapView())) target->SetEditTarget(layer);
-    };
     framePanes().created.push_back(&installFeatureCommands);
     return true;
 }();

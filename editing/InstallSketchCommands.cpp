@@ -4,7 +4,6 @@
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
-#include "editing/EditSessionHooks.h"
 #include "editing/SketchCommands.h"
 #include "platform/framework/CmdUI.h"
 #include "resources/ids/Ids.h"

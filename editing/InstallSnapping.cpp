@@ -8,7 +8,6 @@
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
-#include "document/EditingServices.h"
 #include "editing/CCheckListCtrl.h"
 #include "editing/CDlgSnap.h"
 #include "editing/SnapPane.h"
@@ -76,14 +75,10 @@ void installSnapPane(CMainFrame& frame)
         if (visible && (!app || app->startupFinished)) refreshShownPane(frame);
     });
     frame.onCommand(kv::ids::ID_EDITOR_SNAP_SETTINGS, [&frame] { showSnapPane(frame); });
-    editingServices().ShowSnapTolerance = [](double tolerance) {
-        if (CDlgSnap* shown = snapPane()) shown->ShowToleranceAndUnit(tolerance, mapViewSettings().snapunit);
-    };
 }
 
 void removeSnapPane(CMainFrame&)
 {
-    editingServices().ShowSnapTolerance = nullptr;
     if (CDlgSnap* pane = snapPane()) pane->layerList()->clearLayers();
 }
 

@@ -1,21 +1,19 @@
-// Hands the edit session and the map view's event sink the view's edit tools
-// and tasks when the program starts, and gives the main frame the tool and
-// task commands of the Editor toolbar.
-#include <QMenu>
-#include <QToolButton>
-
-#include "app/CKestrava3App.h"
-#include "app/CKvDToolBar.h"
+// Installs the map view's edit tools (its events, Delete, Copy, Cut and
+// Paste on features, the snapping tolerance) when the program starts, and
+// gives the main frame the tool and task commands of the Editor toolbar.
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
-#include "document/EditingServices.h"
+#include "document/IMapViewEditTools.h"
+#include "editing/CDlgSnap.h"
+#include "editing/CEditSession.h"
 #include "editing/CViewEditTools.h"
-#include "editing/EditSessionHooks.h"
+#include "editing/EditPanes.h"
 #include "editing/EditingFrames.h"
 #include "editing/FeatureCommands.h"
+#include "editing/SnapPane.h"
+#include "editing/ViewFeatureClipboard.h"
 #include "platform/framework/CmdUI.h"
-#include "platform/framework/CommandRouter.h"
 #include "resources/ids/Ids.h"
 
 namespace kv::editing {
@@ -23,65 +21,61 @@ namespace {
 
 CViewEditTools* viewTools() { return CViewEditTools::of(EditingMapView()); }
 
-// The drop-down button of the Editor toolbar whose menu holds the command
-// shows it on its face.
-void showOnMenuButton(int id)
-{
-    CKestrava3App* app = CKestrava3App::theApp();
-    CMainFrame* frame = app ? app->mainFrame() : nullptr;
-    CKvDToolBar* bar = frame ? frame->toolBar(kv::ids::IDR_EDITOR_TOOLBAR) : nullptr;
-    if (!bar) return;
-    for (QToolButton* button : bar->findChildren<QToolButton*>()) {
-        QMenu* menu = button->menu();
-        if (!menu) continue;
-        for (QAction* a : menu->actions())
-            if (kv::framework::CommandRouter::commandId(a) == id) {
-                button->setDefaultAction(a);
-                return;
-            }
-    }
-}
-
-void installSessionHooks(EditSessionHooks& h)
-{
-    h.OnSketchTool = [](CKestrava3View& view, int id) { CViewEditTools::of(&view)->OnSketchTool(id); };
-    h.OnEditTask = [](CKestrava3View& view, int id) { CViewEditTools::of(&view)->OnEditTask(id); };
-    h.RebindModifyTask = [](CKestrava3View& view) { CViewEditTools::of(&view)->RebindModifyTask(); };
-    h.CaptureMapBackBuffer = [](CKestrava3View& view) { CViewEditTools::of(&view)->CaptureMapBackBuffer(); };
-    h.FreeMapBackBuffer = [](CKestrava3View& view) { CViewEditTools::of(&view)->FreeMapBackBuffer(); };
-    h.SetSketchGeometry = [](CKestrava3View& view, IGeometry* g) { CViewEditTools::of(&view)->SetSketchGeometry(g); };
-    h.ResetArcTool = [](CKestrava3View& view) { CViewEditTools::of(&view)->ResetArcTool(); };
-    h.StartTargetSketch = [](CKestrava3View& view, int kind, ISpatialReference*, bool, bool) {
-        CViewEditTools::of(&view)->StartTargetSketch(kind);
-    };
-    h.RestoreMapImageAndVertices = [](CKestrava3View& view) { CViewEditTools::of(&view)->RestoreMapImageAndVertices(); };
-    h.SetToolMenuButtonImage = &showOnMenuButton;
-    // The view's feedback of the sketch (the marker at the cursor and the
-    // measurements in the status bar) is all it remembers of a sketch.
-    h.ResetSketchState = [](CKestrava3View& view) { CViewEditTools::of(&view)->ResetFeedback(); };
-    h.SetEditVertexFeature = [](CKestrava3View& view, IGeometry* shape) {
-        CViewEditTools::of(&view)->SetEditVertexFeature(shape);
-    };
-}
-
-void installToolEvents(EditingServices& s)
-{
-    s.EditToolMouse = [](EditingServices::ToolEvent e, int32_t button, int32_t shift, int32_t x, int32_t y) {
+// The edit tools of the main frame's map view, for the view's event sink
+// and commands.
+class MapViewEditTools final : public IMapViewEditTools {
+public:
+    bool toolMouse(ToolEvent e, int32_t button, int32_t shift, int32_t x, int32_t y) override
+    {
         CViewEditTools* tools = viewTools();
         return tools && tools->OnToolMouse(e, button, shift, x, y);
-    };
-    s.EditToolDoubleClick = [] {
+    }
+    bool toolDoubleClick() override
+    {
         CViewEditTools* tools = viewTools();
         return tools && tools->OnToolDoubleClick();
-    };
-    s.EditToolKeyDown = [](int32_t key, int32_t shift) {
+    }
+    bool toolKeyDown(int32_t key, int32_t shift) override
+    {
         CViewEditTools* tools = viewTools();
         return tools && tools->OnToolKeyDown(key, shift);
-    };
-    s.ActiveFrameChanged = [](CMapFrameData* old, CMapFrameData* active) {
+    }
+    void activeFrameChanged(CMapFrameData* old, CMapFrameData* active) override
+    {
         if (CViewEditTools* tools = viewTools()) tools->OnActiveFrameChanged(old, active);
-    };
-}
+    }
+    void mapViewRefreshed(CKestrava3View& view, int flags) override
+    {
+        if (flags & 1) RefreshVertexPane(view);
+    }
+    int currentEditTask() override
+    {
+        CEditSession* session = CEditSession::of(EditingMapView());
+        return session ? session->currentEditTask() : 0;
+    }
+    bool canDeleteSelectedFeatures() override
+    {
+        CEditSession* session = CEditSession::of(EditingMapView());
+        return session && session->CanDeleteSelectedFeatures();
+    }
+    bool deleteSelectedFeatures() override
+    {
+        CEditSession* session = CEditSession::of(EditingMapView());
+        return session && session->DeleteSelectedFeatures();
+    }
+    int featureClipboardCommand(CKestrava3View* view, int commandId, bool run) override
+    {
+        ViewFeatureClipboard* clipboard = ViewFeatureClipboard::of(view);
+        if (!clipboard) return -1;
+        if (run) return clipboard->run(commandId) ? 1 : -1;
+        if (!clipboard->current()) return -1;
+        return clipboard->enabled(commandId) ? 1 : 0;
+    }
+    void showSnapTolerance(double tolerance) override
+    {
+        if (CDlgSnap* pane = SnapPane()) pane->ShowToleranceAndUnit(tolerance, mapViewSettings().snapunit);
+    }
+};
 
 void installToolCommands(CMainFrame& frame)
 {
@@ -119,13 +113,12 @@ void installToolCommands(CMainFrame& frame)
     // commands stay disabled.
     frame.onCommand(ID_EDITOR_VERTEX_PROPERTIES, [&frame] {
         CKestrava3View* view = frame.mapViewWnd();
-        if (const auto& show = editSessionHooks().ShowVertexWindow; view && show)
-            show(*view, view->m_contextPart, view->m_contextVertex);
+        if (view) ShowVertexPane(*view, view->m_contextPart, view->m_contextVertex);
     });
     for (int id : {ID_EDITOR_EDIT_ATTRIBUTES, ID_EDIT_MENU_ATTRIBUTES})
         frame.onCommand(id, [&frame] {
             CKestrava3View* view = frame.mapViewWnd();
-            if (const auto& show = editSessionHooks().ShowAttributeWindow; view && show) show(*view);
+            if (view) ShowAttributePane(*view);
         });
     for (int id : {ID_EDITOR_VERTEX_PROPERTIES, ID_EDITOR_EDIT_ATTRIBUTES, ID_EDIT_MENU_ATTRIBUTES})
         frame.onUpdate(id, update(&CViewEditTools::OnUpdateEditPanes));
@@ -136,8 +129,8 @@ const bool toolsRegistered = [] {
     // offer them, and running one makes its tool current.
     for (int id : {kv::ids::ID_EDITOR_SPLIT_TOOL, kv::ids::ID_EDITOR_ROTATE_FEATURES})
         PlugFeatureCommand(id, [id](CKestrava3View& view) { CViewEditTools::of(&view)->OnSketchTool(id); });
-    installSessionHooks(editSessionHooks());
-    installToolEvents(editingServices());
+    static MapViewEditTools tools;
+    mapViewEditToolsSlot().install(tools);
     framePanes().created.push_back(&installToolCommands);
     return true;
 }();

@@ -4,12 +4,12 @@
 
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
-#include "document/EditingServices.h"
+#include "document/EditUndoGroup.h"
+#include "document/IFrameEditing.h"
 #include "document/CMapFrameData.h"
 #include "editing/CEditSession.h"
 #include "editing/CViewEditTools.h"
 #include "editing/EditPanes.h"
-#include "editing/EditSessionHooks.h"
 #include "editing/SketchCommands.h"
 #include "editing/SquareCorner.h"
 #include "platform/framework/CmdUI.h"
@@ -45,8 +45,8 @@ bool SketchCommands::finishSketch()
     }
     const CEditSession* session = CEditSession::of(&view_);
     const bool modifying = session && session->currentEditTask() == kv::ids::ID_EDITOR_MODIFY_FEATURE;
-    const EditSessionHooks& hooks = editSessionHooks();
-    if (modifying && hooks.RebindModifyTask) hooks.RebindModifyTask(view_);
+    CViewEditTools& tools = *CViewEditTools::of(&view_);
+    if (modifying) tools.RebindModifyTask();
     if (const auto& status = documentServices().setStatusText) status(QString());
     // A changed feature shows only when the map is drawn again.
     if (modifying || changed)
@@ -54,8 +54,8 @@ bool SketchCommands::finishSketch()
     else
         redrawSketch();
     // A new or reshaped feature shows in the attributes pane and the open tables.
-    if (changed) editingServices().callRefreshAttributeViews(1 | 4);
-    if (hooks.ResetSketchState) hooks.ResetSketchState(view_);
+    if (changed) frameEditing().refreshAttributeViews(1 | 4);
+    tools.ResetFeedback();
     if (changed) kv::editing::ShowAttributesOfCreatedFeatures(view_);
     if (drawn && !changed) {
         kv::framework::UiSeam::messageBox(

@@ -3,9 +3,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
-#include "document/EditingServices.h"
 #include "editing/CEditSession.h"
-#include "editing/EditSessionHooks.h"
 #include "editing/EditingFrames.h"
 #include "editing/FeatureEditCommand.h"
 #include "editing/FeatureHelpers.h"
@@ -108,20 +106,3 @@ int ViewFeatureClipboard::paste()
     });
     return created;
 }
-
-namespace {
-
-const bool featureClipboardRegistered = [] {
-    auto& services = editingServices();
-    services.FeatureClipboardCommand = [](CKestrava3View* view, int commandId, bool runIt) {
-        ViewFeatureClipboard* clipboard = ViewFeatureClipboard::of(view);
-        if (!clipboard) return -1;
-        if (runIt) return clipboard->run(commandId) ? 1 : -1;
-        if (!clipboard->current()) return -1;
-        return clipboard->enabled(commandId) ? 1 : 0;
-    };
-    editSessionHooks().EmptyFeatureCopyBuffer = [](CKestrava3View& view) { ViewFeatureClipboard::of(&view)->buffer().Clear(); };
-    return true;
-}();
-
-}  // namespace

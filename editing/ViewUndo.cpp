@@ -8,7 +8,7 @@
 #include "document/CMapFrameData.h"
 #include "editing/CEditSession.h"
 #include "editing/CEditUndoRedo.h"
-#include "editing/EditSessionHooks.h"
+#include "editing/CViewEditTools.h"
 #include "editing/EditingFrames.h"
 #include "platform/framework/CmdUI.h"
 #include "resources/ids/Ids.h"
@@ -24,8 +24,7 @@ void stepUndoRecord(CKestrava3View* view, bool undo)
     else
         frame->UndoRedo->Redo();
     if (frame->IsEditing) {
-        const auto& hooks = editSessionHooks();
-        if (hooks.ResetSketchState) hooks.ResetSketchState(*view);
+        CViewEditTools::of(view)->ResetFeedback();
         if (CEditSession* session = CEditSession::of(view)) {
             // The attribute pane, then the rows of the open table windows
             // that the step touched (a whole table is not read again).

@@ -16,7 +16,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
-#include "document/EditingServices.h"
+#include "document/IFrameEditing.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/FilterRestriction.h"
 #include "engine/data/IReadingCopy.h"
@@ -113,7 +113,7 @@ bool CDlgTable::IsEditable()
 {
     if (!layer_) return false;
     CMapFrameData* frame = CKestrava3View::FindMapFrameById(view(), mapId_);
-    return frame && editingServices().callIsLayerBeingEdited(frame->Map.get(), layer_.get());
+    return frame && frameEditing().isLayerBeingEdited(frame->Map.get(), layer_.get());
 }
 
 bool CDlgTable::CanAddFields() { return layer_ && IsLayerEditable(layer_.get(), false); }
@@ -726,7 +726,7 @@ void CDlgTable::OnGridSelChange()
     }
     UpdateStatusText();
     // The feature being modified follows the selection, or its sketch goes.
-    if (showMode_ == 0 && IsEditable()) editingServices().callOnEditSelectionChanged(false);
+    if (showMode_ == 0 && IsEditable()) frameEditing().onEditSelectionChanged(false);
     if (CKestrava3View* v = view()) v->RefreshActiveView(0);
     changingSelection_ = false;
     grid_->view()->setFocus();

@@ -5,7 +5,8 @@
 #include "common/data/FeatureAccess.h"
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
-#include "document/EditingServices.h"
+#include "document/EditUndoGroup.h"
+#include "document/IFrameEditing.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/IEditOperation.h"
 #include "platform/com/ComError.h"
@@ -174,7 +175,7 @@ bool WriteCellText(CDlgTable& window, int row, int column, QString& text)
     if (definition && tooLong.isEmpty())
         stored = WriteFeatureValue(window.layer().get(), feature.get(), field, typed, &refusal);
     if (!showWritten(window, row, data, stored, text, tooLong, refusal)) return false;
-    editingServices().callRefreshAttributeViews(1);
+    frameEditing().refreshAttributeViews(1);
     if (CKestrava3View* view = CDlgTable::view()) view->RefreshActiveView(0);
     return true;
 }

@@ -1,7 +1,7 @@
 #include "tables/FieldCalculation.h"
 
 #include "common/data/FeatureAccess.h"
-#include "document/EditingServices.h"
+#include "document/EditUndoGroup.h"
 #include "engine/data/ExpressionEvaluator.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/IEditOperation.h"

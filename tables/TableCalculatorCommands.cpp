@@ -5,7 +5,7 @@
 #include "common/layers/LayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
-#include "document/EditingServices.h"
+#include "document/IFrameEditing.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/IWorkspaceEdit.h"
 #include "platform/framework/UiSeam.h"
@@ -121,7 +121,7 @@ void calculateLayer(CDlgTable& window)
         LayerCalculatorExpression() = expression;
         window.InvalidatePageCache();
         window.grid()->Redraw();
-        editingServices().callRefreshAttributeViews(1);
+        frameEditing().refreshAttributeViews(1);
         if (CKestrava3View* view = CDlgTable::view()) view->RefreshActiveView(0);
     }
     reportOutcome(out, &window);

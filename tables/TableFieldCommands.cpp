@@ -5,7 +5,7 @@
 #include "common/data/FieldList.h"
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
-#include "document/EditingServices.h"
+#include "document/IFrameEditing.h"
 #include "engine/carto/IMapLayer.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/IFieldsAlter.h"
@@ -144,7 +144,7 @@ void fieldProperties(CDlgTable& window)
     if (dlg.DoModal() != kv::framework::IDOK) return;
     // The headings show the alias: the columns are built again.
     window.ReloadTableGrid(true);
-    editingServices().callRefreshAttributeViews(1);
+    frameEditing().refreshAttributeViews(1);
 }
 
 void deleteField(CDlgTable& window)
@@ -154,7 +154,7 @@ void deleteField(CDlgTable& window)
     const int field = window.FieldOfColumn(clicked);
     if (!RunDeleteField(sourceOf(window), field < 0 ? -1 : field)) return;
     window.ReloadTableGrid(true);
-    editingServices().callRefreshAttributeViews(1);
+    frameEditing().refreshAttributeViews(1);
     if (CKestrava3View* view = CDlgTable::view()) view->OnRefresh();
 }
 

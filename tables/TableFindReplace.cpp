@@ -7,7 +7,8 @@
 #include "common/data/FeatureAccess.h"
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
-#include "document/EditingServices.h"
+#include "document/EditUndoGroup.h"
+#include "document/IFrameEditing.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -205,7 +206,7 @@ bool ReplaceAllInTable(CDlgTable& window, const FindReplaceRequest& q)
     if (stored > 0) {
         window.InvalidatePageCache();
         window.grid()->Redraw();
-        editingServices().callRefreshAttributeViews(1);
+        frameEditing().refreshAttributeViews(1);
         if (CKestrava3View* view = CDlgTable::view()) view->RefreshActiveView(0);
     }
     tellRefused(&window, refused);

@@ -5,7 +5,8 @@
 #include "common/data/FeatureAccess.h"
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
-#include "document/EditingServices.h"
+#include "document/EditUndoGroup.h"
+#include "document/IFrameEditing.h"
 #include "common/strings/LocalizedStrings.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
@@ -88,7 +89,7 @@ void selectUnselect(CDlgTable& w, IFeatureSelection* selection)
     if (marked) unselectIds(selection, {id});
     else
         selection->select(IdFilter({id}).get(), kSelectAdd);
-    editingServices().callOnEditSelectionChanged(false);
+    frameEditing().onEditSelectionChanged(false);
     refreshMap();
 }
 
@@ -271,7 +272,7 @@ bool runTableSelectionCommand(CDlgTable& w, int id)
     case ID_TABLE_DELETE_SELECTED: {
         if (layerSelectionCount(w) <= 0 || !w.IsEditable()) break;
         CMapFrameData* frame = CKestrava3View::FindMapFrameById(CDlgTable::view(), w.mapId());
-        if (frame && editingServices().callDeleteFeaturesWithUndo(frame->Map.get(), layer.query<IMapLayer>().get()))
+        if (frame && frameEditing().deleteFeaturesWithUndo(frame->Map.get(), layer.query<IMapLayer>().get()))
             w.ReloadTableGrid(false);
         break;
     }

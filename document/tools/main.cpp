@@ -5,6 +5,7 @@
 #include <QTextStream>
 
 #include "document/SampleDocument.h"
+#include "document/WithoutEditing.h"
 #include "platform/framework/CharacterLocale.h"
 
 int main(int argc, char** argv)
@@ -13,6 +14,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // As the program does, after Qt has set the C library's locale.
     kv::framework::KeepPlainAsciiCaseMapping();
+    // The sample maker links no editing: the view it draws the sample in
+    // edits nothing.
+    static WithoutEditing noEditing;
+    frameEditingSlot().install(noEditing);
+    mapViewEditToolsSlot().install(noEditing);
     QString data = qEnvironmentVariable("KESTRAVA_DATA");
     if (data.isEmpty()) data = QDir::home().filePath(".cache/kestrava/sample-data");
     const QString samples = QDir(data).filePath("samples");

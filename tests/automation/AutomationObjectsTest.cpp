@@ -19,7 +19,6 @@
 #include "automation/InstallAutomation.h"
 #include "automation/ObjectFaces.h"
 #include "document/DocumentServices.h"
-#include "document/EditingServices.h"
 #include "engine/control/IMapCtrl.h"
 #include "platform/com/ComError.h"
 #include "document/EventSink.h"
@@ -33,6 +32,7 @@
 #include "resources/ids/Ids.h"
 #include "tests/automation/DispatchCalls.h"
 #include "tests/document/DocumentFixtures.h"
+#include "document/WithoutEditing.h"
 
 using kv::com::ComPtr;
 using kv::com::Variant;
@@ -402,10 +402,13 @@ TEST_F(AutomationFixture, RefreshWithAttributeBitsLeavesTheMapAlone)
     ComPtr<CKvMap> v = objects.mapViewObject();
     auto screen = view->mapControl()->display();
     ASSERT_TRUE(screen);
-    std::vector<int> refreshed;
-    auto& editing = editingServices();
-    const auto kept = editing.RefreshAttributeViews;
-    editing.RefreshAttributeViews = [&](int bits) { refreshed.push_back(bits); };
+    // What the map asks of the attribute views.
+    struct Refreshes : WithoutEditing {
+        std::vector<int> bits;
+        void refreshAttributeViews(int b) override { bits.push_back(b); }
+    } editing;
+    const kv::framework::ScopedInterface<IFrameEditing> observed(frameEditingSlot(), editing);
+    std::vector<int>& refreshed = editing.bits;
     const struct {
         int mode;
         bool redraws;
@@ -419,7 +422,6 @@ TEST_F(AutomationFixture, RefreshWithAttributeBitsLeavesTheMapAlone)
         EXPECT_EQ(screen->needsRedraw(), c.redraws) << c.mode;
         EXPECT_EQ(refreshed, c.attributeBits) << c.mode;
     }
-    editing.RefreshAttributeViews = kept;
 }
 
 TEST_F(AutomationFixture, TheFrameListKeepsItsLastFrameAndItsEnds)

@@ -3,8 +3,9 @@
 // with the modify-feature task, the sketch vertex menu.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "common/graphics/GraphicElements.h"
-#include "document/EditingServices.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/elements/ElementClassIds.h"
 #include "engine/elements/IGraphicsLayer.h"
@@ -12,17 +13,25 @@
 #include "platform/com/Activation.h"
 #include "resources/ids/Ids.h"
 #include "tests/document/DocumentFixtures.h"
+#include "document/WithoutEditing.h"
 
 using kv::com::ComPtr;
 using namespace kv::ids;
 
 namespace {
 
+// The edit session's current task, as the test sets it.
+struct TaskOfTheTest : WithoutEditing {
+    int task = 0;
+    int currentEditTask() override { return task; }
+};
+
 struct ViewContextMenu : kv::test::ShownViewFixture {
     ComPtr<IGraphicsLayer> graphics;
     ComPtr<IMapElement> element;
-    std::function<int()> savedTask;
-    int task = 0;
+    TaskOfTheTest editing;
+    std::optional<kv::framework::ScopedInterface<IMapViewEditTools>> editTools;
+    int& task = editing.task;
 
     void SetUp() override
     {
@@ -32,8 +41,7 @@ struct ViewContextMenu : kv::test::ShownViewFixture {
         element = kv::com::createInstance<IMapElement>(kv::engine::CLSID_RectangleElement);
         element->setGeometry(kv::engine::makeEnvelope(100, 100, 200, 200).query<IGeometry>().get());
         graphics->add(element.get());
-        savedTask = editingServices().CurrentEditTask;
-        editingServices().CurrentEditTask = [this] { return task; };
+        editTools.emplace(mapViewEditToolsSlot(), editing);
         // A line sketch (10,10)-(10,110)-(110,110) in map units.
         view->m_pGeometryEditTool->startSketch(2, false, false, nullptr);
         for (auto [x, y] : {std::pair{300.0, 300.0}, {300.0, 350.0}, {400.0, 350.0}})
@@ -41,7 +49,7 @@ struct ViewContextMenu : kv::test::ShownViewFixture {
     }
     void TearDown() override
     {
-        editingServices().CurrentEditTask = savedTask;
+        editTools.reset();
         ShownViewFixture::TearDown();
     }
     QPoint device(double x, double y) const

@@ -4,9 +4,9 @@
 // (the new feature, which the command selects).
 #include "tests/editing/TableInSessionFixture.h"
 
-#include "document/EditingServices.h"
 #include "editing/CAttWnd.h"
 #include "editing/EditPanes.h"
+#include "document/IFrameEditing.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/editing/IGeometryEditTool.h"
 #include <QTreeWidget>
@@ -106,16 +106,16 @@ TEST_F(AttributeViewsRefreshTest, EachRefreshFlagReachesTheViewsItNames)
         f->SetField("NAME", "Elsewhere");
         ASSERT_EQ(layer->SetFeature(f.get()), OGRERR_NONE);
     }
-    const auto& services = editingServices();
-    services.callRefreshAttributeViews(0);
+    IFrameEditing& services = frameEditing();
+    services.refreshAttributeViews(0);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("marked")) << "flags 0: the pane stays";
     EXPECT_EQ(grid->GetCellText(1, nameColumn), before) << "flags 0: the table stays";
-    services.callRefreshAttributeViews(1);
+    services.refreshAttributeViews(1);
     ASSERT_GT(tree->topLevelItemCount(), 0);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), layerRow) << "bit 0 fills the pane anew";
     EXPECT_EQ(grid->GetCellText(1, nameColumn), before) << "bit 0 leaves the table";
     tree->topLevelItem(0)->setText(0, QStringLiteral("marked"));
-    services.callRefreshAttributeViews(2);
+    services.refreshAttributeViews(2);
     window->grab();
     ASSERT_EQ(grid->GetRowData(1), key);
     EXPECT_EQ(grid->GetCellText(1, nameColumn), QStringLiteral("Elsewhere")) << "bit 1 reloads the table";
@@ -129,7 +129,7 @@ TEST_F(AttributeViewsRefreshTest, EachRefreshFlagReachesTheViewsItNames)
         f->SetField("NAME", "Further");
         ASSERT_EQ(layer->SetFeature(f.get()), OGRERR_NONE);
     }
-    services.callRefreshAttributeViews(6);
+    services.refreshAttributeViews(6);
     window->grab();
     EXPECT_EQ(grid->GetCellText(1, nameColumn), QStringLiteral("Further"));
 }

@@ -15,7 +15,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "editing/CAttWnd.h"
 #include "editing/CEditList.h"
-#include "document/EditingServices.h"
+#include "document/IFrameEditing.h"
 #include "editing/EditPanes.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/data/ITableSource.h"
@@ -396,7 +396,7 @@ TEST_F(AttributesPaneTest, AListingAMomentAfterTheSelectionKeepsTheChosenFeature
         ASSERT_TRUE(p);
         ASSERT_EQ(p->tree()->currentItem()->data(0, Qt::UserRole).toInt(), chosen);
         // What the selection's timer does when it fires.
-        editingServices().callRefreshAttributeViews(1);
+        frameEditing().refreshAttributeViews(1);
         QTreeWidgetItem* current = p->tree()->currentItem();
         ASSERT_TRUE(current && current->parent());
         EXPECT_EQ(current->data(0, Qt::UserRole).toInt(), chosen);

@@ -3,7 +3,8 @@
 #include <optional>
 
 #include "document/DocumentServices.h"
-#include "document/EditingServices.h"
+#include "document/EditUndoGroup.h"
+#include "document/IFrameEditing.h"
 #include "panes/CKvMapContent.h"
 #include "engine/carto/CartoClassIds.h"
 #include "platform/com/Activation.h"
@@ -51,7 +52,7 @@ TEST_F(EditSessionTest, StartAndStopFromTheEditorMenuRecordOneStepPerOperation)
     EXPECT_TRUE(enabled(ID_EDITOR_SAVE_EDITS));
     EXPECT_EQ(a.query<IEditSession>()->editState(), 1);
     EXPECT_EQ(b.query<IEditSession>()->editState(), 1);
-    EXPECT_TRUE(editingServices().callIsLayerBeingEdited(map.get(), a.get()));
+    EXPECT_TRUE(frameEditing().isLayerBeingEdited(map.get(), a.get()));
     // The edit target, the top layer the Edit Target box lists, goes with the event.
     EXPECT_EQ(events, (std::vector<std::string>{"StartEdit", "StartEdit2(map)", "CurrentEditLayer(map,layer)"}));
     EXPECT_TRUE(kv::com::sameObject(frame()->EditTargetLayer.get(), b.get()));
@@ -398,18 +399,18 @@ TEST_F(EditSessionTest, DeletingSelectedFeaturesIsOneUndoStep)
     const int32_t n = fc->featureCount(nullptr);
     a.query<IFeatureSelection>()->select(nullptr, kSelectReplace);
     // Not editing: nothing is deleted.
-    EXPECT_FALSE(editingServices().callDeleteFeaturesWithUndo(map.get(), a.get()));
+    EXPECT_FALSE(frameEditing().deleteFeaturesWithUndo(map.get(), a.get()));
     EXPECT_EQ(fc->featureCount(nullptr), n);
 
     run(ID_EDITOR_START_EDITING);
     a.query<IFeatureSelection>()->clear();
     // Nothing selected: nothing deleted (not every feature).
-    EXPECT_FALSE(editingServices().callDeleteFeaturesWithUndo(map.get(), a.get()));
+    EXPECT_FALSE(frameEditing().deleteFeaturesWithUndo(map.get(), a.get()));
     EXPECT_EQ(fc->featureCount(nullptr), n);
     auto selection = a.query<IFeatureSelection>();
     selection->select(nullptr, kSelectInvert);
     ASSERT_EQ(selection->count(), n);
-    EXPECT_TRUE(editingServices().callDeleteFeaturesWithUndo(map.get(), a.get()));
+    EXPECT_TRUE(frameEditing().deleteFeaturesWithUndo(map.get(), a.get()));
     EXPECT_EQ(fc->featureCount(nullptr), 0);
     EXPECT_EQ(selection->count(), 0);
     ASSERT_EQ(frame()->UndoRedo->stepCount(), 1);

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "document/CKestrava3Doc.h"
-#include "document/EditingServices.h"
+#include "document/EditUndoGroup.h"
+#include "document/IFrameEditing.h"
 #include "editing/CEditUndoRedo.h"
 #include "editing/EditingFrames.h"
 #include "platform/com/Dispatch.h"
@@ -39,8 +40,8 @@ TEST(EditTaskControl, GroupsStepsOnlyWhileTheActiveFrameIsEditing)
     // What is recorded meanwhile through the services forms one step.
     auto a = kv::com::make<kv::com::ComObject<IUnknown>>();
     auto b = kv::com::make<kv::com::ComObject<IUnknown>>();
-    EXPECT_TRUE(editingServices().callAddOperation(a.get()));
-    EXPECT_TRUE(editingServices().callAddOperation(b.get()));
+    EXPECT_TRUE(frameEditing().addOperation(a.get()));
+    EXPECT_TRUE(frameEditing().addOperation(b.get()));
     EXPECT_TRUE(kv::com::callMethod(dispatch.get(), "EndTask").toBool());
     EXPECT_FALSE(record.stepOpen());
     ASSERT_EQ(record.stepCount(), 1);

@@ -13,7 +13,7 @@
 #include <QLocale>
 
 #include "document/CKestrava3View.h"
-#include "document/EditingServices.h"
+#include "document/IFrameEditing.h"
 #include "document/MapViewEventSink.h"
 #include "editing/CViewEditTools.h"
 #include "engine/data/SpatialFilter.h"
@@ -187,7 +187,7 @@ TEST_F(EditToolsOnTheMapTest, TheSketchToolCreatesPointsLinesAndPolygonsThatAreS
         const QPoint centre = t()->deviceFrame().center();
         std::vector<std::vector<WKSPoint>> expected;
         for (const Kind& k : kinds) {
-            editingServices().SetEditTarget(k.layer.query<IFeatureLayer>().get());
+            frameEditing().setEditTarget(k.layer.query<IFeatureLayer>().get());
             ASSERT_TRUE(run(ID_EDITOR_CREATE_NEW_FEATURE));
             ASSERT_TRUE(enabled(ID_EDITOR_SKETCH_TOOL));
             ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));
@@ -375,7 +375,7 @@ TEST_F(EditToolsOnTheMapTest, AToolThatFailsOnTheMapSaysWhy)
     Layer areas = addNew("faraway", wkbPolygon, {});
     Layer tall = addNew("tall", wkbLineString, {"LINESTRING (0 7000000,0 9000000)"});
     ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
-    editingServices().SetEditTarget(areas.query<IFeatureLayer>().get());
+    frameEditing().setEditTarget(areas.query<IFeatureLayer>().get());
     // A map in degrees whose latitudes lie beyond the pole: no place of the
     // layers' system.
     auto degrees = kv::engine::spatialReferenceFromCode(4326);
@@ -421,7 +421,7 @@ TEST_F(EditToolsOnTheMapTest, EachTaskStartsAnEmptySketchOfItsKindAndReshapeWrit
 {
     Layer areas = addNew("squares", wkbPolygon, {"POLYGON ((100 100,300 100,300 300,100 300,100 100))"});
     ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
-    editingServices().SetEditTarget(areas.query<IFeatureLayer>().get());
+    frameEditing().setEditTarget(areas.query<IFeatureLayer>().get());
     showWorkArea();
     const int32_t square = firstOid(areas);
     auto empty = [&] { return editor()->partCount() == 0 || editor()->vertexCount(editor()->partCount() - 1) == 0; };
@@ -484,7 +484,7 @@ TEST_F(EditToolsOnTheMapTest, ARefusedFinishSaysWhyAndKeepsTheSketchAsDrawn)
 {
     Layer areas = addNew("refusing", wkbPolygon, {});
     ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
-    editingServices().SetEditTarget(areas.query<IFeatureLayer>().get());
+    frameEditing().setEditTarget(areas.query<IFeatureLayer>().get());
     showWorkArea();
     ASSERT_TRUE(run(ID_EDITOR_CREATE_NEW_FEATURE));
     ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));
@@ -525,7 +525,7 @@ TEST_F(EditToolsOnTheMapTest, MoveToAndOffsetPlaceTheVertexAtTheTypedCoordinates
 {
     Layer lines = addNew("typed", wkbLineString, {"LINESTRING (120.3 210.7,480.2 215.9)"});
     ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
-    editingServices().SetEditTarget(lines.query<IFeatureLayer>().get());
+    frameEditing().setEditTarget(lines.query<IFeatureLayer>().get());
     showWorkArea();
     // Snapping to the line's vertices, far reaching.
     ISnapEnvironment* snapping = frame()->LayerSnap.get();

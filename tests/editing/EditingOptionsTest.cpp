@@ -13,7 +13,7 @@
 #include "app/COptionSheet.h"
 #include "app/OptionPages.h"
 #include "document/CKestrava3View.h"
-#include "document/EditingServices.h"
+#include "document/IFrameEditing.h"
 #include "document/MapViewEventSink.h"
 #include "editing/CAttWnd.h"
 #include "editing/CEditList.h"
@@ -59,7 +59,7 @@ TEST_F(EditingOptionsTest, NewFeaturesShowInTheAttributesPaneWhenChosen)
 {
     Layer parcels = addCopy("nc.shp", "parcels");
     ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
-    editingServices().SetEditTarget(parcels.query<IFeatureLayer>().get());
+    frameEditing().setEditTarget(parcels.query<IFeatureLayer>().get());
     ASSERT_TRUE(run(ID_EDITOR_CREATE_NEW_FEATURE));
     ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));
     program.view->FullExtent();

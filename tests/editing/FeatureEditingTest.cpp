@@ -16,7 +16,7 @@
 #include <set>
 
 #include "document/CKestrava3View.h"
-#include "document/EditingServices.h"
+#include "document/IFrameEditing.h"
 #include "common/layers/LayerFunctions.h"
 #include "editing/CDlgAngle.h"
 #include "editing/CDlgClip.h"
@@ -105,7 +105,7 @@ TEST_F(FeatureEditingTest, TheEditTargetBoxListsTheEditableLayersAndSetsTheTarge
 
     // Automation sets the target also outside a session and tells clients.
     events.clear();
-    editingServices().SetEditTarget(points.get());
+    frameEditing().setEditTarget(points.get());
     EXPECT_TRUE(kv::com::sameObject(frame()->EditTargetLayer.get(), points.get()));
     EXPECT_EQ(frame()->EditTargetKind, 257);
     EXPECT_EQ(events, std::vector<std::string>{"CurrentEditLayer(map,layer)"});
@@ -584,7 +584,7 @@ TEST_F(FeatureEditingTest, DivideWritesPartsOrPointsIntoTheEditTarget)
         run(ID_EDITOR_START_EDITING);
         const int32_t line = oids(lines)[0];
         auto divide = [&](const Layer& target, int mode, const char* value) {
-            editingServices().SetEditTarget(target.get());
+            frameEditing().setEditTarget(target.get());
             program.view->ClearSelection();
             select(lines, {line});
             answerDialog<CDlgDivide>([mode, value](CDlgDivide& d) {
@@ -808,7 +808,7 @@ TEST_F(FeatureEditingTest, BufferUnionSeparateGeneralizeAndCopyParallelWriteOneS
             EXPECT_FALSE(frame()->UndoRedo->stepOpen());
         };
         // Union of the two areas into the polygon target: one new feature.
-        editingServices().SetEditTarget(areas.get());
+        frameEditing().setEditTarget(areas.get());
         once(ID_EDITOR_UNION, [&] { select(areas, areaIds); });
         EXPECT_EQ(oids(areas).size(), 3u);
         // Buffer of a line by 1 into the polygon target.
@@ -831,7 +831,7 @@ TEST_F(FeatureEditingTest, BufferUnionSeparateGeneralizeAndCopyParallelWriteOneS
         ASSERT_EQ(selected(lines).size(), 1u);
         EXPECT_EQ(wkts(lines).size(), 2u);
         // Copy Parallel of the two joined lines, both sides, into the line target.
-        editingServices().SetEditTarget(lines.get());
+        frameEditing().setEditTarget(lines.get());
         bool joinable = false;
         answerDialog<CDlgCopyParallel>([&](CDlgCopyParallel& d) {
             joinable = kv::framework::findControlAs<QWidget>(&d, 5404)->isEnabled();
@@ -889,7 +889,7 @@ TEST_F(FeatureEditingTest, NoCommandWritesALayerOutsideTheSession)
          }},
         {"buffer into it as the edit target", ID_EDITOR_BUFFER,
          [&] {
-             editingServices().SetEditTarget(outside.get());
+             frameEditing().setEditTarget(outside.get());
              select(inside, oids(inside));
              kv::framework::UiSeam::setDialogResponder([](QDialog& d) {
                  kv::framework::findControlAs<QLineEdit>(&d, 1005)->setText(QStringLiteral("1"));
@@ -1031,7 +1031,7 @@ TEST_F(FeatureEditingTest, IntersectAndUnionProjectTheShapesIntoTheTargetsSystem
                            " 0))"},
                           "GPKG", 4326);
     run(ID_EDITOR_START_EDITING);
-    editingServices().SetEditTarget(metres.get());
+    frameEditing().setEditTarget(metres.get());
     const auto before = oids(metres);
     struct Case {
         int id;
@@ -1078,7 +1078,7 @@ TEST_F(FeatureEditingTest, SplitAndDivideTakeAMultiLineOfOneMember)
 {
     auto a = addNew("multi", wkbMultiLineString25D, {"MULTILINESTRING Z ((0 0 10, 60 0 10, 100 0 20))"});
     run(ID_EDITOR_START_EDITING);
-    editingServices().SetEditTarget(a.get());
+    frameEditing().setEditTarget(a.get());
     const int32_t line = oids(a)[0];
     select(a, {line});
     const int steps = frame()->UndoRedo->stepCount();
@@ -1198,7 +1198,7 @@ TEST_F(FeatureEditingTest, SplitAtVertexAndSeparatePartsOfAHoledPolygonAreOneSte
         auto holed = addNew("vholed" + tag, wkbPolygon,
                             {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 4 2, 4 4, 2 4, 2 2))"}, format);
         run(ID_EDITOR_START_EDITING);
-        editingServices().SetEditTarget(target.get());
+        frameEditing().setEditTarget(target.get());
         select(target, oids(target));
         select(other, oids(other));
         const int steps = frame()->UndoRedo->stepCount();
@@ -1238,7 +1238,7 @@ TEST_F(FeatureEditingTest, SmoothAndCopyParallelThroughTheProgram)
     auto a = addNew("smooth", wkbLineString, {"LINESTRING (0 0, 100 0, 100 100)", "LINESTRING (0 -50, 100 -50)"});
     auto z = addNew("smoothz", wkbLineString25D, {"LINESTRING Z (0 0 1, 10 0 2)", "LINESTRING Z (10 0 2, 20 0 3)"});
     run(ID_EDITOR_START_EDITING);
-    editingServices().SetEditTarget(a.get());
+    frameEditing().setEditTarget(a.get());
     const auto ids = oids(a);
     select(a, {ids[0]});
     int steps = frame()->UndoRedo->stepCount();
@@ -1266,7 +1266,7 @@ TEST_F(FeatureEditingTest, SmoothAndCopyParallelThroughTheProgram)
     EXPECT_NEAR(feature(a, made[1])->geometry()->extent2D().miny, -52, 1e-9);
 
     // Two lines with Z joined into one: the copy takes the lines' Z.
-    editingServices().SetEditTarget(z.get());
+    frameEditing().setEditTarget(z.get());
     program.view->ClearSelection();
     select(z, oids(z));
     bool joined = false;
@@ -1283,7 +1283,7 @@ TEST_F(FeatureEditingTest, SmoothAndCopyParallelThroughTheProgram)
     EXPECT_EQ(copy.xy, (std::vector<double>{0, 2, 20, 2})) << "the engine drops the straight joint";
     EXPECT_EQ(copy.z, (std::vector<double>{1, 3}));
 
-    editingServices().SetEditTarget(a.get());
+    frameEditing().setEditTarget(a.get());
     run(ID_EDITOR_SAVE_EDITS);
     const auto saved = readBack(paths[a.get()]);
     ASSERT_EQ(saved.size(), 4u);

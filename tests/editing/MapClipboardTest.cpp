@@ -8,7 +8,7 @@
 #include "common/graphics/GraphicElements.h"
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
-#include "document/EditingServices.h"
+#include "document/IFrameEditing.h"
 #include "engine/elements/IGraphicsLayer.h"
 
 using kv::com::ComPtr;
@@ -44,7 +44,7 @@ protected:
     // Makes the layer the edit target, with the session's Select Features tool current.
     void target(const Layer& l)
     {
-        editingServices().SetEditTarget(l.get());
+        frameEditing().setEditTarget(l.get());
         ASSERT_TRUE(kv::com::sameObject(frame()->EditTargetLayer.get(), l.get()));
         run(ID_EDITOR_SELECT_FEATURES);
         ASSERT_EQ(mapViewSettings().currentToolId, ID_EDITOR_SELECT_FEATURES);

@@ -14,7 +14,6 @@
 #include "editing/CEditList.h"
 #include "editing/CVertexWnd.h"
 #include "editing/EditPanes.h"
-#include "editing/EditSessionHooks.h"
 #include "editing/CViewEditTools.h"
 #include "editing/SquareCorner.h"
 #include "engine/display/IDisplayTransformation.h"

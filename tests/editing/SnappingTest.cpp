@@ -15,7 +15,6 @@
 #include <ogrsf_frmts.h>
 
 #include "common/layers/LayerFunctions.h"
-#include "document/EditingServices.h"
 #include "app/CMainFrame.h"
 #include "editing/CCheckListCtrl.h"
 #include "editing/CDlgSnap.h"

@@ -11,7 +11,8 @@
 #include "document/MapViewEventSink.h"
 #include "app/CKvDToolBar.h"
 #include "editing/CViewEditTools.h"
-#include "editing/EditSessionHooks.h"
+#include "document/IFrameEditing.h"
+#include "editing/EditorMenuButton.h"
 #include "common/values/NumberText.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/data/SpatialFilter.h"
@@ -120,7 +121,7 @@ TEST_F(ViewEditToolsTest, ToolsSwitchWithTheirPointersAndEndWithTheSession)
     for (auto* b : program.frame->toolBar(IDR_EDITOR_TOOLBAR)->findChildren<QToolButton*>())
         if (b->menu() && b->menu()->objectName() == QStringLiteral("toolMenu%1").arg(IDR_EDIT_TASKS_MENU)) tasks = b;
     ASSERT_TRUE(tasks);
-    editSessionHooks().SetToolMenuButtonImage(ID_EDITOR_MODIFY_FEATURE);
+    kv::editing::ShowOnEditorMenuButton(ID_EDITOR_MODIFY_FEATURE);
     ASSERT_TRUE(tasks->defaultAction());
     EXPECT_EQ(kv::framework::CommandRouter::commandId(tasks->defaultAction()), ID_EDITOR_MODIFY_FEATURE);
     program.frame->router()->updateWatched();
@@ -327,7 +328,7 @@ TEST_F(ViewEditToolsTest, ANewEditTargetTakesTheNextFeatureAndRestartsTheSketch)
 {
     Layer second = addCopy("nc.shp", "parcels2");
     Layer first = startOnPolygons();
-    editingServices().SetEditTarget(first.query<IFeatureLayer>().get());
+    frameEditing().setEditTarget(first.query<IFeatureLayer>().get());
     ASSERT_TRUE(run(ID_EDITOR_CREATE_NEW_FEATURE));
     ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));
     program.view->FullExtent();
@@ -343,7 +344,7 @@ TEST_F(ViewEditToolsTest, ANewEditTargetTakesTheNextFeatureAndRestartsTheSketch)
     click(c + QPoint(60, -40));
     ASSERT_EQ(editor()->vertexCount(0), 2);
 
-    editingServices().SetEditTarget(second.query<IFeatureLayer>().get());
+    frameEditing().setEditTarget(second.query<IFeatureLayer>().get());
     EXPECT_TRUE(editor()->partCount() == 0 || editor()->vertexCount(0) == 0) << "the sketch starts anew";
     EXPECT_EQ(editor()->geometryKind() & 0xFF, 3);
     const auto firstClass = first.query<IFeatureLayer>()->featureClass();

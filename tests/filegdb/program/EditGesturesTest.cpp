@@ -13,7 +13,7 @@
 #include <map>
 
 #include "document/CKestrava3View.h"
-#include "document/EditingServices.h"
+#include "document/IFrameEditing.h"
 #include "common/layers/LayerFunctions.h"
 #include "editing/CViewEditTools.h"
 #include "engine/editing/ISnapEnvironment.h"
@@ -191,7 +191,7 @@ TEST_F(EditGesturesTest, MouseEditsAreOneUndoStepEachAndSavedInEveryFormat)
         ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
         ASSERT_TRUE(frame()->IsEditing);
         ASSERT_TRUE(IsLayerBeingEdited(parcels.get()));
-        editingServices().SetEditTarget(parcels.query<IFeatureLayer>().get());
+        frameEditing().setEditTarget(parcels.query<IFeatureLayer>().get());
         showWorkArea();
         // Snapping to the parcels' vertices, 10 pixels round.
         program.view->GetLayerSnap()->setLayerSnap(parcels.query<IFeatureLayer>().get(), kSnapVertex, 10);
@@ -317,7 +317,7 @@ TEST_F(EditGesturesTest, TheSketchShowsLinesFromItsLastVertexToThePointerAndOnTo
     Layer empty = addParcels(kFormats[0], {}, "drawn");
     ASSERT_TRUE(empty);
     ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
-    editingServices().SetEditTarget(empty.query<IFeatureLayer>().get());
+    frameEditing().setEditTarget(empty.query<IFeatureLayer>().get());
     showWorkArea();
     ASSERT_TRUE(run(ID_EDITOR_CREATE_NEW_FEATURE));
     ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));

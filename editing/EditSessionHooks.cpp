@@ -1,7 +1,0 @@
-#include "editing/EditSessionHooks.h"
-
-EditSessionHooks& editSessionHooks()
-{
-    static EditSessionHooks hooks;
-    return hooks;
-}
