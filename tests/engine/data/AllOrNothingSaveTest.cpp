@@ -520,6 +520,10 @@ TEST(AllOrNothingSave, ACutShortSaveIsNotPutOverDataWrittenSince)
     // The earlier save's files stay, and so does the data written since.
     EXPECT_TRUE(fs::exists(staging + "/counties.dbf"));
     EXPECT_EQ(pairsOf(c.path), fresh.before);
+    // Every open says so again (taken here: it is this test's, not the next one's).
+    const auto again = takeNotesForUser();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_NE(again.front().find("was not applied"), std::string::npos) << again.front();
 }
 
 TEST(AllOrNothingSave, AnOldFileAsideIsNeverReportedAsTheDataAsItWas)
