@@ -52,6 +52,9 @@ struct RasterOperationsRun : AppTest {
     {
         AppTest::SetUp();
         ASSERT_TRUE(program.start());
+        // Results of earlier tests (a cancelled run keeps what it made) would
+        // take the names these tests expect: each starts with none.
+        ASSERT_TRUE(QDir(kv::windows::ImageAnalysisResultFolder()).removeRecursively());
         dir = QString::fromStdString(kv::test::scratchDir());
         const QString copy = dir + QStringLiteral("/L7_ETMs.tif");
         ASSERT_TRUE(QFile::copy(QString::fromStdString(kv::test::samplePath("L7_ETMs.tif")), copy));
