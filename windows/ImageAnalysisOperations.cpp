@@ -117,10 +117,15 @@ bool runJobs(std::vector<Job>& jobs, const QString& title, QWidget* parent, std:
         const size_t n = held->size();
         for (size_t i = 0; i < n && !control.cancelled(); ++i) {
             const double base = static_cast<double>(i) / n, share = 1.0 / n;
+            // The bar reaches a result's share only once that result is made:
+            // a Cancel at that mark keeps it (the run's last step may still
+            // ask, and would throw it away).
+            const int before = static_cast<int>(100 * (base + share));
             (*held)[i].result = (*held)[i].run([&](double done) {
-                control.progress(static_cast<int>(100 * (base + share * done)));
+                control.progress(std::min(static_cast<int>(100 * (base + share * done)), before - 1));
                 return !control.cancelled();
             });
+            control.progress(before);
         }
     };
     setup.progress = [bar](int percent) { bar->setValue(percent); };
