@@ -88,7 +88,9 @@ void CEditTarget::UpdateEditTargetCombo(int unbind)
             CEditSession::of(view_)->StopEditing();
             return;
         }
-        makeTarget(*frame, layer.get(), true);
+        // A change of the map's layers that keeps the target keeps the
+        // sketch drawn for it: only a new target starts a new sketch.
+        makeTarget(*frame, layer.get(), !kv::com::sameObject(layer.get(), frame->EditTargetLayer.get()));
         box->update();
     } else if (!frame->EditTargetLayer) {
         if (auto layer = box->GetSelectedLayer()) makeTarget(*frame, layer.get(), false);

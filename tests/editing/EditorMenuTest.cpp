@@ -4,6 +4,7 @@
 #include "tests/editing/EditSessionFixture.h"
 
 #include <QMenu>
+#include <QTest>
 #include <QToolBar>
 #include <functional>
 #include <set>
@@ -97,8 +98,17 @@ TEST_F(EditorMenuTest, ALayerAddedDuringTheSessionIsNoTarget)
     QMenu* menu = editorMenu();
     ASSERT_TRUE(menu);
     ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    // A sketch begun for the target is not thrown away when the map's
+    // layers change and the target stays.
+    IGeometryEditTool* sketch = program.view->m_pGeometryEditTool.get();
+    ASSERT_TRUE(sketch);
+    sketch->insertVertex(-1, -1, SketchVertex{-80, 35, 0, 0});
+    sketch->insertVertex(-1, -1, SketchVertex{-79, 35.5, 0, 0});
     auto late = addCopy("nc.shp", "late");
     ASSERT_TRUE(frame()->IsEditing);
+    QTest::qWait(3 * CKestrava3View::kTimerDelayMs);
+    ASSERT_EQ(sketch->partCount(), 1);
+    EXPECT_EQ(sketch->vertexCount(0), 2);
     std::map<int, QAction*> shown;
     collect(menu, shown);
     ASSERT_TRUE(shown.count(ID_EDITOR_TARGET_LAYER_FIRST));
