@@ -35,18 +35,21 @@ bool isFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-OGRSpatialReference* makeSrs(const GdbSpatialReference& sr)
+// A coordinate system is reference counted by GDAL: ours goes with Release.
+struct SrsRelease {
+    void operator()(OGRSpatialReference* srs) const { srs->Release(); }
+};
+using SrsPtr = std::unique_ptr<OGRSpatialReference, SrsRelease>;
+
+SrsPtr makeSrs(const GdbSpatialReference& sr)
 {
     if (sr.empty()) return nullptr;
-    auto* srs = new OGRSpatialReference;
+    SrsPtr srs(new OGRSpatialReference);
     srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     const bool ok = sr.id > 0 ? srs->importFromEPSG(sr.id) == OGRERR_NONE
                               : srs->SetFromUserInput(sr.wkt.c_str()) == OGRERR_NONE;
     if (!ok && sr.id > 0 && !sr.wkt.empty() && srs->SetFromUserInput(sr.wkt.c_str()) == OGRERR_NONE) return srs;
-    if (!ok) {
-        srs->Release();
-        return nullptr;
-    }
+    if (!ok) return nullptr;
     return srs;
 }
 
@@ -348,13 +351,12 @@ GdbResult Geodatabase::createFeatureDataset(const std::string& name, const GdbSp
     // The driver makes a feature dataset only together with a class inside it:
     // a class is made there and deleted again, which leaves the dataset empty.
     const GdalErrorScope quiet(kFromClean);
-    OGRSpatialReference* srs = makeSrs(sr);
+    const SrsPtr srs = makeSrs(sr);
     if (!srs && !sr.empty()) return kGdbSpatialRefInvalid;
     const std::string option = "FEATURE_DATASET=" + parts[0];
     const char* options[] = {option.c_str(), nullptr};
     const std::string temp = "kv_dataset_" + parts[0];
-    OGRLayer* layer = ds_->CreateLayer(temp.c_str(), srs, wkbPoint, const_cast<char**>(options));
-    if (srs) srs->Release();
+    OGRLayer* layer = ds_->CreateLayer(temp.c_str(), srs.get(), wkbPoint, const_cast<char**>(options));
     if (!layer) {
         note();
         return kGdbDatasetInvalidName;
@@ -397,7 +399,7 @@ GdbResult Geodatabase::createTable(const std::string& path, const std::vector<Gd
         }
     }
     OGRwkbGeometryType gtype = wkbNone;
-    OGRSpatialReference* srs = nullptr;
+    SrsPtr srs;
     if (geometry) {
         const auto& g = geometry->geometry;
         switch (g.type) {
@@ -421,8 +423,7 @@ GdbResult Geodatabase::createTable(const std::string& path, const std::vector<Gd
     if (gtype == wkbMultiLineString || gtype == wkbMultiPolygon || OGR_GT_Flatten(gtype) == wkbMultiLineString ||
         OGR_GT_Flatten(gtype) == wkbMultiPolygon)
         options.SetNameValue("CREATE_MULTIPATCH", "NO");
-    OGRLayer* layer = ds_->CreateLayer(parts.back().c_str(), srs, gtype, options.List());
-    if (srs) srs->Release();
+    OGRLayer* layer = ds_->CreateLayer(parts.back().c_str(), srs.get(), gtype, options.List());
     if (!layer) {
         note();
         return kGdbTableInvalidName;
