@@ -12,6 +12,7 @@
 #include "engine/data/NotesForUser.h"
 #include "engine/data/SaveRecovery.h"
 #include "engine/data/StagedFileSet.h"
+#include "platform/com/AsciiChars.h"
 #include "platform/com/ErrorInfo.h"
 
 namespace kv::tools {
@@ -53,16 +54,19 @@ GeoOutputFile::~GeoOutputFile() = default;
 
 bool GeoOutputFile::ready(QString* reason) const
 {
-    // A KVG keeps its attributes in the dBase file of its name, which may be another data set's.
-    if (kv::engine::dataFormats().is(localPath(path_), "kvg")) {
-        const std::string taken = kv::engine::KvgFeatureClass::foreignAttributeFile(localPath(path_));
-        if (!taken.empty()) {
-            if (reason)
-                *reason = QStringLiteral("%1 would overwrite %2, which belongs to other data of that name; choose "
-                                         "another name.")
-                              .arg(QFileInfo(path_).fileName(), QFileInfo(QFile::decodeName(taken.c_str())).fileName());
-            return false;
-        }
+    // A KVG file and a shapefile keep their attributes in the dBase file of
+    // their name, which may be another data set's.
+    const std::string target = localPath(path_);
+    std::string taken;
+    if (kv::engine::dataFormats().is(target, "kvg")) {
+        taken = kv::engine::KvgFeatureClass::foreignAttributeFile(target);
+    } else {
+        for (const std::string& ending : kv::engine::sharedSetEndings(target))
+            if (kv::com::asciiEqualsNoCase(ending, "dbf")) taken = (std::filesystem::path(target).replace_extension(".dbf")).string();
+    }
+    if (!taken.empty()) {
+        if (reason) *reason = foreignWords(QFile::decodeName(taken.c_str()));
+        return false;
     }
     if (swap_) return true;
     if (reason) *reason = QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path_), error_);
@@ -82,6 +86,10 @@ bool GeoOutputFile::commit(QString* reason)
     // The files of the set by the format table: an older set's files the new one has not go too.
     const kv::engine::DataFormat* format = kv::engine::dataFormats().forEnding(target);
     try {
+        if (const std::string foreign = kv::engine::foreignStagedFile(*swap, target); !foreign.empty()) {
+            if (reason) *reason = foreignWords(QFile::decodeName(foreign.c_str()));
+            return false;
+        }
         kv::engine::takeStagedSet(*swap, target, format ? format->setEndings(target) : std::vector<std::string>{});
         swap->replace();
     } catch (const std::exception& e) {
@@ -91,6 +99,12 @@ bool GeoOutputFile::commit(QString* reason)
         return false;
     }
     return true;
+}
+
+QString GeoOutputFile::foreignWords(const QString& file) const
+{
+    return QStringLiteral("%1 would overwrite %2, which belongs to other data of that name; choose another name.")
+        .arg(QFileInfo(path_).fileName(), QFileInfo(file).fileName());
 }
 
 QString GeoOutputFile::keptWords() const

@@ -35,6 +35,9 @@ public:
     QString keptWords() const;
 
 private:
+    // That the output would replace file, which other data of its name holds.
+    QString foreignWords(const QString& file) const;
+
     QString path_;
     QString staging_;
     QString error_;

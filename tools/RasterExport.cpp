@@ -27,6 +27,7 @@
 #include "engine/data/GdalSupport.h"
 #include "engine/mapexport/WorldFile.h"
 #include "engine/raster/RasterBlocks.h"
+#include "platform/com/AsciiChars.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/NumberChars.h"
 #include "tools/RasterExportPlan.h"
@@ -104,6 +105,11 @@ public:
         }
         const kv::engine::DataFormat* format = kv::engine::dataFormats().forEnding(output_);
         try {
+            if (const std::string foreign = kv::engine::foreignStagedFile(*swap_, output_); !foreign.empty()) {
+                error = "The raster \"" + output_ + "\" would overwrite " + foreign +
+                        ", which belongs to other data of that name; choose another name." + kept();
+                return false;
+            }
             kv::engine::takeStagedSet(*swap_, output_, format ? format->setEndings(output_) : std::vector<std::string>{});
             swap_->replace();
         } catch (const std::exception& e) {
@@ -555,7 +561,11 @@ RasterExportResult Exporter::run()
     const std::array<double, 6> transform = {q_.left, q_.cellWidth, 0, q_.top, 0, -q_.cellHeight};
     if (!WriteRasterSideFile(staged.besideOf(RasterWorldFilePath(q_.output)), kv::engine::WorldFileText(transform)))
         return exportFailure("Cannot write the world file of the raster \"" + q_.output + "\": " + std::strerror(errno) + "." + staged.kept());
-    if (!q_.mapWkt.empty() && !WriteProjectionFile(staged.path(), q_.mapWkt))
+    // A .prj of the name that other data holds (a shapefile "roads" beside
+    // "roads.tif") stays that data's: the raster keeps its system inside.
+    const std::vector<std::string> shared = kv::engine::sharedSetEndings(q_.output);
+    const bool prjTaken = std::any_of(shared.begin(), shared.end(), [](const std::string& e) { return kv::com::asciiEqualsNoCase(e, "prj"); });
+    if (!q_.mapWkt.empty() && !prjTaken && !WriteProjectionFile(staged.path(), q_.mapWkt))
         return exportFailure("Cannot write the coordinate system of the raster \"" + q_.output + "\": " + std::strerror(errno) + "." + staged.kept());
     if (!keepGoing(1.0)) return stopped(), result_;
     if (!staged.putInPlace(error)) return exportFailure(error);

@@ -19,4 +19,15 @@ void takeStagedSet(FileSetSwap& swap, const std::string& target, std::initialize
 // The same with the endings of the format table (DataFormat::setEndings).
 void takeStagedSet(FileSetSwap& swap, const std::string& target, const std::vector<std::string>& endings);
 
+// The endings of target's set (by the format table) that belong as well to
+// other data of target's name beside it: a shapefile's "dbf", "prj" and "cpg"
+// beside a KVG file of that name, a raster's "prj" beside a shapefile. Such a
+// file is never dropped with an older set; a new output that makes one would
+// overwrite the other data's file (foreignStagedFile).
+std::vector<std::string> sharedSetEndings(const std::string& target);
+// The first file made in swap's staging folder that would replace a file of
+// other data of target's name (see sharedSetEndings); empty when none. An
+// output that makes one is refused: the other data keeps its file.
+std::string foreignStagedFile(FileSetSwap& swap, const std::string& target);
+
 }  // namespace kv::engine

@@ -519,3 +519,33 @@ TEST(OutputKill, AToolOutputOverAnOlderSetOnAFullDiskIsRefusedWithTheReasonAndTh
         EXPECT_EQ(filesOf(disk.path()), old) << names(filesOf(disk.path()));
     }
 }
+
+// A tool's output named as other data beside it ("roads.shp" beside the KVG
+// file "roads.kvg", whose attributes are in "roads.dbf") is refused with the
+// file it would take, and that data keeps every file as it was.
+TEST(OutputKill, AnOutputThatWouldTakeAFileOfOtherDataOfItsNameIsRefused)
+{
+    const std::string folder = kv::test::scratchDir() + "/namesake-output";
+    fs::remove_all(folder);
+    fs::create_directories(folder + "/in");
+    fs::create_directories(folder + "/out");
+    const std::string in = folder + "/in/points.shp";
+    const std::string clip = folder + "/in/clip.shp";
+    writePoints(in, 10, 1.0);
+    writeSquare(clip, -1, 100);
+    const auto clipTo = [&](const std::string& out) {
+        auto input = kv::engine::openFeatureClass(in);
+        auto clipper = kv::engine::openFeatureClass(clip);
+        return ClipFeatures({{input.get(), nullptr}, {clipper.get(), nullptr}, QString::fromStdString(out)}, {});
+    };
+    const GeoOutcome first = clipTo(folder + "/out/roads.kvg");
+    ASSERT_EQ(first.result, GeoOutcome::Written) << first.message.toStdString();
+    const Files kvg = filesOf(folder + "/out");
+    ASSERT_TRUE(kvg.count("roads.dbf")) << names(kvg);
+    const GeoOutcome second = clipTo(folder + "/out/roads.shp");
+    EXPECT_NE(second.result, GeoOutcome::Written);
+    const std::string why = second.message.toStdString();
+    EXPECT_NE(why.find("roads.dbf"), std::string::npos) << why;
+    EXPECT_NE(why.find("choose another name"), std::string::npos) << why;
+    EXPECT_EQ(filesOf(folder + "/out"), kvg) << names(filesOf(folder + "/out"));
+}

@@ -4,6 +4,7 @@
 // the spool of the colours, the side files, and a failed or cancelled export
 // that leaves nothing behind.
 #include <gtest/gtest.h>
+#include <ogr_srs_api.h>
 
 #include <sys/resource.h>
 
@@ -464,4 +465,40 @@ TEST(RasterExportTest, SideFilesOfAnOlderOutputDoNotOutliveIt)
         EXPECT_EQ(band->GetMetadataItem("STATISTICS_MAXIMUM"), nullptr) << name;
         EXPECT_EQ(band->GetMaskFlags(), GMF_ALL_VALID) << name;
     }
+}
+
+// A raster named as a shapefile beside it ("roads.tif" beside "roads.shp")
+// shares the name of its coordinate system file: the shapefile's .prj stays
+// as it was, whether the raster has a system of its own or none, and none is
+// made for a shapefile that had none.
+TEST(RasterExportTest, AShapefileOfTheSameNameKeepsItsCoordinateSystemFile)
+{
+    const std::string folder = freshFolder("rasterexport-namesake");
+    kv::test::TestRaster r;
+    r.name = "rasterexport-namesake.tif";
+    r.columns = 5, r.rows = 3;
+    r.value = [](int, int column, int row) { return double(column + 5 * row); };
+    const std::string source = kv::test::writeTestRaster(r);
+    const std::string shapefile = kv::test::samplePath("naturalearth_cities.shp");
+    const std::string stem = shapefile.substr(0, shapefile.size() - 4);
+    for (const char* side : {".shp", ".shx", ".dbf", ".prj"})
+        std::filesystem::copy_file(stem + side, folder + "/roads" + side);
+    const std::string prj = readText(folder + "/roads.prj");
+    ASSERT_FALSE(prj.empty());
+    for (const bool withSystem : {true, false}) {
+        SCOPED_TRACE(withSystem ? "a system" : "no system");
+        RasterExportRequest q = wholeRaster(r, source, folder + "/roads.tif");
+        if (withSystem) q.mapWkt = SRS_WKT_WGS84_LAT_LONG;
+        const auto result = RunRasterExport(q);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(readText(folder + "/roads.prj"), prj);
+        EXPECT_TRUE(std::filesystem::exists(folder + "/roads.tfw"));
+        EXPECT_EQ(filesIn(folder),
+                  (std::vector<std::string>{"roads.dbf", "roads.prj", "roads.shp", "roads.shx", "roads.tfw", "roads.tif"}));
+    }
+    std::filesystem::remove(folder + "/roads.prj");
+    RasterExportRequest q = wholeRaster(r, source, folder + "/roads.tif");
+    q.mapWkt = SRS_WKT_WGS84_LAT_LONG;
+    ASSERT_TRUE(RunRasterExport(q).ok);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/roads.prj")) << "the shapefile is given no system";
 }
