@@ -208,41 +208,52 @@ TEST_F(ConvertToGraphicsTest, TheElementsAreMadeWhileTheDialogAnswersAndCancelAd
 
     for (const bool cancelling : {true, false}) {
         SCOPED_TRACE(cancelling ? "cancelled" : "whole");
-        mark(many.get());
-        int servedWhileRunning = 0, atCancel = -1;
-        bool ended = false;
-        UiSeam::setDialogResponder([&](QDialog& d) {
-            auto* bar = kv::framework::findControlAs<QProgressBar>(&d, 9605);
-            auto* cancel = kv::framework::findControlAs<QPushButton>(&d, 2);
-            if (!bar || !cancel) return kv::framework::IDCANCEL;
-            QObject::connect(&d, &QDialog::rejected, &d, [&] { ended = true; });
-            // A timer of the interface thread: it fires only while the thread serves events.
-            auto* watch = new QTimer(&d);
-            watch->setInterval(2);
-            QObject::connect(watch, &QTimer::timeout, &d, [&, bar, cancel] {
-                if (bar->value() > 0 && bar->value() < 100) ++servedWhileRunning;
-                if (cancelling && atCancel < 0 && bar->value() > 0) {
-                    atCancel = bar->value();
-                    cancel->click();
-                }
+        // On a loaded machine the worker may make every element before the
+        // interface thread sees the bar move: such a run is taken back and
+        // the Cancel tried again, a few times.
+        for (int attempt = 0;; ++attempt) {
+            mark(many.get());
+            int servedWhileRunning = 0, atCancel = -1;
+            bool ended = false;
+            UiSeam::setDialogResponder([&](QDialog& d) {
+                auto* bar = kv::framework::findControlAs<QProgressBar>(&d, 9605);
+                auto* cancel = kv::framework::findControlAs<QPushButton>(&d, 2);
+                if (!bar || !cancel) return kv::framework::IDCANCEL;
+                QObject::connect(&d, &QDialog::rejected, &d, [&] { ended = true; });
+                // A timer of the interface thread: it fires only while the thread serves events.
+                auto* watch = new QTimer(&d);
+                watch->setInterval(2);
+                QObject::connect(watch, &QTimer::timeout, &d, [&, bar, cancel] {
+                    if (bar->value() > 0 && bar->value() < 100) ++servedWhileRunning;
+                    if (cancelling && atCancel < 0 && bar->value() > 0) {
+                        atCancel = bar->value();
+                        cancel->click();
+                    }
+                });
+                watch->start();
+                return kv::framework::IDOK;
             });
-            watch->start();
-            return kv::framework::IDOK;
-        });
-        pane->RunCommand(ID_CONVERT_TO_GRAPHICS);
-        UiSeam::setDialogResponder({});
-        EXPECT_GT(servedWhileRunning, 0) << "the dialog answered while the elements were made";
-        auto g = graphics();
-        if (cancelling) {
-            EXPECT_GT(atCancel, 0);
-            EXPECT_LT(atCancel, 100) << "cancelled under way";
-            EXPECT_TRUE(ended) << "Cancel during the run ends the dialog";
-            EXPECT_EQ(g ? g->count() : 0, had) << "nothing half made is added";
-            continue;
+            pane->RunCommand(ID_CONVERT_TO_GRAPHICS);
+            UiSeam::setDialogResponder({});
+            auto g = graphics();
+            if (cancelling && (atCancel < 0 || atCancel == 100) && g && g->count() == had + count && attempt < 3) {
+                program.frame->router()->execute(ID_EDIT_UNDO);
+                ASSERT_EQ(g->count(), had);
+                continue;
+            }
+            EXPECT_GT(servedWhileRunning, 0) << "the dialog answered while the elements were made";
+            if (cancelling) {
+                EXPECT_GT(atCancel, 0);
+                EXPECT_LT(atCancel, 100) << "cancelled under way";
+                EXPECT_TRUE(ended) << "Cancel during the run ends the dialog";
+                EXPECT_EQ(g ? g->count() : 0, had) << "nothing half made is added";
+                break;
+            }
+            ASSERT_TRUE(g);
+            EXPECT_EQ(g->count(), had + count);
+            program.frame->router()->execute(ID_EDIT_UNDO);
+            EXPECT_EQ(g->count(), had) << "one Undo takes the whole run back";
+            break;
         }
-        ASSERT_TRUE(g);
-        EXPECT_EQ(g->count(), had + count);
-        program.frame->router()->execute(ID_EDIT_UNDO);
-        EXPECT_EQ(g->count(), had) << "one Undo takes the whole run back";
     }
 }
