@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/data/DataFormats.h"
-#include "engine/data/FileSetSwap.h"
-#include "engine/data/KvgFeatureClass.h"
+#include "engine/formats/DataFormats.h"
+#include "engine/saving/FileSetSwap.h"
+#include "engine/formats/kvg/KvgFeatureClass.h"
 #include "engine/data/NotesForUser.h"
-#include "engine/data/SaveRecovery.h"
-#include "engine/data/StagedFileSet.h"
+#include "engine/saving/SaveRecovery.h"
+#include "engine/saving/StagedFileSet.h"
 #include "platform/com/ErrorInfo.h"
 
 namespace kv::tools {

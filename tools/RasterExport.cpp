@@ -18,13 +18,13 @@
 #include <memory>
 #include <vector>
 
-#include "engine/data/DataFormats.h"
-#include "engine/data/FileSetSwap.h"
-#include "engine/data/GdalErrorTrap.h"
+#include "engine/formats/DataFormats.h"
+#include "engine/saving/FileSetSwap.h"
+#include "engine/formats/gdal/GdalErrorTrap.h"
 #include "engine/data/NotesForUser.h"
-#include "engine/data/SaveRecovery.h"
-#include "engine/data/StagedFileSet.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/saving/SaveRecovery.h"
+#include "engine/saving/StagedFileSet.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/mapexport/WorldFile.h"
 #include "engine/raster/RasterBlocks.h"
 #include "platform/com/ErrorInfo.h"

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 
 namespace kv::tools {
 
