@@ -46,7 +46,7 @@
 #include "document/SampleDocument.h"
 #include "engine/data/CodePages.h"
 #include "engine/editing/VertexStretch.h"
-#include "engine/data/WholeFileCopy.h"
+#include "engine/formats/WholeFileCopy.h"
 #include "platform/com/RegistryClassLookup.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/LocalizedStrings.h"

@@ -74,7 +74,8 @@ endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL kv_write_units)
 
 # kv_module(<target> [DEPS targets...]): a static library of every .cpp/.h in the
-# current folder (and its sub-folders without their own CMakeLists). Headers are
+# current folder (and its sub-folders without their own CMakeLists; a folder with
+# child libraries adds them with kv_add_tree(${CMAKE_CURRENT_SOURCE_DIR})). Headers are
 # included from the repository root: #include "platform/com/ComPtr.h".
 function(kv_module target)
   cmake_parse_arguments(KV "" "" "DEPS" ${ARGN})
@@ -83,6 +84,20 @@ function(kv_module target)
        ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
   # A folder's main.cpp belongs to an executable, never to its library.
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  # A sub-folder with a CMakeLists of its own is a library of its own (a child
+  # library, added with kv_add_tree): its files are not this module's.
+  file(GLOB_RECURSE child_lists ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(child_list ${child_lists})
+    get_filename_component(child ${child_list} DIRECTORY)
+    set(own)
+    foreach(src ${srcs})
+      string(FIND "${src}" "${child}/" at)
+      if(NOT at EQUAL 0)
+        list(APPEND own ${src})
+      endif()
+    endforeach()
+    set(srcs ${own})
+  endforeach()
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   kv_register_unit(module ${target} DEPS ${KV_DEPS})

@@ -12,7 +12,7 @@
 #include "common/xml/XmlNodes.h"
 #include "document/BrokenLayers.h"
 #include "document/DocumentNetworkAccess.h"
-#include "engine/data/NetworkAccess.h"
+#include "engine/formats/gdal/NetworkAccess.h"
 #include "document/CKestrava3View.h"
 #include "document/GeodatabaseGroups.h"
 #include "document/CMapFrameData.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "common/xml/XmlTypes.h"
-#include "engine/data/NetworkAccess.h"
-#include "engine/data/OpenedAhead.h"
+#include "engine/formats/gdal/NetworkAccess.h"
+#include "engine/formats/OpenedAhead.h"
 
 class CKestrava3View;
 class QWidget;

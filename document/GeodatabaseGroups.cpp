@@ -7,7 +7,7 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/ILegend.h"
 #include "engine/data/IFeature.h"
-#include "engine/data/IGdbWorkspace.h"
+#include "engine/formats/IGdbWorkspace.h"
 
 using kv::com::ComPtr;
 

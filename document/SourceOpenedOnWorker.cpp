@@ -11,8 +11,8 @@
 #include <QProgressDialog>
 #include <QTimer>
 
-#include "engine/data/OpenedAhead.h"
-#include "engine/data/WholeFileCopy.h"
+#include "engine/formats/OpenedAhead.h"
+#include "engine/formats/WholeFileCopy.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
 

@@ -2,9 +2,9 @@
 
 #include "engine/carto/FeatureLayer.h"
 #include "engine/carto/ILayerExtras.h"
-#include "engine/data/DataFormats.h"
-#include "engine/data/Join.h"
-#include "engine/data/Relate.h"
+#include "engine/formats/DataFormats.h"
+#include "engine/sources/Join.h"
+#include "engine/sources/Relate.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/geometry/ISpatialReference.h"
 #include "engine/geometry/SpatialReferences.h"

@@ -10,9 +10,9 @@
 
 #include "common/data/FeatureAccess.h"
 #include "engine/data/IWorkspace.h"
-#include "engine/data/TableOpeners.h"
-#include "engine/data/TableSource.h"
-#include "engine/data/Workspace.h"
+#include "engine/sources/TableOpeners.h"
+#include "engine/sources/TableSource.h"
+#include "engine/sources/Workspace.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/ControlId.h"
 #include "resources/ids/Ids.h"

@@ -11,8 +11,8 @@
 
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/data/IFeature.h"
-#include "engine/data/Join.h"
-#include "engine/data/Relate.h"
+#include "engine/sources/Join.h"
+#include "engine/sources/Relate.h"
 #include "platform/framework/UiSeam.h"
 
 using kv::com::ComPtr;

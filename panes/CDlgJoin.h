@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/data/IJoins.h"
-#include "engine/data/IRelates.h"
+#include "engine/sources/IJoins.h"
+#include "engine/sources/IRelates.h"
 #include "engine/data/ITableSource.h"
 
 class QComboBox;

@@ -13,7 +13,7 @@
 #include "common/xml/XmlNodes.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IWorkspaceEdit.h"
-#include "engine/data/TableSource.h"
+#include "engine/sources/TableSource.h"
 #include "panes/CKvTableSourceControl.h"
 #include "panes/TreeFunctions.h"
 #include "resources/ids/Ids.h"

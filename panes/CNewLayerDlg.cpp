@@ -20,7 +20,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "engine/carto/IMap.h"
 #include "engine/data/CodePages.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/control/CoordinateSystemPicker.h"
 #include "engine/data/Fields.h"

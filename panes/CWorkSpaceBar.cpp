@@ -23,7 +23,7 @@
 #include "common/controls/CKvPropertySheet.h"
 #include "panes/GroupLayerPage.h"
 #include "panes/OutsidePropertyPage.h"
-#include "engine/data/IGdbWorkspace.h"
+#include "engine/formats/IGdbWorkspace.h"
 #include "platform/com/PropertyPageIds.h"
 #include "panes/LayerDefinitionQueryPage.h"
 #include "panes/LayerDisplayPage.h"

@@ -11,7 +11,7 @@
 #include "engine/carto/IRasterLayer.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IWorkspaceEdit.h"
-#include "engine/data/TableSource.h"
+#include "engine/sources/TableSource.h"
 #include "engine/data/WorkspaceEdit.h"
 #include "panes/CWorkSpaceTableBar.h"
 

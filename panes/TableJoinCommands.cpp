@@ -2,10 +2,10 @@
 // join dialog, the first one removed ("Join" of the Remove list), or all
 // removed. The table shows its rows with the joined fields appended, its open
 // window reads them again, and the document is marked modified.
-#include "engine/data/IJoins.h"
+#include "engine/sources/IJoins.h"
 #include "engine/data/ITableSource.h"
 #include "engine/data/IWorkspaceEdit.h"
-#include "engine/data/Join.h"
+#include "engine/sources/Join.h"
 #include "panes/CWorkSpaceTableBar.h"
 #include "resources/ids/Ids.h"
 

@@ -1,7 +1,7 @@
 // Relates of the first marked table of the table contents: one made with the
 // relate dialog, the first one removed ("Relate" of the Remove list), or all
 // removed. The document is marked modified.
-#include "engine/data/IRelates.h"
+#include "engine/sources/IRelates.h"
 #include "panes/CWorkSpaceTableBar.h"
 #include "panes/RelateCommands.h"
 #include "resources/ids/Ids.h"

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "common/strings/LocalizedStrings.h"
-#include "engine/data/DataFormat.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormat.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/FieldTypes.h"
 #include "resources/ids/Ids.h"
 

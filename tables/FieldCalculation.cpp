@@ -2,7 +2,7 @@
 
 #include "common/data/FeatureAccess.h"
 #include "document/EditUndoGroup.h"
-#include "engine/data/ExpressionEvaluator.h"
+#include "engine/expressions/ExpressionEvaluator.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/IEditOperation.h"
 #include "platform/com/ComError.h"

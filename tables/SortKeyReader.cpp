@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/data/ExpressionValue.h"
+#include "engine/expressions/ExpressionValue.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/FilterRestriction.h"
 #include "platform/com/ComError.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/data/DbfTableCreator.h"
+#include "engine/sources/DbfTableCreator.h"
 
 namespace kv::tables {
 

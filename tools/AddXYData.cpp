@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/data/OutputFeatureClass.h"
-#include "engine/data/DataFormat.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormat.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/Fields.h"
 #include "engine/geometry/Geometries.h"

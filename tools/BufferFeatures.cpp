@@ -13,7 +13,7 @@
 #include "common/data/OutputFeatureClass.h"
 #include "common/files/TempFiles.h"
 #include "common/values/ValueStore.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/display/Job.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/GeometryOps.h"

@@ -20,7 +20,7 @@
 #include "common/layers/LayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
 #include "engine/control/CoordinateSystemPicker.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/ITableSource.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"

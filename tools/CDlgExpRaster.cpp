@@ -30,7 +30,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/NumberText.h"
 #include "document/CKestrava3View.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IRaster.h"
 #include "engine/carto/IRasterAdjustments.h"

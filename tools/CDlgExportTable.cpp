@@ -17,7 +17,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IMapLayer.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/ITableSource.h"
 #include "platform/framework/ControlId.h"

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,6 +27,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/ValueStore.h"
 #include "engine/carto/IFeatureLayer.h"
+#include "engine/formats/DataFormats.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
@@ -425,7 +427,8 @@ bool CDlgGeoprocessing::OnOK()
     if (used == -2) return tell(LoadLocalizedString(IDS_DBF_FILE_SHARING_VIOLATION_PLEASE));
     if (used < 0) return tell(QStringLiteral("%1 cannot be used as the output file.").arg(path));
     if (operation_ == Dissolve) {
-        if (path.endsWith(QLatin1String(".kvg"), Qt::CaseInsensitive) && input->geometryKind() == kGeometryPoint)
+        if (kv::engine::dataFormats().is(QFile::encodeName(path).toStdString(), "kvg") &&
+            input->geometryKind() == kGeometryPoint)
             return tell(LoadLocalizedString(IDS_KVG_FORMAT_DOESNT_SUPPORT_MULTI));
     } else if (kv::com::query<IUnknown>(input).get() == kv::com::query<IUnknown>(other).get()) {
         return tell(LoadLocalizedString(IDS_CONFLICTS_OCCURRED_IN_THE_OPERATION));

@@ -21,7 +21,7 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IMapLayer.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "platform/com/Activation.h"
 #include "platform/com/AsciiChars.h"
 #include "platform/framework/ControlId.h"

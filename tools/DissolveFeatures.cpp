@@ -1,5 +1,6 @@
 #include "tools/DissolveFeatures.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/Fields.h"
+#include "engine/formats/DataFormats.h"
 #include "resources/ids/Ids.h"
 #include "platform/com/ComError.h"
 #include "tools/GeoFeatureWriter.h"
@@ -139,7 +141,7 @@ GeoOutcome DissolveFeatures(const DissolveRequest& r, const GeoControl& control)
     }
     ComPtr<IFields> inFields = fc->fields();
     const int32_t kind = fc->geometryKind();
-    if (kind == kGeometryPoint && r.outputPath.endsWith(QLatin1String(".kvg"), Qt::CaseInsensitive)) {
+    if (kind == kGeometryPoint && kv::engine::dataFormats().is(QFile::encodeName(r.outputPath).toStdString(), "kvg")) {
         outcome.message = LoadLocalizedString(kv::ids::IDS_KVG_FORMAT_DOESNT_SUPPORT_MULTI);
         return outcome;
     }

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/data/DataFormats.h"
-#include "engine/data/FileSetSwap.h"
-#include "engine/data/KvgFeatureClass.h"
+#include "engine/formats/DataFormats.h"
+#include "engine/saving/FileSetSwap.h"
+#include "engine/formats/kvg/KvgFeatureClass.h"
 #include "engine/data/NotesForUser.h"
-#include "engine/data/SaveRecovery.h"
-#include "engine/data/StagedFileSet.h"
+#include "engine/formats/SharedSetFiles.h"
+#include "engine/saving/SaveRecovery.h"
 #include "platform/com/AsciiChars.h"
 #include "platform/com/ErrorInfo.h"
 
@@ -84,13 +84,12 @@ bool GeoOutputFile::commit(QString* reason)
         return false;
     }
     // The files of the set by the format table: an older set's files the new one has not go too.
-    const kv::engine::DataFormat* format = kv::engine::dataFormats().forEnding(target);
     try {
         if (const std::string foreign = kv::engine::foreignStagedFile(*swap, target); !foreign.empty()) {
             if (reason) *reason = foreignWords(QFile::decodeName(foreign.c_str()));
             return false;
         }
-        kv::engine::takeStagedSet(*swap, target, format ? format->setEndings(target) : std::vector<std::string>{});
+        kv::engine::takeStagedFormatSet(*swap, target);
         swap->replace();
     } catch (const std::exception& e) {
         if (reason)

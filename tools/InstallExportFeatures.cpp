@@ -6,7 +6,7 @@
 #include "document/CKestrava3View.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IMapLayer.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
 #include "panes/CWorkSpaceBar.h"

@@ -8,7 +8,7 @@
 #include "engine/carto/IMapLayer.h"
 #include "engine/carto/LabelRecord.h"
 #include "engine/control/IMapCtrl.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"

@@ -15,7 +15,7 @@
 #include "engine/carto/LabelPlacer.h"
 #include "engine/carto/LabelRecord.h"
 #include "engine/display/Display.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/FieldValue.h"
 #include "engine/data/Fields.h"

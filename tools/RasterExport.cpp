@@ -18,13 +18,13 @@
 #include <memory>
 #include <vector>
 
-#include "engine/data/DataFormats.h"
-#include "engine/data/FileSetSwap.h"
-#include "engine/data/GdalErrorTrap.h"
+#include "engine/formats/DataFormats.h"
+#include "engine/saving/FileSetSwap.h"
+#include "engine/formats/gdal/GdalErrorTrap.h"
 #include "engine/data/NotesForUser.h"
-#include "engine/data/SaveRecovery.h"
-#include "engine/data/StagedFileSet.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/saving/SaveRecovery.h"
+#include "engine/formats/SharedSetFiles.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/mapexport/WorldFile.h"
 #include "engine/raster/RasterBlocks.h"
 #include "platform/com/AsciiChars.h"
@@ -103,14 +103,13 @@ public:
                 return false;
             }
         }
-        const kv::engine::DataFormat* format = kv::engine::dataFormats().forEnding(output_);
         try {
             if (const std::string foreign = kv::engine::foreignStagedFile(*swap_, output_); !foreign.empty()) {
                 error = "The raster \"" + output_ + "\" would overwrite " + foreign +
                         ", which belongs to other data of that name; choose another name." + kept();
                 return false;
             }
-            kv::engine::takeStagedSet(*swap_, output_, format ? format->setEndings(output_) : std::vector<std::string>{});
+            kv::engine::takeStagedFormatSet(*swap_, output_);
             swap_->replace();
         } catch (const std::exception& e) {
             error = "Cannot write the raster \"" + output_ + "\": " + kv::com::errorText(e) + ".";

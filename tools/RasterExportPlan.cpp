@@ -10,10 +10,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 
 namespace kv::tools {
+
+namespace {
+
+// The endings of the rasters the program writes, in the format table's order
+// (".tif, .tiff, ... or .lan"), for telling why a name is refused.
+std::string WrittenRasterEndings()
+{
+    std::vector<std::string> endings;
+    for (const auto& format : kv::engine::dataFormats().all())
+        for (const std::string& ending : format->endings())
+            if (kv::engine::dataFormats().forEnding("raster" + ending) == format.get() &&
+                format->rasterWriting("raster" + ending).driver)
+                endings.push_back(ending);
+    std::string text;
+    for (size_t i = 0; i < endings.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == endings.size() ? " or " : ", ") + endings[i];
+    return text;
+}
+
+}  // namespace
 
 RasterWriterChoice ChooseRasterWriter(const std::string& path, GDALDataType type)
 {
@@ -22,7 +44,7 @@ RasterWriterChoice ChooseRasterWriter(const std::string& path, GDALDataType type
     const kv::engine::DataFormat* format = kv::engine::dataFormats().forEnding(path);
     const kv::engine::RasterWriting writing = format ? format->rasterWriting(path) : kv::engine::RasterWriting{};
     if (!writing.driver) {
-        choice.refusal = "\"" + path + "\" is no raster file the program writes: give it the ending .kvr, .tif, .jpg or .lan.";
+        choice.refusal = "\"" + path + "\" is no raster file the program writes: give it the ending " + WrittenRasterEndings() + ".";
         return choice;
     }
     // What each writer's cells may be.

@@ -16,7 +16,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
 #include "engine/carto/IRasterLayer.h"
-#include "engine/data/IRelates.h"
+#include "engine/sources/IRelates.h"
 #include "engine/data/ITableSource.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/geometry/Geometries.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/carto/IMapLayer.h"
-#include "engine/data/RasterNeighbourhood.h"
+#include "engine/formats/raster/RasterNeighbourhood.h"
 #include "engine/geometry/WksTypes.h"
 
 struct IMap;

@@ -5,7 +5,7 @@
 #include "common/layers/RasterPixel.h"
 #include "common/layers/RasterValueLabels.h"
 #include "engine/carto/IRasterLayer.h"
-#include "engine/data/RasterAttributeRow.h"
+#include "engine/formats/raster/RasterAttributeRow.h"
 
 std::optional<LayerIdentifyResult> IdentifyRasterLayer(IRasterLayer* layer, const WKSPoint& point,
                                                        ISpatialReference* displaySr, bool isPoint)

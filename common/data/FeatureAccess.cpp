@@ -2,7 +2,7 @@
 
 #include "engine/data/FilterRestriction.h"
 #include "engine/data/SpatialFilter.h"
-#include "engine/data/TableOpeners.h"
+#include "engine/sources/TableOpeners.h"
 #include "platform/com/ComError.h"
 
 using kv::com::ComError;

@@ -8,10 +8,10 @@
 #include "engine/data/IOutputClasses.h"
 #include "engine/data/IStyleGallery.h"
 #include "engine/data/IWorkspace.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/ShapeCodes.h"
 #include "engine/data/StyleGallery.h"
-#include "engine/data/Workspace.h"
+#include "engine/sources/Workspace.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ErrorInfo.h"
 

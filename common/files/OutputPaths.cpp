@@ -7,7 +7,7 @@
 
 #include "common/files/UniqueNames.h"
 #include "common/layers/LayerFunctions.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "platform/framework/UiSeam.h"
 
 namespace kv::files {

@@ -5,7 +5,7 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureRenderer.h"
 #include "engine/carto/IRasterLayer.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/IEditOperation.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IOutputClasses.h"

@@ -7,8 +7,8 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/ILabels.h"
 #include "engine/carto/Labels.h"
-#include "engine/data/CadDrawingFormat.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/ogr/CadDrawingFormat.h"
+#include "engine/formats/DataFormats.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
 

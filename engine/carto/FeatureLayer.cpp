@@ -19,7 +19,7 @@
 #include "engine/carto/MarkerSymbols.h"
 #include "engine/carto/TranslucentDrawing.h"
 #include "engine/data/FieldTypes.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/ITableSource.h"
 #include "engine/data/FilterRestriction.h"
 #include "engine/data/IReadingCopy.h"

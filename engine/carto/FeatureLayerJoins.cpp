@@ -1,7 +1,7 @@
 // The joins and relates of a feature layer: kept with the layer and stored
 // with it; the layer shows the joins' result in place of its own class.
 #include "engine/carto/FeatureLayer.h"
-#include "engine/data/JoinedFeatureClass.h"
+#include "engine/sources/JoinedFeatureClass.h"
 
 using kv::com::ComPtr;
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/data/GdalErrorTrap.h"
+#include "engine/formats/gdal/GdalErrorTrap.h"
 #include "engine/persist/StoredPaths.h"
 #include "platform/com/ComError.h"
 

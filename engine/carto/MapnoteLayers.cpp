@@ -6,7 +6,7 @@
 #include "engine/carto/ILabels.h"
 #include "engine/carto/LabelPlacements.h"
 #include "engine/carto/Labels.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/IFeature.h"
 
 namespace kv::engine {

@@ -5,7 +5,7 @@
 
 #include <gdal_priv.h>
 
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine {

@@ -5,7 +5,7 @@
 #include "engine/carto/CartoXml.h"
 #include "engine/carto/CartoXmlFile.h"
 #include "engine/data/IRaster.h"
-#include "engine/data/RasterCellTypes.h"
+#include "engine/formats/raster/RasterCellTypes.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine {

@@ -2,7 +2,7 @@
 
 #include "engine/carto/IMapLayer.h"
 #include "engine/data/IEditOperation.h"
-#include "engine/data/IJoins.h"
+#include "engine/sources/IJoins.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/GeometryOps.h"

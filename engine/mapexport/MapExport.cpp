@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/mapexport/ClippingPaintDevice.h"
 #include "engine/mapexport/EmfPaintDevice.h"
 #include "engine/mapexport/MetafileWriter.h"

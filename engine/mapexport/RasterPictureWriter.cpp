@@ -8,9 +8,9 @@
 
 #include <QTemporaryFile>
 
-#include "engine/data/DataFormat.h"
-#include "engine/data/GdalErrorTrap.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/DataFormat.h"
+#include "engine/formats/gdal/GdalErrorTrap.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/geometry/GdalText.h"
 #include "engine/mapexport/PackedBitmapFile.h"
 #include "engine/mapexport/PngResolution.h"

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/mapexport/MapExport.h"
 #include "engine/mapexport/PicturePixels.h"
 

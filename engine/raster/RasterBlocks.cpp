@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/data/GdalErrorTrap.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalErrorTrap.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "platform/com/NumberChars.h"
 
 using kv::engine::GdalDatasetPtr;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/raster/RasterOperations.h"
 
 namespace kv::raster::detail {

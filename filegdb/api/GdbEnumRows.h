@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "filegdb/api/GdbResult.h"
 
 class OGRLayer;

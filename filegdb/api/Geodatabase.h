@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "filegdb/api/GdbDefinitions.h"
 #include "filegdb/api/GdbResult.h"
 

@@ -12,10 +12,10 @@
 #include <sys/statvfs.h>
 
 #include "engine/data/FieldTypes.h"
-#include "engine/data/IGdbWorkspace.h"
+#include "engine/formats/IGdbWorkspace.h"
 #include "engine/data/IFeatureFilter.h"
 #include "engine/data/NotesForUser.h"
-#include "engine/data/SaveJournal.h"
+#include "engine/saving/SaveJournal.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "engine/geometry/WkbCodec.h"

@@ -11,9 +11,9 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
-#include "engine/data/FileSetSwap.h"
+#include "engine/saving/FileSetSwap.h"
 #include "engine/data/IEditOperation.h"
-#include "engine/data/SaveJournal.h"
+#include "engine/saving/SaveJournal.h"
 #include "filegdb/api/GdbTable.h"
 #include "filegdb/api/GdbTableFiles.h"
 #include "filegdb/api/Geodatabase.h"

@@ -7,7 +7,7 @@
 // the library alone).
 #include <pugixml.hpp>
 
-#include "engine/data/IGdbWorkspace.h"
+#include "engine/formats/IGdbWorkspace.h"
 
 namespace kv::filegdb {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/IGdbWorkspace.h"
+#include "engine/formats/IGdbWorkspace.h"
 #include "engine/data/IWorkspace.h"
 #include "engine/persist/ObjectIdentifier.h"
 #include "engine/persist/PersistXML.h"

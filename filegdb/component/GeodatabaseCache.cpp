@@ -10,9 +10,9 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
-#include "engine/data/FileSetSwap.h"
+#include "engine/saving/FileSetSwap.h"
 #include "engine/data/NotesForUser.h"
-#include "engine/data/SaveRecovery.h"
+#include "engine/saving/SaveRecovery.h"
 #include "filegdb/api/GdbTableFiles.h"
 #include "filegdb/api/Geodatabase.h"
 #include "filegdb/component/GdbStagedSave.h"

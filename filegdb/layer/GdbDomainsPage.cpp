@@ -6,7 +6,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "engine/data/IGdbWorkspace.h"
+#include "engine/formats/IGdbWorkspace.h"
 #include "filegdb/layer/GdbDomainView.h"
 #include "filegdb/layer/ModuleLanguage.h"
 #include "platform/com/ComError.h"

@@ -12,7 +12,7 @@
 #include "engine/carto/LayerList.h"
 #include "engine/control/IExtension.h"
 #include "engine/data/IFeature.h"
-#include "engine/data/IGdbWorkspace.h"
+#include "engine/formats/IGdbWorkspace.h"
 #include "engine/display/IBackgroundDraw.h"
 #include "engine/persist/ObjectIdentifier.h"
 #include "filegdb/layer/GdbExtensionList.h"

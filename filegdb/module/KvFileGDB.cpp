@@ -5,7 +5,7 @@
 // class registry, and its objects lock it: it unloads only when none lives.
 #include <string>
 
-#include "engine/data/IGdbWorkspace.h"
+#include "engine/formats/IGdbWorkspace.h"
 #include "engine/data/NotesForUser.h"
 #include "filegdb/component/GdbFeatureClass.h"
 #include "filegdb/component/GdbWorkspaceObject.h"

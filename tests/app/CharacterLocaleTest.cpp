@@ -8,7 +8,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "platform/framework/CharacterLocale.h"
 #include "tests/support/TestLocales.h"
 #include "tests/support/TestSupport.h"

@@ -16,7 +16,7 @@
 #include "document/DocumentServices.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IRasterLayer.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/data/IRaster.h"
 #include "platform/com/Activation.h"
 #include "tests/app/AppTestSupport.h"

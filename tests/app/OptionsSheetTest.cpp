@@ -27,7 +27,7 @@
 #include "document/CKestrava3View.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/data/CodePages.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "platform/framework/ColorButton.h"
 #include "platform/framework/ControlId.h"

@@ -15,7 +15,7 @@
 #include "document/SampleDocument.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "platform/com/Activation.h"
 #include "tests/support/TestSupport.h"
 

@@ -17,7 +17,7 @@
 #include "document/DocumentWiring.h"
 #include "document/ScaleText.h"
 #include "engine/control/MapCtrlEventSink.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/framework/UiSeam.h"

@@ -15,7 +15,7 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "platform/com/Activation.h"
 #include "platform/framework/UiSeam.h"
 #include "tests/support/FileBytes.h"

@@ -9,7 +9,7 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/ITableSource.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/persist/PersistXML.h"

@@ -9,7 +9,7 @@
 #include "common/layers/LayerFunctions.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/elements/ElementClassIds.h"

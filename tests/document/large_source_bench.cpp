@@ -22,7 +22,7 @@
 
 #include "document/SourceOpenedOnWorker.h"
 #include "engine/carto/FeatureLayer.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "platform/framework/UiSeam.h"
 #include "tests/support/EventLoopGap.h"
 #include "tests/support/LandGeoJson.h"

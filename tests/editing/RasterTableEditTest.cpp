@@ -10,7 +10,7 @@
 #include <gdal_rat.h>
 #include <ogr_spatialref.h>
 
-#include "engine/data/FileSetSwap.h"
+#include "engine/saving/FileSetSwap.h"
 #include "panes/CWorkSpaceTableBar.h"
 #include "panes/InstallPanes.h"
 #include "tables/CDlgDBTable.h"

@@ -6,7 +6,7 @@
 
 #include "engine/data/IFeature.h"
 #include "engine/data/IFields.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 
 namespace kv::fuzz {
 

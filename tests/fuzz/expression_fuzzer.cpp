@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/data/ExpressionEvaluator.h"
+#include "engine/expressions/ExpressionEvaluator.h"
 #include "platform/com/ComObject.h"
 
 using namespace kv::engine;

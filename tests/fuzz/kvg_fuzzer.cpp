@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/KvgFile.h"
+#include "engine/formats/kvg/KvgFile.h"
 #include "platform/com/ComError.h"
 #include "tests/fuzz/FeatureReading.h"
 #include "tests/fuzz/FuzzSupport.h"

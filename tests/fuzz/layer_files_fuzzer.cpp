@@ -21,7 +21,7 @@
 #include "engine/carto/IMap.h"
 #include "engine/carto/LayerFile.h"
 #include "engine/carto/SymbologyFile.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/display/DisplayClassIds.h"
 #include "engine/display/IDisplay.h"
 #include "engine/display/IDisplayTransformation.h"

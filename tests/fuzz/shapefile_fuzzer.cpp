@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/data/ShapefileCheck.h"
+#include "engine/formats/ogr/ShapefileCheck.h"
 #include "platform/com/ComError.h"
 #include "tests/fuzz/FeatureReading.h"
 #include "tests/fuzz/FuzzSupport.h"

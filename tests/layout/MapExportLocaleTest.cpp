@@ -7,7 +7,7 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/FillSymbols.h"
 #include "engine/carto/IFeatureLayer.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "tests/layout/LayoutTestSupport.h"
 #include "tests/support/TestLocales.h"
 

@@ -17,7 +17,7 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/ILayerExtras.h"
 #include "engine/carto/IMap.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "legacy/LegacyProjectImport.h"
 #include "legacy/LegacyProjectReader.h"
 #include "legacy/LegacyRendererConversion.h"

@@ -16,7 +16,7 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/control/CoordinateSystemPicker.h"
 #include "engine/data/ITableSource.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "panes/CNewLayerDlg.h"
 #include "platform/framework/ControlId.h"
 #include "common/strings/LocalizedStrings.h"

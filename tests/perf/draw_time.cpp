@@ -47,7 +47,7 @@
 #include "engine/display/BackgroundDrawing.h"
 #include "engine/display/Display.h"
 #include "engine/display/DisplayTransformation.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/elements/ElementClassIds.h"
 #include "platform/com/NumberChars.h"
 #include "tests/support/ProcessStatus.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 
 namespace kv::test {
 

@@ -18,7 +18,7 @@
 #include "document/CDlgChooseDataLayers.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/Fields.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/ITableSource.h"

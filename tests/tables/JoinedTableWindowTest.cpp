@@ -6,7 +6,7 @@
 #include <QFile>
 
 #include "engine/data/IFeature.h"
-#include "engine/data/IJoins.h"
+#include "engine/sources/IJoins.h"
 #include "engine/data/ITableSource.h"
 #include "panes/CKvTableContent.h"
 #include "panes/CWorkSpaceTableBar.h"

@@ -16,7 +16,7 @@
 #include "common/values/ShownNumberText.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/data/FieldTypes.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
 #include "tables/CDlgDBSelStats.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/controls/CLayerComboBox.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/WindowMessages.h"

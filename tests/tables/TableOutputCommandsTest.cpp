@@ -9,7 +9,7 @@
 #include "common/data/FeatureAccess.h"
 #include "common/data/FieldList.h"
 #include "common/strings/LocalizedStrings.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/SpatialFilter.h"
 #include "platform/framework/ControlId.h"
 #include "resources/ids/Ids.h"

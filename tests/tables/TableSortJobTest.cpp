@@ -5,8 +5,8 @@
 #include <QSignalSpy>
 #include <ogrsf_frmts.h>
 
-#include "engine/data/DataFormats.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/DataFormats.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/data/IReadingCopy.h"
 #include "engine/data/SpatialFilter.h"
 #include "tables/TableSortJob.h"

@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <ogrsf_frmts.h>
 
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "platform/com/AsciiChars.h"
 #include "tables/TableSortJob.h"
 #include "tables/TableSorting.h"

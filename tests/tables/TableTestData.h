@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace kv::test {

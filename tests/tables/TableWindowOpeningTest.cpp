@@ -11,7 +11,7 @@
 #include <ogrsf_frmts.h>
 
 #include "engine/carto/FeatureLayer.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/data/IEditOperation.h"
 #include "engine/data/SpatialFilter.h"
 #include "tables/TableSortJob.h"

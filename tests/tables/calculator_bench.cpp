@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "engine/carto/FeatureLayer.h"
-#include "engine/data/ExpressionEvaluator.h"
+#include "engine/expressions/ExpressionEvaluator.h"
 #include "engine/data/IEditOperation.h"
 #include "tables/FieldCalculation.h"
 #include "tests/support/LargeTables.h"

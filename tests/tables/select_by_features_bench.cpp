@@ -20,7 +20,7 @@
 #include "common/controls/CLayerComboBox.h"
 #include "engine/carto/FeatureLayer.h"
 #include "engine/carto/Map.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "platform/framework/ControlId.h"
 #include "tables/CDlgSelByFtr.h"
 

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/FilterRestriction.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "tables/SortComparison.h"
 #include "tables/SortKeyReader.h"
 #include "tables/TableSortJob.h"

@@ -12,7 +12,7 @@
 #include <numeric>
 
 #include "engine/carto/FeatureLayer.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "tables/CDlgTable.h"
 #include "tables/TableSorting.h"
 #include "tests/support/EventLoopGap.h"

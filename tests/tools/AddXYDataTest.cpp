@@ -21,7 +21,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
 #include "engine/control/CoordinateSystemPicker.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/IOutputClasses.h"
 #include "platform/framework/ControlId.h"
 #include "tests/app/AppTestSupport.h"

@@ -19,8 +19,8 @@
 #include "common/values/ValueStore.h"
 #include "document/CKestrava3View.h"
 #include "engine/carto/IMap.h"
-#include "engine/data/DataFormats.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/DataFormats.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "platform/framework/ControlId.h"
 #include "tests/app/AppTestSupport.h"
 

@@ -10,8 +10,8 @@
 #include <ogrsf_frmts.h>
 
 #include "common/values/ValueStore.h"
-#include "engine/data/DataFormats.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/DataFormats.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tools/BufferDistance.h"
 #include "tools/BufferFeatures.h"

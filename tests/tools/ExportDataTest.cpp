@@ -16,7 +16,7 @@
 
 #include "app/CKestrava3App.h"
 #include "common/data/FeatureAccess.h"
-#include "engine/data/DbfTableFill.h"
+#include "engine/sources/DbfTableFill.h"
 #include "engine/data/Fields.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/ITableSource.h"

@@ -19,7 +19,7 @@
 #include "common/data/OutputFeatureClass.h"
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/Fields.h"
 #include "engine/data/IOutputClasses.h"
 #include "engine/data/SpatialFilter.h"

@@ -13,8 +13,8 @@
 
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/ValueStore.h"
-#include "engine/data/DataFormats.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/DataFormats.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "resources/ids/Ids.h"
 #include "tests/support/TestSupport.h"
 #include "tools/BufferFeatures.h"

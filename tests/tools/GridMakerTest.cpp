@@ -16,7 +16,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
 #include "engine/carto/IMap.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "platform/framework/ControlId.h"
 #include "tests/app/AppTestSupport.h"
 #include "tools/GridMaker.h"

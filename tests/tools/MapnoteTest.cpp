@@ -20,7 +20,7 @@
 #include "engine/carto/IFeatureRenderer.h"
 #include "engine/carto/LabelPlacements.h"
 #include "engine/carto/Labels.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/carto/LabelRecord.h"
 #include "engine/carto/IMap.h"
 #include "engine/control/IMapCtrl.h"

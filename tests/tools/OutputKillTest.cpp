@@ -28,11 +28,11 @@
 #include <unistd.h>
 
 #include "engine/carto/FeatureLayer.h"
-#include "engine/data/DataFormats.h"
-#include "engine/data/FileSetSwap.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/DataFormats.h"
+#include "engine/saving/FileSetSwap.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/data/NotesForUser.h"
-#include "engine/data/SaveRecovery.h"
+#include "engine/saving/SaveRecovery.h"
 #include "tests/panes/TestRasters.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"

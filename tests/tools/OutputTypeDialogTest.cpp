@@ -14,8 +14,8 @@
 
 #include "common/data/FeatureAccess.h"
 #include "common/files/OutputPaths.h"
-#include "engine/data/DataFormats.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/DataFormats.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/data/ITableSource.h"
 #include "platform/framework/ControlId.h"
 #include "tests/support/RealFileDialog.h"

@@ -10,12 +10,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IRasterLayer.h"
@@ -149,6 +152,23 @@ TEST(RasterExportPlanTest, TheEndingChoosesTheWriterAndItsCellTypes)
         else
             EXPECT_NE(w.refusal.find(c.path), std::string::npos) << "the refusal names the file: " << w.refusal;
     }
+    // A refused name is told the endings that are written, as the format table has them:
+    // each one named takes a writer, and every ending above that does is named.
+    const std::string refusal = kv::tools::ChooseRasterWriter("/d/x.png", GDT_Byte).refusal;
+    const std::string lead = "give it the ending ";
+    const size_t at = refusal.find(lead);
+    ASSERT_NE(at, std::string::npos) << refusal;
+    std::vector<std::string> named;  // ".tif", ... from ".tif, .tiff, ... or .lan."
+    std::istringstream words(refusal.substr(at + lead.size()));
+    for (std::string word; words >> word;) {
+        while (word.size() > 1 && (word.back() == ',' || word.back() == '.')) word.pop_back();
+        if (word.size() > 1 && word.front() == '.') named.push_back(word);
+    }
+    ASSERT_FALSE(named.empty()) << refusal;
+    for (const std::string& ending : named)
+        EXPECT_TRUE(kv::tools::ChooseRasterWriter("/d/x" + ending, GDT_Byte).driver) << ending << " in: " << refusal;
+    for (const char* ending : {".kvr", ".tif", ".tiff", ".jpg", ".jpeg", ".lan"})
+        EXPECT_NE(std::find(named.begin(), named.end(), ending), named.end()) << ending << " missing from: " << refusal;
 }
 
 TEST(RasterExportPlanTest, BrightnessAndContrastMoveEachByteOfTheColour)

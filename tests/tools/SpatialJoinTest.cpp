@@ -25,9 +25,9 @@
 
 #include "document/CKestrava3View.h"
 #include "engine/carto/IMap.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/Fields.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/data/ITableSource.h"
 #include "platform/framework/ControlId.h"
 #include "tests/app/AppTestSupport.h"

@@ -38,8 +38,8 @@
 #include <random>
 #include <variant>
 
-#include "engine/data/DataFormats.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/DataFormats.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/data/IFeature.h"
 #include "engine/geometry/GeosBridge.h"
 #include "tests/support/TestSupport.h"

@@ -21,8 +21,8 @@
 #include <map>
 #include <ogrsf_frmts.h>
 
-#include "engine/data/DataFormats.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/DataFormats.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/Fields.h"
 #include "tools/ClipFeatures.h"

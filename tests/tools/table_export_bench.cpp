@@ -19,7 +19,7 @@
 #include <string>
 
 #include "common/data/FeatureAccess.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/data/ITableSource.h"
 #include "tools/TableExport.h"
 

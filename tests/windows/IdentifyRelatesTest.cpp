@@ -7,9 +7,9 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
-#include "engine/data/DataFormats.h"
-#include "engine/data/IRelates.h"
-#include "engine/data/Relate.h"
+#include "engine/formats/DataFormats.h"
+#include "engine/sources/IRelates.h"
+#include "engine/sources/Relate.h"
 #include "tests/windows/IdentifyFixture.h"
 
 using kv::com::ComPtr;

@@ -24,7 +24,7 @@
 #include "platform/framework/ControlId.h"
 #include "engine/carto/RasterDisplayFilter.h"
 #include "engine/control/IMapCtrl.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "platform/registry/RegistryKey.h"
 #include "tests/panes/MapContentsFixture.h"
 #include "windows/ImageAnalysisLayerList.h"

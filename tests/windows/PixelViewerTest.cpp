@@ -9,7 +9,7 @@
 
 #include "engine/carto/IRasterLayer.h"
 #include "engine/data/IRaster.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/ShownProgram.h"
 #include "windows/PixelViewerWindow.h"

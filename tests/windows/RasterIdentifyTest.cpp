@@ -11,7 +11,7 @@
 #include "engine/carto/RasterLayer.h"
 #include "engine/carto/ISymbol.h"
 #include "engine/carto/RasterRenderers.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/Activation.h"
 #include "tests/support/TestSupport.h"

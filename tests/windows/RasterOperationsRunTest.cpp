@@ -17,7 +17,7 @@
 #include "common/graphics/GraphicElements.h"
 #include "engine/carto/IMap.h"
 #include "engine/carto/IRasterLayer.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/elements/ElementClassIds.h"

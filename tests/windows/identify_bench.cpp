@@ -13,7 +13,7 @@
 
 #include "engine/carto/FeatureLayer.h"
 #include "engine/carto/Map.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/display/Display.h"
 #include "engine/display/DisplayTransformation.h"
 #include "engine/geometry/Geometries.h"

@@ -8,8 +8,8 @@
 #include "engine/carto/FeatureLayer.h"
 #include "engine/carto/Map.h"
 #include "engine/carto/RasterLayer.h"
-#include "engine/data/DataFormats.h"
-#include "engine/data/RasterDataset.h"
+#include "engine/formats/DataFormats.h"
+#include "engine/formats/raster/RasterDataset.h"
 #include "tests/common/layers/FakeLayers.h"
 #include "tests/support/TestSupport.h"
 

@@ -11,7 +11,7 @@
 #include "engine/carto/ChartRenderers.h"
 #include "engine/carto/FeatureRenderers.h"
 #include "engine/carto/LegendRows.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "platform/com/ComError.h"
 
 using namespace kv::engine;

@@ -8,7 +8,7 @@
 #include "engine/carto/FeatureRenderers.h"
 #include "engine/carto/Labels.h"
 #include "engine/data/IFeatureFilter.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "tests/support/TestSupport.h"
 
 using namespace kv::engine;

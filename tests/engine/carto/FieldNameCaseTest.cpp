@@ -4,7 +4,7 @@
 
 #include "CartoTestSupport.h"
 #include "engine/carto/FeatureRenderers.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "tests/support/TestLocales.h"
 #include "tests/support/TestSupport.h"
 

@@ -6,7 +6,7 @@
 
 #include "CartoTestSupport.h"
 #include "engine/carto/FeatureRenderers.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/FieldValue.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/Fields.h"

@@ -10,7 +10,7 @@
 #include "engine/carto/RasterLayer.h"
 #include "engine/carto/RasterRenderers.h"
 #include "engine/carto/TextSymbol.h"
-#include "engine/data/DataClasses.h"
+#include "engine/sources/DataClasses.h"
 #include "engine/data/NumberFormat.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/persist/LoadNesting.h"

@@ -9,7 +9,7 @@
 #include "CartoTestSupport.h"
 #include "engine/carto/RasterDisplayFilter.h"
 #include "engine/carto/RasterLayer.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/display/IBackgroundDraw.h"
 #include "tests/support/TestSupport.h"
 

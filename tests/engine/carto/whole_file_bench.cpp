@@ -27,7 +27,7 @@
 #include "engine/carto/MapDrawTasks.h"
 #include "engine/display/BackgroundDrawing.h"
 #include "engine/display/DisplayTransformation.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "tests/support/LandGeoJson.h"
 #include "tests/support/ProcessStatus.h"
 

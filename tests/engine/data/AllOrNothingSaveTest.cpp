@@ -21,10 +21,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/Fields.h"
-#include "engine/data/FileSetSwap.h"
+#include "engine/saving/FileSetSwap.h"
 #include "engine/data/IFieldsAlter.h"
 #include "engine/data/IEditOperation.h"
 #include "engine/data/NotesForUser.h"

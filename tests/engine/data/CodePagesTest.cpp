@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/data/CodePages.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "tests/support/RawTextShapefile.h"
 #include "tests/support/TestLocales.h"
 #include "tests/support/TestSupport.h"

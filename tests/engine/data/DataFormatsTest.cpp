@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/IOutputClasses.h"
-#include "engine/data/RasterDataset.h"
-#include "engine/data/Workspace.h"
+#include "engine/formats/raster/RasterDataset.h"
+#include "engine/sources/Workspace.h"
 #include "platform/com/ComError.h"
 #include "tests/engine/data/FormatFixtures.h"
 #include "tests/support/TestFifo.h"

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "engine/data/DataPathReach.h"
-#include "engine/data/DataFormats.h"
-#include "engine/data/NetworkAccess.h"
-#include "engine/data/ReferencedData.h"
+#include "engine/formats/gdal/DataPathReach.h"
+#include "engine/formats/DataFormats.h"
+#include "engine/formats/gdal/NetworkAccess.h"
+#include "engine/formats/gdal/ReferencedData.h"
 #include "platform/com/ComError.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TestHttpServer.h"

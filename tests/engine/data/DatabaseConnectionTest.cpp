@@ -9,9 +9,9 @@
 #include <memory>
 #include <thread>
 
-#include "engine/data/DataFormats.h"
-#include "engine/data/GdalSupport.h"
-#include "engine/data/NetworkAccess.h"
+#include "engine/formats/DataFormats.h"
+#include "engine/formats/gdal/GdalSupport.h"
+#include "engine/formats/gdal/NetworkAccess.h"
 #include "platform/com/ComError.h"
 #include "tests/support/TestHttpServer.h"
 

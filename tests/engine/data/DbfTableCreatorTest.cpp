@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/data/DbfTableCreator.h"
+#include "engine/sources/DbfTableCreator.h"
 #include "engine/data/Fields.h"
-#include "engine/data/FileSetSwap.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/saving/FileSetSwap.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/data/IFeature.h"
 #include "platform/com/ComError.h"
 #include "tests/support/SmallDisk.h"

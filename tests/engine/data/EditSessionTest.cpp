@@ -10,7 +10,7 @@
 #include <set>
 #include <tuple>
 
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/IEditOperation.h"
 #include "engine/data/IFieldsAlter.h"
 #include "engine/data/WorkspaceEdit.h"

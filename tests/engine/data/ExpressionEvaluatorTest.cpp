@@ -5,8 +5,8 @@
 #include <new>
 #include <numbers>
 
-#include "engine/data/DataClasses.h"
-#include "engine/data/ExpressionEvaluator.h"
+#include "engine/sources/DataClasses.h"
+#include "engine/expressions/ExpressionEvaluator.h"
 #include "platform/com/Activation.h"
 #include "platform/com/AsciiChars.h"
 #include "platform/com/ErrorInfo.h"

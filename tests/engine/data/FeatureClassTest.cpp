@@ -6,12 +6,12 @@
 #include <set>
 
 #include "engine/data/FieldTypes.h"
-#include "engine/data/GdalSupport.h"
-#include "engine/data/OgrCursor.h"
-#include "engine/data/OgrFeatureClass.h"
+#include "engine/formats/gdal/GdalSupport.h"
+#include "engine/formats/ogr/OgrCursor.h"
+#include "engine/formats/ogr/OgrFeatureClass.h"
 #include "engine/data/SelectionSet.h"
 #include "engine/data/SpatialFilter.h"
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "engine/geometry/OgrGeometry.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/FeaturesByRelation.h"
 #include "engine/data/SpatialFilter.h"
 #include "platform/com/ComError.h"

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/FieldValueScan.h"
 #include "platform/com/ComError.h"
 #include "tests/support/TestSupport.h"

@@ -2,7 +2,7 @@
 // at once, seen by a new reader.
 #include <gtest/gtest.h>
 
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/Fields.h"
 #include "engine/data/IEditOperation.h"

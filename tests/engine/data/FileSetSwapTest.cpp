@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/data/FileSetSwap.h"
+#include "engine/saving/FileSetSwap.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ErrorInfo.h"
 #include "tests/support/TestSupport.h"

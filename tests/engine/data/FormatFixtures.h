@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "tests/support/TestSupport.h"
 
 namespace kv::test {

@@ -2,14 +2,14 @@
 // a document's reading, network data not opened ahead is not read at all.
 #include <gtest/gtest.h>
 
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/IFeature.h"
-#include "engine/data/RasterDataset.h"
+#include "engine/formats/raster/RasterDataset.h"
 #include <QElapsedTimer>
 #include <cstdio>
 #include <thread>
-#include "engine/data/NetworkAccess.h"
-#include "engine/data/OpenedAhead.h"
+#include "engine/formats/gdal/NetworkAccess.h"
+#include "engine/formats/OpenedAhead.h"
 #include "platform/com/ComError.h"
 #include "tests/support/TestHttpServer.h"
 

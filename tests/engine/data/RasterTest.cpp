@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <gdal_priv.h>
 
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 
-#include "engine/data/RasterDataset.h"
+#include "engine/formats/raster/RasterDataset.h"
 #include "platform/com/ComError.h"
 #include "tests/support/TestSupport.h"
 

@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "engine/data/DataClasses.h"
-#include "engine/data/DataFormats.h"
+#include "engine/sources/DataClasses.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/IFeature.h"
-#include "engine/data/Relate.h"
+#include "engine/sources/Relate.h"
 #include "engine/data/WorkspaceEdit.h"
 #include "tests/support/TestSupport.h"
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/IEditOperation.h"
 #include "engine/data/RowSet.h"
 #include "engine/data/SpatialFilter.h"

@@ -6,12 +6,12 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/IEditOperation.h"
 #include "engine/data/IRangeReading.h"
 #include "engine/data/IReadingCopy.h"
-#include "engine/data/OgrCursor.h"
-#include "engine/data/OgrFeatureClass.h"
+#include "engine/formats/ogr/OgrCursor.h"
+#include "engine/formats/ogr/OgrFeatureClass.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/WkbCodec.h"

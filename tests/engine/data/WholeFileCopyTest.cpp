@@ -13,9 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "engine/data/GdalSupport.h"
-#include "engine/data/OpenedAhead.h"
-#include "engine/data/WholeFileCopy.h"
+#include "engine/formats/gdal/GdalSupport.h"
+#include "engine/formats/OpenedAhead.h"
+#include "engine/formats/WholeFileCopy.h"
 #include "platform/com/ComError.h"
 #include "tests/support/LandGeoJson.h"
 #include "tests/support/LandKml.h"

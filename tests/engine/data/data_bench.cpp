@@ -8,10 +8,10 @@
 #include <cmath>
 #include <ogrsf_frmts.h>
 
-#include "engine/data/DataFormats.h"
-#include "engine/data/GdalSupport.h"
-#include "engine/data/OgrCursor.h"
-#include "engine/data/OgrFeatureClass.h"
+#include "engine/formats/DataFormats.h"
+#include "engine/formats/gdal/GdalSupport.h"
+#include "engine/formats/ogr/OgrCursor.h"
+#include "engine/formats/ogr/OgrFeatureClass.h"
 #include "engine/data/SpatialFilter.h"
 
 using namespace kv::engine;

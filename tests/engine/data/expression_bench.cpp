@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/data/ExpressionEvaluator.h"
+#include "engine/expressions/ExpressionEvaluator.h"
 #include "platform/com/ComObject.h"
 
 using namespace kv::engine;

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <ogrsf_frmts.h>
 
-#include "engine/data/DataFormats.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/DataFormats.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/data/IRowSet.h"
 #include "engine/data/SpatialFilter.h"
 

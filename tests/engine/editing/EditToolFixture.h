@@ -20,7 +20,7 @@
 #include "engine/carto/FeatureLayer.h"
 #include "engine/carto/Map.h"
 #include "engine/control/MapCtrl.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/editing/EditToolClassIds.h"
 #include "engine/editing/EditToolRegistry.h"
 #include "engine/editing/GeometryEditTool.h"

@@ -18,7 +18,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/display/CancelTracker.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "engine/elements/GraphicsLayer.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 
 namespace kv::test {
 

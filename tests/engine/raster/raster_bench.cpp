@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/GdalSupport.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/raster/FilterKernels.h"
 #include "engine/raster/RasterOperations.h"
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/data/DataFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/Fields.h"
 #include "engine/data/IFeature.h"

@@ -12,7 +12,7 @@
 #include "engine/data/FieldTypes.h"
 #include "engine/data/Fields.h"
 #include "engine/data/IFeature.h"
-#include "engine/data/IGdbWorkspace.h"
+#include "engine/formats/IGdbWorkspace.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "engine/data/IWorkspace.h"
 #include "engine/persist/PersistXML.h"

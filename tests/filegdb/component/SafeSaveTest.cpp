@@ -22,7 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "engine/data/FileSetSwap.h"
+#include "engine/saving/FileSetSwap.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/NotesForUser.h"
 #include "engine/geometry/Geometries.h"

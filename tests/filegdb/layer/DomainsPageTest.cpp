@@ -11,7 +11,7 @@
 
 #include "engine/carto/IMapLayer.h"
 #include "engine/control/IPropertyPage.h"
-#include "engine/data/IGdbWorkspace.h"
+#include "engine/formats/IGdbWorkspace.h"
 #include "engine/persist/ClassText.h"
 #include "filegdb/layer/GdbDomainView.h"
 #include "filegdb/layer/ModuleLanguage.h"

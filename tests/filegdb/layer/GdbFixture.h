@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/carto/IMapLayer.h"
-#include "engine/data/IGdbWorkspace.h"
+#include "engine/formats/IGdbWorkspace.h"
 #include "engine/persist/ClassText.h"
 #include "platform/com/InprocServer.h"
 

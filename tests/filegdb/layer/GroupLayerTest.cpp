@@ -15,7 +15,7 @@
 #include "engine/carto/MapDrawTasks.h"
 #include "engine/display/IBackgroundDraw.h"
 #include "engine/control/IExtension.h"
-#include "engine/data/IGdbWorkspace.h"
+#include "engine/formats/IGdbWorkspace.h"
 #include "engine/display/ScreenDisplay.h"
 #include "engine/persist/ClassText.h"
 #include "engine/persist/ObjectIdentifier.h"

@@ -21,7 +21,7 @@
 #include "engine/data/Fields.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/IFieldsAlter.h"
-#include "engine/data/IGdbWorkspace.h"
+#include "engine/formats/IGdbWorkspace.h"
 #include "platform/com/Activation.h"
 #include "platform/com/InprocServer.h"
 #include "platform/registry/Registry.h"
