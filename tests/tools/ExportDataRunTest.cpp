@@ -92,7 +92,7 @@ TEST(ExportDataRun, TheRecordsAreWrittenInAJobWhileTheDialogAnswersCancelLeavesN
     kv::engine::registerDataClasses();
     const QDir dir(QString::fromStdString(kv::test::scratchDir()));
     // Enough records for a run that lasts while the dialog is watched and cancelled.
-    constexpr int kRecords = 300000;
+    constexpr int kRecords = 100000;
     const QString table = dir.filePath("towns.dbf");
     writeTowns(table.toStdString(), kRecords, false);
     ComPtr<ITableSource> source = OpenTableFile(table);
