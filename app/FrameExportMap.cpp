@@ -142,6 +142,11 @@ bool CMainFrame::exportPicture(bool layout, const QString& path, int dpi, bool w
 
     // The export draws the live map and page on this thread, strip by strip;
     // between strips the events run and the progress dialog's Cancel is heard.
+    // It stays off the job runner because it draws the live objects (layers,
+    // symbols, the page's elements), which serve the interface thread only;
+    // the user's input waits (ExcludeUserInputEvents) but for the progress
+    // dialog's own (a modal progress dialog serves its clicks as it moves),
+    // so no command of the window starts meanwhile.
     // The view waits meanwhile, and no background drawing of the views runs
     // while a strip draws (they are stopped before each and drawn again after).
     if (shown) shown->setUpdatesEnabled(false);

@@ -184,6 +184,11 @@ bool WaitForNetworkData(const std::shared_ptr<kv::engine::OpenedAhead>& ahead, c
         // Shown unless the data came within a moment.
         QTimer::singleShot(300, progress.get(), [p = progress.get()] { p->show(); });
     }
+    // The data is read on its worker; the document's opening waits here for
+    // it (the opening goes on with what was read, in this call), serving the
+    // events so that the windows paint and the progress window's Cancel is
+    // heard. The progress window is application modal: nothing else is
+    // started meanwhile.
     while (!ahead->finished()) {
         // Until the progress window shows, the user's input waits: a click
         // must not reach a window that is in the middle of opening.

@@ -83,6 +83,10 @@ std::shared_ptr<kv::engine::OpenedAhead> readAheadOnWorker(const std::string& fi
         return nullptr;
     }
     // Answered before the end (an unattended answer): the windows paint meanwhile.
+    // The reading itself runs on its worker; the wait is here because the
+    // callers (Add Data, a document's opening) take the opened class as this
+    // function's result. The user's input waits, so nothing is started
+    // meanwhile that the opening would meet half done.
     while (!ahead->finished()) {
         QEventLoop loop;
         QTimer::singleShot(20, &loop, &QEventLoop::quit);

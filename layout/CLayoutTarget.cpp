@@ -95,6 +95,11 @@ kv::com::ComPtr<IGeometry> CLayoutTarget::track(IMouseHandler* tracker)
         window_->installEventFilter(&filter);
         if (top && top != window_) top->installEventFilter(&filter);
     }
+    // track() hands back the shape the user draws, as a modal window hands
+    // back its answer: the events are served here until the gesture ends
+    // (Escape through the target's cancel tracker). Nothing long runs
+    // meanwhile; a second tracking is refused (trackingLocked_), and a page
+    // window that goes ends the wait.
     QEventLoop loop;
     while (tracker_ && tracker->tracking() && cancel_->continueDrawing() && window_)
         loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);

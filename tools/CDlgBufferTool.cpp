@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -343,13 +342,7 @@ bool CDlgBufferTool::OnOK()
             });
         return false;
     }
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
-    request.tick = [&sinceEvents] {
-        if (sinceEvents.elapsed() < 50) return;
-        QCoreApplication::processEvents();
-        sinceEvents.restart();
-    };
+    request.tick = servingTick();
     const kv::tools::BufferOutcome outcome =
         kv::tools::BufferFeatures(request, [this](int p) { progress_->setValue(p); }, &cancel_);
     return ended(outcome, path);

@@ -1,6 +1,5 @@
 #include "tools/CDlgExportTable.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -11,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "app/DialogIconSet.h"
 #include "common/files/OutputPaths.h"
@@ -47,7 +47,7 @@ QString endingOf(const char* formatId)
 }  // namespace
 
 CDlgExportTable::CDlgExportTable(IUnknown* source, std::vector<int32_t> markedRows, QWidget* parent)
-    : CKvDialog(IDD_EXPORT_TABLE, parent), source_(source), marked_(std::move(markedRows)),
+    : CToolRunDialog(IDD_EXPORT_TABLE, parent), source_(source), marked_(std::move(markedRows)),
       isLayer_(kv::com::query<IFeatureLayer>(source) != nullptr), choice_(new QComboBox(this)),
       output_(new QLineEdit(this)), browse_(new QPushButton(this)), progress_(new QProgressBar(this))
 {
@@ -135,46 +135,73 @@ bool CDlgExportTable::OnOK()
         UiSeam::messageBox(QStringLiteral("Give the file to write."), {}, kv::framework::MB_OK, this);
         return false;
     }
-    kv::tools::TableExportRequest request;
-    request.source = source_.get();
+    auto request = std::make_shared<kv::tools::TableExportRequest>();
+    request->source = source_.get();
     const bool selectedOnly = choice_->currentIndex() == 1;
-    request.selectedOnly = isLayer_ && selectedOnly;
-    if (!isLayer_ && selectedOnly) request.rows = marked_;
-    request.path = path;
-    // The dialog stays responsive for Cancel while the records are written.
-    request.progress = [this](int64_t done, int64_t total) {
-        if (total > 0) progress_->setValue(int(done * 100 / total));
-        if (done % 256 == 0) QCoreApplication::processEvents();
-        return !stop_;
+    request->selectedOnly = isLayer_ && selectedOnly;
+    if (!isLayer_ && selectedOnly) request->rows = marked_;
+    request->path = path;
+    setWorking(true);
+    // The run's end as the dialog shows it: true closes the dialog as accepted.
+    auto ended = [this, path](kv::tools::TableExportOutcome outcome, const QString& reason) {
+        setWorking(false);
+        if (outcome == kv::tools::TableExportOutcome::Written) {
+            progress_->setValue(100);
+            path_ = path;
+            return true;
+        }
+        // Cancelled: nothing was written, and the dialog stays for another try.
+        progress_->setValue(0);
+        if (outcome == kv::tools::TableExportOutcome::Failed)
+            UiSeam::messageBox(reason, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+        return false;
     };
-    for (QWidget* w : std::initializer_list<QWidget*>{choice_, output_, browse_}) w->setEnabled(false);
-    if (auto* ok = findChild<QDialogButtonBox*>()) ok->button(QDialogButtonBox::Ok)->setEnabled(false);
-    stop_ = false;
-    running_ = true;
-    QString reason;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const kv::tools::TableExportOutcome outcome = kv::tools::ExportTableRecords(request, &reason);
-    QApplication::restoreOverrideCursor();
-    running_ = false;
-    for (QWidget* w : std::initializer_list<QWidget*>{choice_, output_, browse_}) w->setEnabled(true);
-    if (auto* ok = findChild<QDialogButtonBox*>()) ok->button(QDialogButtonBox::Ok)->setEnabled(true);
-    if (outcome == kv::tools::TableExportOutcome::Written) {
-        progress_->setValue(100);
-        path_ = path;
-        return true;
+    // The records are read through a copy of the data with a handle of its
+    // own, in a job, while the dialog answers.
+    if (auto copy = kv::tools::TableExportCopyOf(*request)) {
+        auto held = std::make_shared<kv::tools::TableExportCopy>(std::move(*copy));
+        request->source = nullptr;
+        request->copy = held.get();
+        auto reason = std::make_shared<QString>();
+        auto outcome = std::make_shared<kv::tools::TableExportOutcome>(kv::tools::TableExportOutcome::Failed);
+        runInJob(
+            progress_,
+            [request, held, reason, outcome](kv::engine::JobControl& control) {
+                request->progress = [&control](int64_t done, int64_t total) {
+                    if (total > 0 && done % 256 == 0) control.progress(int(done * 100 / total));
+                    return !control.cancelled();
+                };
+                *outcome = kv::tools::ExportTableRecords(*request, reason.get());
+            },
+            [ended, reason, outcome](const kv::engine::JobEnd& end) {
+                if (end.error) return ended(kv::tools::TableExportOutcome::Failed, end.message());
+                return ended(end.cancelled ? kv::tools::TableExportOutcome::Cancelled : *outcome, *reason);
+            });
+        return false;
     }
-    progress_->setValue(0);
-    if (outcome == kv::tools::TableExportOutcome::Failed)
-        UiSeam::messageBox(reason, {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
-    return false;
+    // Data without such a copy (made in memory, being written) is read here,
+    // the dialog served between records.
+    request->progress = [this, serve = servingTick()](int64_t done, int64_t total) {
+        if (total > 0) progress_->setValue(int(done * 100 / total));
+        serve();
+        return !cancel_.load();
+    };
+    QString reason;
+    const kv::tools::TableExportOutcome outcome = kv::tools::ExportTableRecords(*request, &reason);
+    return ended(cancel_.load() ? kv::tools::TableExportOutcome::Cancelled : outcome, reason);
 }
 
-void CDlgExportTable::OnCancel()
+void CDlgExportTable::setWorking(bool working)
 {
-    // During the export Cancel stops it; the dialog stays for another try.
-    if (running_) {
-        stop_ = true;
-        return;
+    // Cancel stays: during the run it stops the writing (CToolRunDialog::OnCancel).
+    for (QWidget* w : std::initializer_list<QWidget*>{choice_, output_, browse_}) w->setEnabled(!working);
+    if (auto* ok = findChild<QDialogButtonBox*>()) ok->button(QDialogButtonBox::Ok)->setEnabled(!working);
+    running_ = working;
+    cancel_ = false;
+    if (working) {
+        progress_->setValue(0);
+        showBusy(Qt::WaitCursor);
+    } else {
+        endBusy();
     }
-    CKvDialog::OnCancel();
 }

@@ -1,13 +1,14 @@
 #pragma once
 // The Export Data dialog: all or only the selected records of a feature layer
 // or a stand-alone table go to a new dBase table or comma-separated text file.
-// OK writes the file with progress in the dialog; a failure is told and the
-// dialog stays open.
+// OK writes the file in a job with progress in the dialog, which answers
+// meanwhile; Cancel stops the writing and leaves no file, the dialog staying
+// for another try; a failure is told and the dialog stays open.
 #include <QString>
 #include <cstdint>
 #include <vector>
 
-#include "app/CKvDialog.h"
+#include "tools/CToolRunDialog.h"
 #include "platform/com/ComPtr.h"
 
 class QComboBox;
@@ -15,7 +16,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
-class CDlgExportTable : public CKvDialog {
+class CDlgExportTable : public CToolRunDialog {
     Q_OBJECT
 public:
     // source: a feature layer or a table source; markedRows: the row positions
@@ -28,10 +29,11 @@ public:
 protected:
     bool OnInitDialog() override;
     bool OnOK() override;
-    void OnCancel() override;
 
 private:
     void OnBrowse();
+    // The controls, cursor and running_ for a run (true) or after it.
+    void setWorking(bool working);
 
     kv::com::ComPtr<IUnknown> source_;
     std::vector<int32_t> marked_;
@@ -41,6 +43,4 @@ private:
     QPushButton* browse_;
     QProgressBar* progress_;
     QString path_;
-    bool running_ = false;
-    bool stop_ = false;
 };

@@ -491,9 +491,9 @@ bool CDlgGeoprocessing::OnOK()
         GeoControl control;
         control.cancel = &cancel_;
         QProgressBar* bar = progress_;
-        control.progress = [bar](int p) {
+        control.progress = [bar, serve = servingTick()](int p) {
             bar->setValue(p);
-            QCoreApplication::processEvents();
+            serve();
         };
         const GeoOutcome outcome = run(control);
         return ended(outcome, cancel_.load());

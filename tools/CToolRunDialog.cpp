@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProgressBar>
+#include <memory>
 
 #include "tools/ReadingCopy.h"
 
@@ -17,6 +18,23 @@ void CToolRunDialog::OnCancel()
         return;
     }
     CKvDialog::OnCancel();
+}
+
+void CToolRunDialog::accept()
+{
+    if (running_) return;
+    CKvDialog::accept();
+}
+
+std::function<void()> CToolRunDialog::servingTick()
+{
+    auto sinceEvents = std::make_shared<QElapsedTimer>();
+    sinceEvents->start();
+    return [sinceEvents] {
+        if (sinceEvents->elapsed() < 50) return;
+        QCoreApplication::processEvents();
+        sinceEvents->restart();
+    };
 }
 
 void CToolRunDialog::showBusy(Qt::CursorShape shape)
@@ -67,19 +85,13 @@ void CToolRunDialog::runReading(IFeatureClass* data, QProgressBar* bar, ReadingW
         return;
     }
     kv::engine::JobEnd end;
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
     try {
         work(
             data,
             [bar](int p) {
                 if (bar) bar->setValue(p);
             },
-            [&sinceEvents] {
-                if (sinceEvents.elapsed() < 50) return;
-                QCoreApplication::processEvents();
-                sinceEvents.restart();
-            },
+            servingTick(),
             &cancel_);
     } catch (...) {
         end.error = std::current_exception();

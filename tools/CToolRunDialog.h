@@ -19,6 +19,10 @@ public:
     // A dialog that goes while its run goes on takes back its busy cursor;
     // the run, cancelled, ends on its own.
     ~CToolRunDialog() override;
+    // OK while a run goes on (the default button's Enter, a second click
+    // while the dialog is served) is refused: a second run would take the
+    // place of the first one's job mid-way, or start inside its reading.
+    void accept() override;
 
 protected:
     void OnCancel() override;
@@ -40,12 +44,20 @@ protected:
     using ReadingWork = std::function<void(IFeatureClass* reader, const std::function<void(int)>& progress,
                                            const std::function<void()>& tick, std::atomic<bool>* cancel)>;
     // Runs work over a reading copy of data in a job, as runInJob does. Data
-    // that has no such copy (an edit session's) is read here, the dialog
-    // served between features, and then is called before this returns (true
-    // closing the dialog as accepted). The job's work holds a copy of work:
-    // work must hold what it uses.
+    // that has no such copy (made in memory, a class being written) is read
+    // here, the dialog served between features (servingTick), and then is
+    // called before this returns (true closing the dialog as accepted). The
+    // job's work holds a copy of work: work must hold what it uses.
     void runReading(IFeatureClass* data, QProgressBar* bar, ReadingWork work,
                     std::function<bool(const kv::engine::JobEnd&)> then);
+
+    // For a run that reads data serving one thread (no reading copy) here:
+    // called between features, it lets the dialog's Cancel and painting
+    // through every 50 ms. This is the one event loop a tool run spins: such
+    // data cannot be read on the runner's threads while the map reads it here.
+    // The dialog is modal (the program's other windows take no input
+    // meanwhile) and refuses a second OK while running_ (accept).
+    std::function<void()> servingTick();
 
     // The busy cursor over the program while a run goes on: set once, taken
     // back at the run's end (before then) or when the dialog goes.

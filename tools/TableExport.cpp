@@ -9,7 +9,9 @@
 #include "engine/formats/DataFormats.h"
 #include "engine/sources/DbfTableFill.h"
 #include "engine/data/FieldTypes.h"
+#include "engine/data/FilterRestriction.h"
 #include "engine/data/IFeature.h"
+#include "engine/data/IReadingCopy.h"
 #include "engine/data/ITableSource.h"
 #include "platform/com/ComError.h"
 #include "platform/files/AtomicFile.h"
@@ -29,6 +31,15 @@ class RecordReader {
 public:
     bool open(const TableExportRequest& request)
     {
+        if (request.copy && request.copy->layerFields) {
+            auto fc = kv::com::query<IFeatureClass>(request.copy->data.get());
+            if (!fc) return false;
+            fields_ = request.copy->layerFields;
+            features_ = fc->search(kv::engine::restrictFilter(request.copy->filter.get(), request.copy->where).get());
+            total_ = CountFeaturesWhere(fc.get(), request.copy->filter.get(), request.copy->where);
+            return features_ && fields_;
+        }
+        if (request.copy) return openData(request.copy->data.get(), request);
         if (auto layer = kv::com::query<IFeatureLayer>(request.source)) {
             ComPtr<IFeatureClass> fc = layer->featureClass();
             if (!fc) return false;
@@ -40,26 +51,7 @@ public:
             return features_ && fields_;
         }
         auto ts = kv::com::query<ITableSource>(request.source);
-        ComPtr<IUnknown> data = ts ? ts->dataset() : ComPtr<IUnknown>(request.source);
-        if (auto table = kv::com::query<ITable>(data.get())) {
-            table_ = table;
-            fields_ = table->tableFields();
-            positions_ = request.rows;
-            if (positions_.empty()) {
-                rows_ = table->rows(nullptr);
-                total_ = table->rowCount();
-            } else {
-                total_ = int64_t(positions_.size());
-            }
-            return fields_ && (rows_ || !positions_.empty());
-        }
-        if (auto fc = kv::com::query<IFeatureClass>(data.get())) {
-            fields_ = fc->fields();
-            features_ = fc->search(nullptr);
-            total_ = fc->featureCount(nullptr);
-            return features_ && fields_;
-        }
-        return false;
+        return openData(ts ? ts->dataset().get() : request.source, request);
     }
     IFields* fields() const { return fields_.get(); }
     int64_t total() const { return total_; }
@@ -88,6 +80,30 @@ public:
     }
 
 private:
+    // A stand-alone table's data (a table, or a feature class read as one).
+    bool openData(IUnknown* data, const TableExportRequest& request)
+    {
+        if (auto table = kv::com::query<ITable>(data)) {
+            table_ = table;
+            fields_ = table->tableFields();
+            positions_ = request.rows;
+            if (positions_.empty()) {
+                rows_ = table->rows(nullptr);
+                total_ = table->rowCount();
+            } else {
+                total_ = int64_t(positions_.size());
+            }
+            return fields_ && (rows_ || !positions_.empty());
+        }
+        if (auto fc = kv::com::query<IFeatureClass>(data)) {
+            fields_ = fc->fields();
+            features_ = fc->search(nullptr);
+            total_ = fc->featureCount(nullptr);
+            return features_ && fields_;
+        }
+        return false;
+    }
+
     ComPtr<IFields> fields_;
     ComPtr<IFeatureCursor> features_;
     ComPtr<ITable> table_;
@@ -196,6 +212,28 @@ TableExportOutcome writeDbase(const TableExportRequest& request, RecordReader& r
 }
 
 }  // namespace
+
+std::optional<TableExportCopy> TableExportCopyOf(const TableExportRequest& request)
+{
+    auto copyOf = [](IUnknown* data) {
+        auto copyable = kv::com::query<IReadingCopy>(data);
+        return copyable ? copyable->readingCopy() : ComPtr<IUnknown>();
+    };
+    TableExportCopy copy;
+    if (auto layer = kv::com::query<IFeatureLayer>(request.source)) {
+        ComPtr<IFeatureClass> fc = layer->featureClass();
+        copy.data = copyOf(fc.get());
+        copy.layerFields = GetLayerFields(layer.get());
+        if (request.selectedOnly) copy.filter = GetSelectionFilter(layer.query<IFeatureSelection>().get());
+        copy.where = layer->definitionQuery();
+        if (!copy.layerFields) return std::nullopt;
+    } else {
+        auto ts = kv::com::query<ITableSource>(request.source);
+        copy.data = copyOf(ts ? ts->dataset().get() : request.source);
+    }
+    if (!copy.data) return std::nullopt;
+    return copy;
+}
 
 TableExportOutcome ExportTableRecords(const TableExportRequest& request, QString* reason)
 {

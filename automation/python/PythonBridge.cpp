@@ -83,6 +83,11 @@ class StdoutCatcher:
 
 // Called by the interpreter between its steps (queued from the ticker
 // thread of a run): the program's events, and the interrupt asked for meanwhile.
+// The events are served here, inside the interpreter, because a script runs
+// on the interface thread (the program's objects it calls serve that thread
+// only) and may run for as long as its author likes: the window must paint
+// and the console's Interrupt must be heard meanwhile. A second run started
+// from inside (the console, an automation call) is refused while running_.
 int pythonRunStep(void*)
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -25,12 +25,17 @@ ComPtr<IFeatureCursor> OpenFeatureCursor(IFeatureClass* featureClass, IFeatureFi
 
 int32_t CountFeatures(IUnknown* layer, IFeatureClass* featureClass, IFeatureFilter* filter)
 {
-    const std::string where = definitionQueryOf(layer);
+    ComPtr<IFeatureClass> layerClass;
+    if (!featureClass)
+        if (auto featureLayer = kv::com::query<IFeatureLayer>(layer)) featureClass = (layerClass = featureLayer->featureClass()).get();
+    return CountFeaturesWhere(featureClass, filter, definitionQueryOf(layer));
+}
+
+int32_t CountFeaturesWhere(IFeatureClass* featureClass, IFeatureFilter* filter, const std::string& where)
+{
     // An id filter counts itself unless a definition query may drop some of its ids.
     if (where.empty())
         if (auto ids = kv::com::query<IIdFilter>(filter)) return ids->idCount();
-    if (!featureClass)
-        if (auto featureLayer = kv::com::query<IFeatureLayer>(layer)) featureClass = featureLayer->featureClass().get();
     if (!featureClass) throw ComError(E_POINTER, IFeatureClass::iid, "No feature class to count");
     ComPtr<IFeatureCursor> cursor = featureClass->search(kv::engine::restrictFilter(filter, where).get());
     if (!cursor) return -1;

@@ -16,6 +16,9 @@ kv::com::ComPtr<IFeatureCursor> OpenFeatureCursor(IFeatureClass* featureClass, I
                                                   IUnknown* layer, const std::string& subFields = {});
 // -1 when no cursor could be opened.
 int32_t CountFeatures(IUnknown* layer, IFeatureClass* featureClass, IFeatureFilter* filter);
+// The same with the layer's definition query given (where), for a reader on
+// another thread that took it from the layer beforehand.
+int32_t CountFeaturesWhere(IFeatureClass* featureClass, IFeatureFilter* filter, const std::string& where);
 kv::com::ComPtr<IFeatureFilter> GetSelectionFilter(IFeatureSelection* selection);
 kv::com::ComPtr<IFeatureFilter> MakeIdFilterFromRows(ISelectionSet* idSet);
 // The envelope enclosing the shapes of the layer's features that pass the

@@ -655,6 +655,10 @@ kv::com::ComPtr<IGeometry> MapCtrl::track(IMouseHandler* tracker)
         tracker->begin(display_.get(), buttonsDown_, lastShift_, lastPress_.x(), lastPress_.y());
         trackerBegun_ = true;
     }
+    // track() hands back the shape the user draws (its callers, scripts among
+    // them, wait for it as for a modal window's answer): the events are served
+    // here until the gesture ends. Nothing long runs meanwhile; a second
+    // tracking is refused above, and a control whose window goes ends the wait.
     QEventLoop loop;
     while (widget_ && (!trackerBegun_ || tracker->tracking()) && tracker_) {
         loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);

@@ -30,8 +30,14 @@ DbfTableFill fillNewDbfTable(const std::string& path, IFields* fields,
             for (size_t j = 0; j < values.size(); ++j) row->setValue(int32_t(j), values[j]);
             row->store();
             if (keepGoing && !keepGoing()) {
-                // The rows so far are dropped with the session; the empty
-                // table the creator made goes too.
+                // The rows so far are dropped with the session, whose staged
+                // table goes with the creator; the empty table the creator
+                // made goes too, once no save of it is under way (a removal
+                // while the session stands is refused as a save in progress).
+                row = nullptr;
+                rows = nullptr;
+                session = nullptr;
+                creator = nullptr;
                 dataFormats().byId("dbase")->remove(path, {});
                 return DbfTableFill::Cancelled;
             }
