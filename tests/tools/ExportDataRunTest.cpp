@@ -20,8 +20,8 @@
 
 #include "common/data/FeatureAccess.h"
 #include "engine/carto/FeatureLayer.h"
-#include "engine/data/DataClasses.h"
-#include "engine/data/GdalSupport.h"
+#include "engine/sources/DataClasses.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/data/ITableSource.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/display/Job.h"
