@@ -33,14 +33,13 @@ std::vector<std::string> endingsOf(const fs::path& folder, const std::string& st
     return out;
 }
 
-}  // namespace
-
-std::vector<std::string> sharedSetEndings(const std::string& target)
+// The set endings of the other data of target's name beside it (the whole
+// set of "roads.shp" beside "roads.tif"), except target's own file ending.
+std::vector<std::string> namesakeSetEndings(const std::string& target)
 {
     std::vector<std::string> out;
     const DataFormat* own = dataFormats().forEnding(target);
-    if (!own) return out;
-    const std::vector<std::string> mine = own->setEndings(target);
+    const std::vector<std::string> mine = own ? own->setEndings(target) : std::vector<std::string>{};
     if (mine.empty()) return out;
     const fs::path path(target);
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
@@ -53,18 +52,31 @@ std::vector<std::string> sharedSetEndings(const std::string& target)
         const DataFormat* theirs = dataFormats().forEnding(other);
         if (!theirs || theirs->endingOf(other).size() != ending.size() + 1) continue;
         for (const std::string& e : theirs->setEndings(other))
-            if (!kv::com::asciiEqualsNoCase(e, mine.front()) && listed(mine, e) && !listed(out, e)) out.push_back(e);
+            if (!kv::com::asciiEqualsNoCase(e, mine.front()) && !listed(out, e)) out.push_back(e);
     }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> sharedSetEndings(const std::string& target)
+{
+    const DataFormat* own = dataFormats().forEnding(target);
+    const std::vector<std::string> mine = own ? own->setEndings(target) : std::vector<std::string>{};
+    std::vector<std::string> out = namesakeSetEndings(target);
+    std::erase_if(out, [&](const std::string& e) { return !listed(mine, e); });
     return out;
 }
 
 std::string foreignStagedFile(FileSetSwap& swap, const std::string& target)
 {
-    const std::vector<std::string> shared = sharedSetEndings(target);
-    if (shared.empty()) return {};
+    // Any file the writer made, also one its format does not count in its set
+    // (a writer may make a side file that its format leaves out of its set).
+    const std::vector<std::string> theirs = namesakeSetEndings(target);
+    if (theirs.empty()) return {};
     const std::string stem = fs::path(target).stem().string();
     for (const std::string& ending : endingsOf(fs::path(swap.staged("-")).parent_path(), stem))
-        if (listed(shared, ending)) return stem + "." + ending;
+        if (listed(theirs, ending)) return stem + "." + ending;
     return {};
 }
 
