@@ -18,6 +18,7 @@
 #include "document/CMapFrameData.h"
 #include "document/DocumentContent.h"
 #include "document/DocumentServices.h"
+#include "document/IAutomationEvents.h"
 #include "document/IFrameEditing.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/data/NotesForUser.h"
@@ -98,7 +99,7 @@ void CKestrava3Doc::ResetDocument()
 {
     storageVersion = 100;
     auto& s = documentServices();
-    if (s.documentClosing) s.documentClosing();
+    automationEvents().documentClosing();
     // The contents rebuild once afterwards rather than follow every removal.
     if (s.contentsFollowLayers) s.contentsFollowLayers(false);
     if (view_) {
@@ -190,7 +191,7 @@ bool CKestrava3Doc::OnNewDocument()
     SetPathName(QString());
     if (!beforeCommandLineOpen && s.applyStartupTemplate) s.applyStartupTemplate();
     firstDrawAfterLoad = true;
-    if (!beforeCommandLineOpen && s.fireEvent) s.fireEvent("NewDocument", nullptr, nullptr);
+    if (!beforeCommandLineOpen) automationEvents().fireEvent("NewDocument", nullptr, nullptr);
     SetModifiedFlag(false);
     return true;
 }
@@ -301,7 +302,7 @@ bool CKestrava3Doc::OnOpenDocument(const QString& path)
     SetTitle(QFileInfo(path).fileName());
     // Data usually lies beside the document: file dialogs start there.
     kv::framework::UiSeam::rememberFolder(QFileInfo(path).absolutePath());
-    if (documentServices().fireEvent) documentServices().fireEvent("OpenDocument", nullptr, nullptr);
+    automationEvents().fireEvent("OpenDocument", nullptr, nullptr);
     SetModifiedFlag(false);
     // One message for everything the user should know about the opened file.
     const BrokenLayerReport broken = DescribeBrokenLayers(*view_, QFileInfo(path).fileName());
@@ -362,7 +363,7 @@ bool CKestrava3Doc::SaveDocumentTo(const QString& path, bool addToRecent)
         auto& s = documentServices();
         if (s.stopEditing && !s.stopEditing(true)) return false;
         if (s.saveTableColumnLayouts) s.saveTableColumnLayouts();
-        if (s.fireEvent) s.fireEvent("SaveDocument", nullptr, nullptr);
+        automationEvents().fireEvent("SaveDocument", nullptr, nullptr);
         // A save always writes a fresh storage file; it replaces the old one
         // only once both the storage and the XML were written.
         QDir().mkpath(UserTempFolder());
@@ -419,8 +420,8 @@ bool CKestrava3Doc::CanCloseFrame(kv::framework::FrameWnd* frame)
 
 void CKestrava3Doc::OnCloseDocument()
 {
-    if (documentServices().fireEvent) documentServices().fireEvent("CloseDocument", nullptr, nullptr);
-    if (documentServices().documentClosing) documentServices().documentClosing();
+    automationEvents().fireEvent("CloseDocument", nullptr, nullptr);
+    automationEvents().documentClosing();
     DeleteContents();
 }
 

@@ -14,6 +14,7 @@
 #include "common/xml/XmlNodes.h"
 #include "document/CKestrava3Doc.h"
 #include "document/DocumentServices.h"
+#include "document/IAutomationEvents.h"
 #include "document/IFrameEditing.h"
 #include "document/IMapViewEditTools.h"
 #include "document/MapPrintJob.h"
@@ -215,7 +216,7 @@ int CKestrava3View::AddMapFrame(IMap* map, bool newFrame)
     if (newFrame) {
         if (s.insertMapFrameNode) s.insertMapFrameNode(map);
         if (s.addMapFrameElement) s.addMapFrameElement(map);
-        if (s.fireEvent) s.fireEvent("MapFrameAdd", map, nullptr);
+        automationEvents().fireEvent("MapFrameAdd", map, nullptr);
         SetDocumentModified();
     }
     if (frameCount() == 1) pointExtentCommands(raw);
@@ -244,7 +245,7 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
     SyncActiveFrame(1);
     if (notify) {
         BroadcastToWindows(WM_KV_ACTIVE_MAP_CHANGING);
-        if (documentServices().fireEvent) documentServices().fireEvent("BeforeMapFrameActiveChanged", map, nullptr);
+        automationEvents().fireEvent("BeforeMapFrameActiveChanged", map, nullptr);
     }
     CMapFrameData* old = activeFrame_;
     if (old && old->IsEditing && documentServices().setStatusText) documentServices().setStatusText(QString());
@@ -292,7 +293,7 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
         RefreshActiveView(0);
         UpdateScrollBars();
         BroadcastToWindows(WM_KV_ACTIVE_MAP_CHANGED);
-        if (documentServices().fireEvent) documentServices().fireEvent("MapFrameActiveChanged", map, nullptr);
+        automationEvents().fireEvent("MapFrameActiveChanged", map, nullptr);
         // A tool that the new frame does not allow (a zoom tool under a fixed
         // scale, say) is put down.
         const int tool = mapViewSettings().currentToolId;
@@ -325,7 +326,7 @@ int CKestrava3View::RemoveMapFrame(IMap* map)
     if (activeIndex_ > index) --activeIndex_;
     activeFrame_ = frames_[activeIndex_].get();
     if (s.removeMapFrameElement) s.removeMapFrameElement(keep.get());
-    if (s.fireEvent) s.fireEvent("MapFrameRemove", keep.get(), nullptr);
+    automationEvents().fireEvent("MapFrameRemove", keep.get(), nullptr);
     SetDocumentModified();
     return index;
 }
@@ -522,6 +523,20 @@ std::string layerPath(IMapLayer* layer)
     if (auto raster = kv::com::query<IRasterLayer>(layer)) return raster->path();
     return {};
 }
+
+// Clients hear of a layer added to or removed from a map: the active map's
+// event (event, then LayersChanged) only when it is the active map, the
+// event of any map (anyMapEvent, then LayersChanged2) always.
+void fireLayerEvents(bool activeMap, const char* event, const char* anyMapEvent, IMap* map, IMapLayer* layer)
+{
+    IAutomationEvents& events = automationEvents();
+    if (activeMap) {
+        events.fireEvent(event, map, layer);
+        events.fireEvent("LayersChanged", map, nullptr);
+    }
+    events.fireEvent(anyMapEvent, map, layer);
+    events.fireEvent("LayersChanged2", map, nullptr);
+}
 }  // namespace
 
 void CKestrava3View::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* layer, bool nested)
@@ -572,14 +587,9 @@ void CKestrava3View::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* laye
                 }
             }
         }
-        if (!nested && s.fireEvent) {
-            if (activeFrame_ && activeFrame_->Map && kv::com::sameObject(activeFrame_->Map, ComPtr<IMap>(map))) {
-                s.fireEvent("LayerAdd", map, layer);
-                s.fireEvent("LayersChanged", map, nullptr);
-            }
-            s.fireEvent("LayerAdd2", map, layer);
-            s.fireEvent("LayersChanged2", map, nullptr);
-        }
+        if (!nested)
+            fireLayerEvents(activeFrame_ && activeFrame_->Map && kv::com::sameObject(activeFrame_->Map, ComPtr<IMap>(map)),
+                            "LayerAdd", "LayerAdd2", map, layer);
     }
     if (!nested) {
         timers_.SetTimer(kLayerChangeTimer, kTimerDelayMs);
@@ -594,14 +604,8 @@ void CKestrava3View::OnLayerRemoved(IMap* map, ILayerGroup* group, IMapLayer* la
     auto& s = documentServices();
     if (!nested && s.contentsLayerDeleted) s.contentsLayerDeleted(map, group, layer);
     if (!movingLayers && !nested) {
-        if (s.fireEvent) {
-            if (activeFrame_ && activeFrame_->Map && kv::com::sameObject(activeFrame_->Map, ComPtr<IMap>(map))) {
-                s.fireEvent("LayerRemove", map, layer);
-                s.fireEvent("LayersChanged", map, nullptr);
-            }
-            s.fireEvent("LayerRemove2", map, layer);
-            s.fireEvent("LayersChanged2", map, nullptr);
-        }
+        fireLayerEvents(activeFrame_ && activeFrame_->Map && kv::com::sameObject(activeFrame_->Map, ComPtr<IMap>(map)),
+                        "LayerRemove", "LayerRemove2", map, layer);
         timers_.SetTimer(kSelectionCountTimer, kTimerDelayMs);
     }
     if (!nested) {
@@ -642,6 +646,6 @@ void CKestrava3View::OnTimer(int id)
     } else if (id == kDeferredWorkTimer) {
         // The layers the map contents removed go now, then clients hear of it.
         queuedLayers.clear();
-        if (documentServices().fireEvent) documentServices().fireEvent("LayersChanged", GetActiveMap().get(), nullptr);
+        automationEvents().fireEvent("LayersChanged", GetActiveMap().get(), nullptr);
     }
 }

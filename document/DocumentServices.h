@@ -1,6 +1,6 @@
 #pragma once
 // Calls the document and the map view make into subsystems that are built
-// elsewhere (contents panes, page layout, frame, editing, automation, user
+// elsewhere (contents panes, page layout, frame, editing, user
 // customisation). Each is empty until its subsystem registers it; an empty
 // hook means the subsystem is not there and its step is skipped.
 #include <QPoint>
@@ -87,9 +87,6 @@ struct DocumentServices {
     std::function<void(int x, int y, double mapX, double mapY)> showCursorCoordinates;
     // After each finished drawing (scale box, contents).
     std::function<void()> mapDrawn;
-    // After each finished drawing while a user tool written in Python is the
-    // current tool: its after-draw event.
-    std::function<void()> userToolAfterDraw;
     std::function<void(XmlNode, bool loading)> serializeWorkspaceState;
     // A new document: the frame takes the start-up template's look.
     std::function<void()> applyStartupTemplate;
@@ -141,27 +138,6 @@ struct DocumentServices {
     std::function<int(int action, bool ask)> editTables;
     // User customisation in the embedded storage's "Contents" stream.
     std::function<void(kv::storage::Archive&)> serializeUserCustomization;
-    // Automation events of the document and the map view ("OpenDocument",
-    // "LayerAdd2", ...); the arguments ride along as map and layer.
-    std::function<void(const char* event, IMap*, IMapLayer*)> fireEvent;
-    // The open document is reset or closed: what automation handed out of it goes.
-    std::function<void()> documentClosing;
-    // The document's DirtyArea event with the changed area.
-    std::function<void(IEnvelope*)> fireDirtyArea;
-    // The map view's mouse events for automation clients ("MouseDown",
-    // "MouseUp", "MouseMove"): button mask (1 left, 2 right, 4 middle), shift
-    // mask (1 Shift, 2 Ctrl) and the point in the control's pixels.
-    std::function<void(const char* event, int button, int shift, int x, int y)> fireMouseEvent;
-    // The current user tool written in Python hears the map's mouse and key
-    // events while the current tool id is its own: "MouseDown", "MouseUp",
-    // "MouseMove" (button 1 left, 2 right, 4 middle; shift 1 Shift, 2 Ctrl;
-    // pixel x and y; map x and y), "DblClick", "KeyDown" and "KeyUp" (key
-    // code in x). False when no user tool is current. The page layout hands
-    // the same events with page coordinates in its page unit.
-    std::function<bool(const char* event, int button, int shift, int x, int y, double mapX, double mapY)> userToolEvent;
-    // The map view's events with number arguments: "KeyDown" and "KeyUp" (key
-    // code, shift mask), "size" (width, height), "HScroll" and "VScroll" (position).
-    std::function<void(const char* event, std::vector<int> values)> fireValueEvent;
     // The identify pane works on this map and display (a map viewer's while
     // it is in use, else the active frame's).
     std::function<void(IMap*, IDisplay*)> setIdentifyMapAndDisplay;
