@@ -20,6 +20,8 @@
 #include "document/DocumentServices.h"
 #include "document/IAutomationEvents.h"
 #include "document/IFrameEditing.h"
+#include "document/IMapContents.h"
+#include "document/ITableContents.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/data/NotesForUser.h"
 #include "engine/elements/IGraphicsLayer.h"
@@ -101,7 +103,7 @@ void CKestrava3Doc::ResetDocument()
     auto& s = documentServices();
     automationEvents().documentClosing();
     // The contents rebuild once afterwards rather than follow every removal.
-    if (s.contentsFollowLayers) s.contentsFollowLayers(false);
+    mapContents().contentsFollowLayers(false);
     if (view_) {
         ComPtr<IMap> map = view_->controlMap();
         if (auto group = map.query<ILayerGroup>()) {
@@ -123,8 +125,8 @@ void CKestrava3Doc::ResetDocument()
         if (auto d = view_->controlDisplay())
             if (auto t = d->transformation()) t->setSpatialReference(nullptr);
         if (s.showCoordinateSystemName) s.showCoordinateSystemName();
-        if (s.resetContents) s.resetContents();
-        if (s.resetTableContents) s.resetTableContents();
+        mapContents().resetContents();
+        tableContents().resetTableContents();
         // Default background: white with no outline.
         if (auto props = map.query<IMapProperties>()) {
             auto fill = kv::com::tryCreateInstance<ISimpleFillSymbol>(kv::engine::CLSID_SimpleFillSymbol);
@@ -172,7 +174,7 @@ void CKestrava3Doc::ResetDocument()
     showLayoutFirst = false;
     loadProblems_.clear();
     firstReset_ = false;
-    if (s.contentsFollowLayers) s.contentsFollowLayers(true);
+    mapContents().contentsFollowLayers(true);
 }
 
 bool CKestrava3Doc::OnNewDocument()
@@ -262,8 +264,7 @@ bool CKestrava3Doc::OnOpenDocument(const QString& path)
     storage_ = std::move(fresh);
     storageVersion = extractedVersion;
     readContents();
-    auto& services = documentServices();
-    if (services.contentsFollowLayers) services.contentsFollowLayers(false);
+    mapContents().contentsFollowLayers(false);
     try {
         TakeDocumentContent(content);
     } catch (const std::exception& e) {
@@ -283,7 +284,7 @@ bool CKestrava3Doc::OnOpenDocument(const QString& path)
     for (int i = 0; i < view_->frameCount(); ++i)
         if (const CMapFrameData* frame = view_->GetMapFrame(i))
             RecogniseGeodatabaseGroups(kv::com::query<ILayerGroup>(frame->Map.get()).get());
-    if (services.contentsFollowLayers) services.contentsFollowLayers(true);
+    mapContents().contentsFollowLayers(true);
     firstDrawAfterLoad = true;
     if (pendingScale_ != 0 && pendingExtent_)
         if (auto d = view_->controlDisplay())
@@ -362,7 +363,7 @@ bool CKestrava3Doc::SaveDocumentTo(const QString& path, bool addToRecent)
     try {
         auto& s = documentServices();
         if (s.stopEditing && !s.stopEditing(true)) return false;
-        if (s.saveTableColumnLayouts) s.saveTableColumnLayouts();
+        mapContents().saveTableColumnLayouts();
         automationEvents().fireEvent("SaveDocument", nullptr, nullptr);
         // A save always writes a fresh storage file; it replaces the old one
         // only once both the storage and the XML were written.
@@ -407,7 +408,7 @@ bool CKestrava3Doc::SaveModified()
 {
     auto& s = documentServices();
     if (s.saveEditsPrompt && !s.saveEditsPrompt(true)) return false;
-    if (s.editTables && s.editTables(2, true) < 0) return false;
+    if (tableContents().editTables(2, true) < 0) return false;
     return Document::SaveModified();
 }
 

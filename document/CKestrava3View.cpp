@@ -16,6 +16,7 @@
 #include "document/DocumentServices.h"
 #include "document/IAutomationEvents.h"
 #include "document/IFrameEditing.h"
+#include "document/IMapContents.h"
 #include "document/IMapViewEditTools.h"
 #include "document/MapPrintJob.h"
 #include "document/MapViewEventSink.h"
@@ -214,7 +215,7 @@ int CKestrava3View::AddMapFrame(IMap* map, bool newFrame)
     raw->ZoomExtents.setApplier([this, raw](const CZoomExtents::Entry& e) { applyHistoryEntry(raw, e); });
     auto& s = documentServices();
     if (newFrame) {
-        if (s.insertMapFrameNode) s.insertMapFrameNode(map);
+        mapContents().insertMapFrameNode(map);
         if (s.addMapFrameElement) s.addMapFrameElement(map);
         automationEvents().fireEvent("MapFrameAdd", map, nullptr);
         SetDocumentModified();
@@ -269,7 +270,7 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
         controlDisplay_->setLabelPlacer(f->LabelPlacer.get());
     }
     setControlMap(f->Map.get());
-    if (documentServices().setContentsMap) documentServices().setContentsMap(cmdTarget_.get());
+    mapContents().setContentsMap(cmdTarget_.get());
     if (f->DisplayTransformation && documentServices().showCoordinateSystemName)
         documentServices().showCoordinateSystemName();
     SyncActiveFrame(0);
@@ -320,7 +321,7 @@ int CKestrava3View::RemoveMapFrame(IMap* map)
     if (frames_[index]->IsEditing && !SaveEditsPrompt(map, nullptr, 1, 1, 0)) return -3;
     if (index == activeIndex_) ActivateMapFrame(frames_[index == 0 ? 1 : 0]->Map.get(), true);
     auto& s = documentServices();
-    if (s.deleteMapFrameNode) s.deleteMapFrameNode(map);
+    mapContents().deleteMapFrameNode(map);
     ComPtr<IMap> keep(map);
     frames_.erase(frames_.begin() + index);
     if (activeIndex_ > index) --activeIndex_;
@@ -489,7 +490,7 @@ void CKestrava3View::ResetForNewDocument()
     if (m_pGeometryEditTool) m_pGeometryEditTool->setGeometry(nullptr);
     queuedLayers.clear();
     // A new document starts with empty contents; its map comes with the initial update.
-    if (documentServices().setContentsMap) documentServices().setContentsMap(nullptr);
+    mapContents().setContentsMap(nullptr);
     ResetMapFrames(-1);
     activeIndex_ = 0;
     if (auto t = displayTransformation()) {
@@ -593,7 +594,7 @@ void CKestrava3View::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* laye
     }
     if (!nested) {
         timers_.SetTimer(kLayerChangeTimer, kTimerDelayMs);
-        if (s.contentsLayerAdded) s.contentsLayerAdded(map, group, layer);
+        mapContents().contentsLayerAdded(map, group, layer);
         SetDocumentModified();
     }
 }
@@ -601,8 +602,7 @@ void CKestrava3View::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* laye
 void CKestrava3View::OnLayerRemoved(IMap* map, ILayerGroup* group, IMapLayer* layer, bool nested)
 {
     ForgetFullExtent();
-    auto& s = documentServices();
-    if (!nested && s.contentsLayerDeleted) s.contentsLayerDeleted(map, group, layer);
+    if (!nested) mapContents().contentsLayerDeleted(map, group, layer);
     if (!movingLayers && !nested) {
         fireLayerEvents(activeFrame_ && activeFrame_->Map && kv::com::sameObject(activeFrame_->Map, ComPtr<IMap>(map)),
                         "LayerRemove", "LayerRemove2", map, layer);

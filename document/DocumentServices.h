@@ -24,36 +24,6 @@ class CGraphicTool;
 class CZoomExtents;
 
 struct DocumentServices {
-    // Map contents pane.
-    std::function<void(IMap*, ILayerGroup*, IMapLayer*)> contentsLayerAdded;
-    std::function<void(IMap*, ILayerGroup*, IMapLayer*)> contentsLayerDeleted;
-    std::function<void(XmlNode, bool loading)> serializeCollapseState;
-    std::function<void(XmlNode, bool loading)> serializeTableSources;
-    // Table contents pane: lists a stand-alone table (an ITableSource) that
-    // Add Data opened; false when a table of that name was listed already.
-    std::function<bool(IUnknown* tableSource)> insertTableSource;
-    // Table contents pane: empties the list of stand-alone tables.
-    std::function<void()> resetTableContents;
-    // Table contents pane: its stand-alone tables (table sources), in tree order.
-    std::function<std::vector<kv::com::ComPtr<IUnknown>>()> listedTableSources;
-    // The map contents pane's contents control and the table contents'
-    // table-source control, as automation clients reach them (none without
-    // the panes).
-    std::function<kv::com::ComPtr<IUnknown>()> contentsControl;
-    std::function<kv::com::ComPtr<IUnknown>()> tableSourceControl;
-    std::function<void(IMap*)> insertMapFrameNode;
-    std::function<void(IMap*)> deleteMapFrameNode;
-    std::function<void()> resetContents;
-    // The map view's command target (none: no map) is shown by the contents.
-    std::function<void(IUnknown*)> setContentsMap;
-    // Collapses again what the document recorded as collapsed.
-    std::function<void()> restoreContentsCollapseState;
-    // Off around bulk changes (loading, reset): the contents rebuild once.
-    std::function<void(bool)> contentsFollowLayers;
-    // True while a drag of the contents runs (its files are not added).
-    std::function<bool()> contentsDragInProgress;
-    // After a drawing: the contents follow the map scale.
-    std::function<void()> contentsMapScale;
     // Page layout.
     std::function<void(XmlNode, bool loading)> serializeLayout;
     std::function<void(IMap*)> addMapFrameElement;
@@ -130,12 +100,6 @@ struct DocumentServices {
     // before it leaves the map (the three flags of the view's prompt); false
     // when the user cancels.
     std::function<bool(IMap*, IMapLayer*, int, int, int)> saveLayerEditsPrompt;
-    // Map contents pane: every open table window of a layer stores its column
-    // layout with the layer (before the document is saved).
-    std::function<void()> saveTableColumnLayouts;
-    // Table contents pane: stand-alone table edit sessions (action 2 stops
-    // them, asking per table when ask is set); negative when the user cancels.
-    std::function<int(int action, bool ask)> editTables;
     // User customisation in the embedded storage's "Contents" stream.
     std::function<void(kv::storage::Archive&)> serializeUserCustomization;
     // The identify pane works on this map and display (a map viewer's while

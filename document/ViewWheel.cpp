@@ -14,6 +14,7 @@
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "document/IAutomationEvents.h"
+#include "document/IMapContents.h"
 #include "document/IUserToolEvents.h"
 #include "document/SourceOpenedOnWorker.h"
 
@@ -493,7 +494,7 @@ void CKestrava3View::AfterDraw()
     if (const int tool = mapViewSettings().currentToolId;
         tool >= kv::ids::ID_USER_COMMAND_FIRST && tool < kv::ids::ID_USER_COMMAND_LAST)
         userToolEvents().userToolAfterDraw();
-    if (documentServices().contentsMapScale) documentServices().contentsMapScale();
+    mapContents().contentsMapScale();
     // The first drawing after a document was opened or made is part of the
     // opening: clients hear of the drawings after it.
     auto* d = document();
@@ -529,9 +530,8 @@ void CKestrava3View::OnInitialUpdate()
     for (auto& f : frames_) f->ZoomExtents.Restart();
     layoutChildren();
     UpdateScrollBars();
-    auto& s = documentServices();
-    if (s.setContentsMap) s.setContentsMap(cmdTarget_.get());
-    if (s.restoreContentsCollapseState) s.restoreContentsCollapseState();
+    mapContents().setContentsMap(cmdTarget_.get());
+    mapContents().restoreContentsCollapseState();
     initialUpdateDone_ = true;
     // The first call of the run sets the view up; every later one follows a
     // new or opened document, whose active map and layers its listeners learn.

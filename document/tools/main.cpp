@@ -7,6 +7,8 @@
 #include "document/SampleDocument.h"
 #include "document/WithoutAutomationEvents.h"
 #include "document/WithoutEditing.h"
+#include "document/WithoutMapContents.h"
+#include "document/WithoutTableContents.h"
 #include "document/WithoutUserTools.h"
 #include "platform/framework/CharacterLocale.h"
 
@@ -27,6 +29,11 @@ int main(int argc, char** argv)
     automationEventsSlot().install(noAutomation);
     static WithoutUserTools noUserTools;
     userToolEventsSlot().install(noUserTools);
+    // Nor the panes: no contents follow the sample's maps and tables.
+    static WithoutMapContents noMapContents;
+    mapContentsSlot().install(noMapContents);
+    static WithoutTableContents noTableContents;
+    tableContentsSlot().install(noTableContents);
     QString data = qEnvironmentVariable("KESTRAVA_DATA");
     if (data.isEmpty()) data = QDir::home().filePath(".cache/kestrava/sample-data");
     const QString samples = QDir(data).filePath("samples");
