@@ -27,6 +27,7 @@
 #include "document/CCommandImpl.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
+#include "document/IAutomationEvents.h"
 #include "document/tools/CGraphicTool.h"
 #include "engine/control/NavigationTools.h"
 #include "platform/com/Activation.h"
@@ -352,14 +353,14 @@ void CMainFrame::OnMapView()
     if (const int tool = mapViewSettings().currentToolId; drawingToolCommand(tool)) OnDrawingTool(tool);
     if (CKestrava3View* view = mapViewWnd()) view->RefreshActiveView(0);
     for (auto* list : {&viewerWindows, &overviewWindows, &magnifierWindows}) list->showAll();
-    if (documentServices().fireEvent) documentServices().fireEvent("ActiveViewChanged", nullptr, nullptr);
+    automationEvents().fireEvent("ActiveViewChanged", nullptr, nullptr);
 }
 
 void CMainFrame::OnLayoutView()
 {
     if (layoutShown()) return;
     ActivateLayoutView();
-    if (documentServices().fireEvent) documentServices().fireEvent("ActiveViewChanged", nullptr, nullptr);
+    automationEvents().fireEvent("ActiveViewChanged", nullptr, nullptr);
     if (CKestrava3App* app = CKestrava3App::theApp())
         if (auto* d = app->document()) d->SetModifiedFlag(true);
 }

@@ -8,7 +8,7 @@
 #include "common/layers/LayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
+#include "document/IMapContents.h"
 #include "platform/framework/DroppedFiles.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -21,7 +21,7 @@ int CMainFrame::OpenDroppedFiles(const QStringList& paths)
     CKestrava3View* view = mapViewWnd();
     if (!view || paths.isEmpty()) return 0;
     // The contents' own drag carries the layers' files: they are not added again.
-    if (documentServices().contentsDragInProgress && documentServices().contentsDragInProgress()) return 0;
+    if (mapContents().contentsDragInProgress()) return 0;
     auto isDocument = [](const QString& path) { return path.endsWith(QLatin1String(".kvd"), Qt::CaseInsensitive); };
     if (paths.size() == 1 && isDocument(paths.front())) {
         CKestrava3App* app = CKestrava3App::theApp();
@@ -31,20 +31,18 @@ int CMainFrame::OpenDroppedFiles(const QStringList& paths)
     CollectLayers(view->GetActiveMap().query<ILayerGroup>().get(), before, true, false, true);
     // Many files at once: the map contents are rebuilt once at the end rather
     // than for each layer.
-    DocumentServices& s = documentServices();
-    const bool many = paths.size() > 10 && s.contentsFollowLayers;
+    const bool many = paths.size() > 10;
     struct RebuildOnce {
         bool on;
         CKestrava3View* view;
         ~RebuildOnce()
         {
             if (!on) return;
-            DocumentServices& s = documentServices();
-            if (s.contentsFollowLayers) s.contentsFollowLayers(true);
-            if (s.setContentsMap) s.setContentsMap(view->GetCommandTarget().get());
+            mapContents().contentsFollowLayers(true);
+            mapContents().setContentsMap(view->GetCommandTarget().get());
         }
     } rebuild{many, view};
-    if (many) s.contentsFollowLayers(false);
+    if (many) mapContents().contentsFollowLayers(false);
     int added = 0;
     QStringList failures;
     for (const QString& path : paths) {

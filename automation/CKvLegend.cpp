@@ -11,7 +11,8 @@
 #include "automation/RunningFrame.h"
 #include "common/values/LegendPathText.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
+#include "document/IMapContents.h"
+#include "document/ITableContents.h"
 #include "platform/com/ComError.h"
 #include "platform/com/SafeArray.h"
 #include "resources/ids/Ids.h"
@@ -112,15 +113,13 @@ const kv::com::DispatchTable<CKvLegend>& CKvLegend::dispatchTable()
         // stand-alone tables; none without the panes.
         {"Control", 4, DISPATCH_PROPERTYGET, {},
          [](Self&, DispatchArgs&) {
-             const auto& control = documentServices().contentsControl;
-             ComPtr<IUnknown> object = control ? control() : ComPtr<IUnknown>();
+             ComPtr<IUnknown> object = mapContents().contentsControl();
              return Variant(faceOf(object ? object.query<IMapContentCtrl>().get() : nullptr));
          },
          VT_DISPATCH},
         {"TableSourceControl", 8, DISPATCH_PROPERTYGET, {},
          [](Self&, DispatchArgs&) {
-             const auto& control = documentServices().tableSourceControl;
-             ComPtr<IUnknown> object = control ? control() : ComPtr<IUnknown>();
+             ComPtr<IUnknown> object = tableContents().tableSourceControl();
              return Variant(faceOf(object ? object.query<ITableSourceControl>().get() : nullptr));
          },
          VT_DISPATCH},
@@ -128,8 +127,7 @@ const kv::com::DispatchTable<CKvLegend>& CKvLegend::dispatchTable()
          [](Self&, DispatchArgs&) {
              // The contents rebuild their tree for the active map.
              CKestrava3View* view = runningMapView();
-             const auto& show = documentServices().setContentsMap;
-             if (view && show) show(view->GetCommandTarget().get());
+             if (view) mapContents().setContentsMap(view->GetCommandTarget().get());
              return Variant();
          },
          VT_EMPTY},

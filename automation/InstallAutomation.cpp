@@ -13,9 +13,8 @@
 #include "automation/AutomationObjects.h"
 #include "automation/BusServer.h"
 #include "automation/InstallAutomation.h"
+#include "automation/ProgramEvents.h"
 #include "automation/ServerRegistration.h"
-#include "document/DocumentServices.h"
-#include "engine/geometry/IGeometry.h"
 
 namespace kv::automation {
 namespace {
@@ -64,28 +63,12 @@ void installAutomation()
         return registerAutomationServer(reg, QCoreApplication::applicationFilePath(), why);
     };
     hooks.stop = [] { runningServer().reset(); };
-    DocumentServices& services = documentServices();
-    services.fireEvent = [](const char* event, IMap* map, IMapLayer* layer) {
-        AutomationObjects::program().fire(event, map, layer);
-    };
-    // The changed area goes to sinks in the program; clients on the bus get no
-    // envelope object (none is published) but learn that an area changed.
-    services.documentClosing = [] {
-        if (const auto& closing = AutomationObjects::program().documentClosing) closing();
-    };
-    services.fireDirtyArea = [](IEnvelope* area) {
-        AutomationObjects::program().fireArgs("DirtyArea", {kv::com::Variant(kv::com::query<IUnknown>(area))});
-    };
-    services.fireMouseEvent = [](const char* event, int button, int shift, int x, int y) {
-        AutomationObjects::program().fireArgs(
-            event, {kv::com::Variant(short(button)), kv::com::Variant(short(shift)), kv::com::Variant(x), kv::com::Variant(y)});
-    };
-    services.fireValueEvent = [](const char* event, std::vector<int> values) {
-        AutomationObjects::program().fireValues(event, values);
-    };
     static bool framesHooked = false;
     if (!framesHooked) {
         framesHooked = true;
+        // The document's and the map view's events reach the automation objects.
+        static ProgramEvents events;
+        automationEventsSlot().install(events);
         framePanes().created.push_back([](CMainFrame& frame) {
             frame.beforeExit = [] { return AutomationObjects::program().application()->fireBeforeExit(); };
         });

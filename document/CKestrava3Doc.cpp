@@ -18,7 +18,10 @@
 #include "document/CMapFrameData.h"
 #include "document/DocumentContent.h"
 #include "document/DocumentServices.h"
+#include "document/IAutomationEvents.h"
 #include "document/IFrameEditing.h"
+#include "document/IMapContents.h"
+#include "document/ITableContents.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/data/NotesForUser.h"
 #include "engine/elements/IGraphicsLayer.h"
@@ -98,9 +101,9 @@ void CKestrava3Doc::ResetDocument()
 {
     storageVersion = 100;
     auto& s = documentServices();
-    if (s.documentClosing) s.documentClosing();
+    automationEvents().documentClosing();
     // The contents rebuild once afterwards rather than follow every removal.
-    if (s.contentsFollowLayers) s.contentsFollowLayers(false);
+    mapContents().contentsFollowLayers(false);
     if (view_) {
         ComPtr<IMap> map = view_->controlMap();
         if (auto group = map.query<ILayerGroup>()) {
@@ -122,8 +125,8 @@ void CKestrava3Doc::ResetDocument()
         if (auto d = view_->controlDisplay())
             if (auto t = d->transformation()) t->setSpatialReference(nullptr);
         if (s.showCoordinateSystemName) s.showCoordinateSystemName();
-        if (s.resetContents) s.resetContents();
-        if (s.resetTableContents) s.resetTableContents();
+        mapContents().resetContents();
+        tableContents().resetTableContents();
         // Default background: white with no outline.
         if (auto props = map.query<IMapProperties>()) {
             auto fill = kv::com::tryCreateInstance<ISimpleFillSymbol>(kv::engine::CLSID_SimpleFillSymbol);
@@ -171,7 +174,7 @@ void CKestrava3Doc::ResetDocument()
     showLayoutFirst = false;
     loadProblems_.clear();
     firstReset_ = false;
-    if (s.contentsFollowLayers) s.contentsFollowLayers(true);
+    mapContents().contentsFollowLayers(true);
 }
 
 bool CKestrava3Doc::OnNewDocument()
@@ -190,7 +193,7 @@ bool CKestrava3Doc::OnNewDocument()
     SetPathName(QString());
     if (!beforeCommandLineOpen && s.applyStartupTemplate) s.applyStartupTemplate();
     firstDrawAfterLoad = true;
-    if (!beforeCommandLineOpen && s.fireEvent) s.fireEvent("NewDocument", nullptr, nullptr);
+    if (!beforeCommandLineOpen) automationEvents().fireEvent("NewDocument", nullptr, nullptr);
     SetModifiedFlag(false);
     return true;
 }
@@ -261,8 +264,7 @@ bool CKestrava3Doc::OnOpenDocument(const QString& path)
     storage_ = std::move(fresh);
     storageVersion = extractedVersion;
     readContents();
-    auto& services = documentServices();
-    if (services.contentsFollowLayers) services.contentsFollowLayers(false);
+    mapContents().contentsFollowLayers(false);
     try {
         TakeDocumentContent(content);
     } catch (const std::exception& e) {
@@ -282,7 +284,7 @@ bool CKestrava3Doc::OnOpenDocument(const QString& path)
     for (int i = 0; i < view_->frameCount(); ++i)
         if (const CMapFrameData* frame = view_->GetMapFrame(i))
             RecogniseGeodatabaseGroups(kv::com::query<ILayerGroup>(frame->Map.get()).get());
-    if (services.contentsFollowLayers) services.contentsFollowLayers(true);
+    mapContents().contentsFollowLayers(true);
     firstDrawAfterLoad = true;
     if (pendingScale_ != 0 && pendingExtent_)
         if (auto d = view_->controlDisplay())
@@ -301,7 +303,7 @@ bool CKestrava3Doc::OnOpenDocument(const QString& path)
     SetTitle(QFileInfo(path).fileName());
     // Data usually lies beside the document: file dialogs start there.
     kv::framework::UiSeam::rememberFolder(QFileInfo(path).absolutePath());
-    if (documentServices().fireEvent) documentServices().fireEvent("OpenDocument", nullptr, nullptr);
+    automationEvents().fireEvent("OpenDocument", nullptr, nullptr);
     SetModifiedFlag(false);
     // One message for everything the user should know about the opened file.
     const BrokenLayerReport broken = DescribeBrokenLayers(*view_, QFileInfo(path).fileName());
@@ -361,8 +363,8 @@ bool CKestrava3Doc::SaveDocumentTo(const QString& path, bool addToRecent)
     try {
         auto& s = documentServices();
         if (s.stopEditing && !s.stopEditing(true)) return false;
-        if (s.saveTableColumnLayouts) s.saveTableColumnLayouts();
-        if (s.fireEvent) s.fireEvent("SaveDocument", nullptr, nullptr);
+        mapContents().saveTableColumnLayouts();
+        automationEvents().fireEvent("SaveDocument", nullptr, nullptr);
         // A save always writes a fresh storage file; it replaces the old one
         // only once both the storage and the XML were written.
         QDir().mkpath(UserTempFolder());
@@ -406,7 +408,7 @@ bool CKestrava3Doc::SaveModified()
 {
     auto& s = documentServices();
     if (s.saveEditsPrompt && !s.saveEditsPrompt(true)) return false;
-    if (s.editTables && s.editTables(2, true) < 0) return false;
+    if (tableContents().editTables(2, true) < 0) return false;
     return Document::SaveModified();
 }
 
@@ -419,8 +421,8 @@ bool CKestrava3Doc::CanCloseFrame(kv::framework::FrameWnd* frame)
 
 void CKestrava3Doc::OnCloseDocument()
 {
-    if (documentServices().fireEvent) documentServices().fireEvent("CloseDocument", nullptr, nullptr);
-    if (documentServices().documentClosing) documentServices().documentClosing();
+    automationEvents().fireEvent("CloseDocument", nullptr, nullptr);
+    automationEvents().documentClosing();
     DeleteContents();
 }
 

@@ -14,7 +14,9 @@
 #include "common/xml/XmlNodes.h"
 #include "document/CKestrava3Doc.h"
 #include "document/DocumentServices.h"
+#include "document/IAutomationEvents.h"
 #include "document/IFrameEditing.h"
+#include "document/IMapContents.h"
 #include "document/IMapViewEditTools.h"
 #include "document/MapPrintJob.h"
 #include "document/MapViewEventSink.h"
@@ -213,9 +215,9 @@ int CKestrava3View::AddMapFrame(IMap* map, bool newFrame)
     raw->ZoomExtents.setApplier([this, raw](const CZoomExtents::Entry& e) { applyHistoryEntry(raw, e); });
     auto& s = documentServices();
     if (newFrame) {
-        if (s.insertMapFrameNode) s.insertMapFrameNode(map);
+        mapContents().insertMapFrameNode(map);
         if (s.addMapFrameElement) s.addMapFrameElement(map);
-        if (s.fireEvent) s.fireEvent("MapFrameAdd", map, nullptr);
+        automationEvents().fireEvent("MapFrameAdd", map, nullptr);
         SetDocumentModified();
     }
     if (frameCount() == 1) pointExtentCommands(raw);
@@ -244,7 +246,7 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
     SyncActiveFrame(1);
     if (notify) {
         BroadcastToWindows(WM_KV_ACTIVE_MAP_CHANGING);
-        if (documentServices().fireEvent) documentServices().fireEvent("BeforeMapFrameActiveChanged", map, nullptr);
+        automationEvents().fireEvent("BeforeMapFrameActiveChanged", map, nullptr);
     }
     CMapFrameData* old = activeFrame_;
     if (old && old->IsEditing && documentServices().setStatusText) documentServices().setStatusText(QString());
@@ -268,7 +270,7 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
         controlDisplay_->setLabelPlacer(f->LabelPlacer.get());
     }
     setControlMap(f->Map.get());
-    if (documentServices().setContentsMap) documentServices().setContentsMap(cmdTarget_.get());
+    mapContents().setContentsMap(cmdTarget_.get());
     if (f->DisplayTransformation && documentServices().showCoordinateSystemName)
         documentServices().showCoordinateSystemName();
     SyncActiveFrame(0);
@@ -292,7 +294,7 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
         RefreshActiveView(0);
         UpdateScrollBars();
         BroadcastToWindows(WM_KV_ACTIVE_MAP_CHANGED);
-        if (documentServices().fireEvent) documentServices().fireEvent("MapFrameActiveChanged", map, nullptr);
+        automationEvents().fireEvent("MapFrameActiveChanged", map, nullptr);
         // A tool that the new frame does not allow (a zoom tool under a fixed
         // scale, say) is put down.
         const int tool = mapViewSettings().currentToolId;
@@ -319,13 +321,13 @@ int CKestrava3View::RemoveMapFrame(IMap* map)
     if (frames_[index]->IsEditing && !SaveEditsPrompt(map, nullptr, 1, 1, 0)) return -3;
     if (index == activeIndex_) ActivateMapFrame(frames_[index == 0 ? 1 : 0]->Map.get(), true);
     auto& s = documentServices();
-    if (s.deleteMapFrameNode) s.deleteMapFrameNode(map);
+    mapContents().deleteMapFrameNode(map);
     ComPtr<IMap> keep(map);
     frames_.erase(frames_.begin() + index);
     if (activeIndex_ > index) --activeIndex_;
     activeFrame_ = frames_[activeIndex_].get();
     if (s.removeMapFrameElement) s.removeMapFrameElement(keep.get());
-    if (s.fireEvent) s.fireEvent("MapFrameRemove", keep.get(), nullptr);
+    automationEvents().fireEvent("MapFrameRemove", keep.get(), nullptr);
     SetDocumentModified();
     return index;
 }
@@ -488,7 +490,7 @@ void CKestrava3View::ResetForNewDocument()
     if (m_pGeometryEditTool) m_pGeometryEditTool->setGeometry(nullptr);
     queuedLayers.clear();
     // A new document starts with empty contents; its map comes with the initial update.
-    if (documentServices().setContentsMap) documentServices().setContentsMap(nullptr);
+    mapContents().setContentsMap(nullptr);
     ResetMapFrames(-1);
     activeIndex_ = 0;
     if (auto t = displayTransformation()) {
@@ -521,6 +523,20 @@ std::string layerPath(IMapLayer* layer)
         if (auto src = kv::com::query<ILayerDataSource>(fl->featureClass().get())) return src->path();
     if (auto raster = kv::com::query<IRasterLayer>(layer)) return raster->path();
     return {};
+}
+
+// Clients hear of a layer added to or removed from a map: the active map's
+// event (event, then LayersChanged) only when it is the active map, the
+// event of any map (anyMapEvent, then LayersChanged2) always.
+void fireLayerEvents(bool activeMap, const char* event, const char* anyMapEvent, IMap* map, IMapLayer* layer)
+{
+    IAutomationEvents& events = automationEvents();
+    if (activeMap) {
+        events.fireEvent(event, map, layer);
+        events.fireEvent("LayersChanged", map, nullptr);
+    }
+    events.fireEvent(anyMapEvent, map, layer);
+    events.fireEvent("LayersChanged2", map, nullptr);
 }
 }  // namespace
 
@@ -572,18 +588,13 @@ void CKestrava3View::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* laye
                 }
             }
         }
-        if (!nested && s.fireEvent) {
-            if (activeFrame_ && activeFrame_->Map && kv::com::sameObject(activeFrame_->Map, ComPtr<IMap>(map))) {
-                s.fireEvent("LayerAdd", map, layer);
-                s.fireEvent("LayersChanged", map, nullptr);
-            }
-            s.fireEvent("LayerAdd2", map, layer);
-            s.fireEvent("LayersChanged2", map, nullptr);
-        }
+        if (!nested)
+            fireLayerEvents(activeFrame_ && activeFrame_->Map && kv::com::sameObject(activeFrame_->Map, ComPtr<IMap>(map)),
+                            "LayerAdd", "LayerAdd2", map, layer);
     }
     if (!nested) {
         timers_.SetTimer(kLayerChangeTimer, kTimerDelayMs);
-        if (s.contentsLayerAdded) s.contentsLayerAdded(map, group, layer);
+        mapContents().contentsLayerAdded(map, group, layer);
         SetDocumentModified();
     }
 }
@@ -591,17 +602,10 @@ void CKestrava3View::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* laye
 void CKestrava3View::OnLayerRemoved(IMap* map, ILayerGroup* group, IMapLayer* layer, bool nested)
 {
     ForgetFullExtent();
-    auto& s = documentServices();
-    if (!nested && s.contentsLayerDeleted) s.contentsLayerDeleted(map, group, layer);
+    if (!nested) mapContents().contentsLayerDeleted(map, group, layer);
     if (!movingLayers && !nested) {
-        if (s.fireEvent) {
-            if (activeFrame_ && activeFrame_->Map && kv::com::sameObject(activeFrame_->Map, ComPtr<IMap>(map))) {
-                s.fireEvent("LayerRemove", map, layer);
-                s.fireEvent("LayersChanged", map, nullptr);
-            }
-            s.fireEvent("LayerRemove2", map, layer);
-            s.fireEvent("LayersChanged2", map, nullptr);
-        }
+        fireLayerEvents(activeFrame_ && activeFrame_->Map && kv::com::sameObject(activeFrame_->Map, ComPtr<IMap>(map)),
+                        "LayerRemove", "LayerRemove2", map, layer);
         timers_.SetTimer(kSelectionCountTimer, kTimerDelayMs);
     }
     if (!nested) {
@@ -642,6 +646,6 @@ void CKestrava3View::OnTimer(int id)
     } else if (id == kDeferredWorkTimer) {
         // The layers the map contents removed go now, then clients hear of it.
         queuedLayers.clear();
-        if (documentServices().fireEvent) documentServices().fireEvent("LayersChanged", GetActiveMap().get(), nullptr);
+        automationEvents().fireEvent("LayersChanged", GetActiveMap().get(), nullptr);
     }
 }

@@ -1,6 +1,6 @@
 #include "document/DocumentEditEvents.h"
 
-#include "document/DocumentServices.h"
+#include "document/IAutomationEvents.h"
 
 DocumentEditEvents::DocumentEditEvents() : point_(kv::com::make<kv::com::ConnectionPoint<_IDocumentEditEvents>>()) {}
 
@@ -40,8 +40,6 @@ void DocumentEditEvents::fire(DISPID id, const char* name, IMap* map, IUnknown* 
         params.cArgs = static_cast<uint32_t>(argCount);
         sink->Invoke(id, IID{}, 0x409, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
     });
-    if (const auto& hook = documentServices().fireEvent) {
-        auto mapLayer = kv::com::query<IMapLayer>(layer);
-        hook(name, map, mapLayer.get());
-    }
+    auto mapLayer = kv::com::query<IMapLayer>(layer);
+    automationEvents().fireEvent(name, map, mapLayer.get());
 }

@@ -19,6 +19,8 @@
 #include "document/DocumentNetworkAccess.h"
 #include "document/DocumentServices.h"
 #include "document/FrameSnapTypes.h"
+#include "document/IMapContents.h"
+#include "document/ITableContents.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/Map.h"
 #include "engine/elements/GraphicsLayer.h"
@@ -283,9 +285,9 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path, QString* error)
     view_->SerializeMapFramesXml(AppendChildElement(d, "Maps"), false);
     auto& s = documentServices();
     XmlNode mc = AppendChildElement(d, "MapContent");
-    if (s.serializeCollapseState) s.serializeCollapseState(mc, false);
+    mapContents().serializeCollapseState(mc, false);
     XmlNode tc = AppendChildElement(d, "TableContent");
-    if (s.serializeTableSources) s.serializeTableSources(tc, false);
+    tableContents().serializeTableSources(tc, false);
     XmlNode layout = AppendChildElement(d, "Layout");
     if (s.serializeLayout) s.serializeLayout(layout, false);
     XmlNode tmpl = AppendChildElement(d, "Template");
@@ -529,14 +531,14 @@ void CKestrava3Doc::TakeDocumentContent(DocumentContent& c)
     }
     auto& s = documentServices();
     XmlNode mc = d.child("MapContent");
-    if (s.serializeCollapseState) s.serializeCollapseState(mc, true);
+    mapContents().serializeCollapseState(mc, true);
     XmlNode tc = d.child("TableContent");
-    if (s.serializeTableSources) {
+    {
         // Table paths resolve against the document's folder, as the layers' did.
         const XmlNode root = d.parent();
         const kv::persist::StoredPathScope paths(GetXmlAttributeText(root, "CurrentPath"),
                                                  GetXmlAttributeText(root, "DocumentPath"));
-        s.serializeTableSources(tc ? tc : mc, true);
+        tableContents().serializeTableSources(tc ? tc : mc, true);
     }
     if (s.serializeLayout) s.serializeLayout(d.child("Layout"), true);
     if (s.serializeWorkspaceState) s.serializeWorkspaceState(d.child("Template"), true);

@@ -14,7 +14,7 @@
 #include "document/CDlgNetworkConsent.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
+#include "document/ITableContents.h"
 #include "document/NetworkConsentStore.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IMapLayer.h"
@@ -218,8 +218,7 @@ LayerArray offlineLayers(const CKestrava3View& view)
 std::vector<ComPtr<ITableSource>> offlineTables()
 {
     std::vector<ComPtr<ITableSource>> out;
-    if (!documentServices().listedTableSources) return out;
-    for (const auto& listed : documentServices().listedTableSources()) {
+    for (const auto& listed : tableContents().listedTableSources()) {
         auto source = kv::com::query<ITableSource>(listed.get());
         const auto* stored = dynamic_cast<const kv::engine::TableSource*>(source.get());
         if (stored && !source->dataset() && kv::engine::waitsForNetworkLeave(stored->dataPath())) out.push_back(source);

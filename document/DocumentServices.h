@@ -1,6 +1,6 @@
 #pragma once
 // Calls the document and the map view make into subsystems that are built
-// elsewhere (contents panes, page layout, frame, editing, automation, user
+// elsewhere (contents panes, page layout, frame, editing, user
 // customisation). Each is empty until its subsystem registers it; an empty
 // hook means the subsystem is not there and its step is skipped.
 #include <QPoint>
@@ -24,36 +24,6 @@ class CGraphicTool;
 class CZoomExtents;
 
 struct DocumentServices {
-    // Map contents pane.
-    std::function<void(IMap*, ILayerGroup*, IMapLayer*)> contentsLayerAdded;
-    std::function<void(IMap*, ILayerGroup*, IMapLayer*)> contentsLayerDeleted;
-    std::function<void(XmlNode, bool loading)> serializeCollapseState;
-    std::function<void(XmlNode, bool loading)> serializeTableSources;
-    // Table contents pane: lists a stand-alone table (an ITableSource) that
-    // Add Data opened; false when a table of that name was listed already.
-    std::function<bool(IUnknown* tableSource)> insertTableSource;
-    // Table contents pane: empties the list of stand-alone tables.
-    std::function<void()> resetTableContents;
-    // Table contents pane: its stand-alone tables (table sources), in tree order.
-    std::function<std::vector<kv::com::ComPtr<IUnknown>>()> listedTableSources;
-    // The map contents pane's contents control and the table contents'
-    // table-source control, as automation clients reach them (none without
-    // the panes).
-    std::function<kv::com::ComPtr<IUnknown>()> contentsControl;
-    std::function<kv::com::ComPtr<IUnknown>()> tableSourceControl;
-    std::function<void(IMap*)> insertMapFrameNode;
-    std::function<void(IMap*)> deleteMapFrameNode;
-    std::function<void()> resetContents;
-    // The map view's command target (none: no map) is shown by the contents.
-    std::function<void(IUnknown*)> setContentsMap;
-    // Collapses again what the document recorded as collapsed.
-    std::function<void()> restoreContentsCollapseState;
-    // Off around bulk changes (loading, reset): the contents rebuild once.
-    std::function<void(bool)> contentsFollowLayers;
-    // True while a drag of the contents runs (its files are not added).
-    std::function<bool()> contentsDragInProgress;
-    // After a drawing: the contents follow the map scale.
-    std::function<void()> contentsMapScale;
     // Page layout.
     std::function<void(XmlNode, bool loading)> serializeLayout;
     std::function<void(IMap*)> addMapFrameElement;
@@ -87,9 +57,6 @@ struct DocumentServices {
     std::function<void(int x, int y, double mapX, double mapY)> showCursorCoordinates;
     // After each finished drawing (scale box, contents).
     std::function<void()> mapDrawn;
-    // After each finished drawing while a user tool written in Python is the
-    // current tool: its after-draw event.
-    std::function<void()> userToolAfterDraw;
     std::function<void(XmlNode, bool loading)> serializeWorkspaceState;
     // A new document: the frame takes the start-up template's look.
     std::function<void()> applyStartupTemplate;
@@ -133,35 +100,8 @@ struct DocumentServices {
     // before it leaves the map (the three flags of the view's prompt); false
     // when the user cancels.
     std::function<bool(IMap*, IMapLayer*, int, int, int)> saveLayerEditsPrompt;
-    // Map contents pane: every open table window of a layer stores its column
-    // layout with the layer (before the document is saved).
-    std::function<void()> saveTableColumnLayouts;
-    // Table contents pane: stand-alone table edit sessions (action 2 stops
-    // them, asking per table when ask is set); negative when the user cancels.
-    std::function<int(int action, bool ask)> editTables;
     // User customisation in the embedded storage's "Contents" stream.
     std::function<void(kv::storage::Archive&)> serializeUserCustomization;
-    // Automation events of the document and the map view ("OpenDocument",
-    // "LayerAdd2", ...); the arguments ride along as map and layer.
-    std::function<void(const char* event, IMap*, IMapLayer*)> fireEvent;
-    // The open document is reset or closed: what automation handed out of it goes.
-    std::function<void()> documentClosing;
-    // The document's DirtyArea event with the changed area.
-    std::function<void(IEnvelope*)> fireDirtyArea;
-    // The map view's mouse events for automation clients ("MouseDown",
-    // "MouseUp", "MouseMove"): button mask (1 left, 2 right, 4 middle), shift
-    // mask (1 Shift, 2 Ctrl) and the point in the control's pixels.
-    std::function<void(const char* event, int button, int shift, int x, int y)> fireMouseEvent;
-    // The current user tool written in Python hears the map's mouse and key
-    // events while the current tool id is its own: "MouseDown", "MouseUp",
-    // "MouseMove" (button 1 left, 2 right, 4 middle; shift 1 Shift, 2 Ctrl;
-    // pixel x and y; map x and y), "DblClick", "KeyDown" and "KeyUp" (key
-    // code in x). False when no user tool is current. The page layout hands
-    // the same events with page coordinates in its page unit.
-    std::function<bool(const char* event, int button, int shift, int x, int y, double mapX, double mapY)> userToolEvent;
-    // The map view's events with number arguments: "KeyDown" and "KeyUp" (key
-    // code, shift mask), "size" (width, height), "HScroll" and "VScroll" (position).
-    std::function<void(const char* event, std::vector<int> values)> fireValueEvent;
     // The identify pane works on this map and display (a map viewer's while
     // it is in use, else the active frame's).
     std::function<void(IMap*, IDisplay*)> setIdentifyMapAndDisplay;

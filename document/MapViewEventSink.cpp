@@ -6,7 +6,9 @@
 #include "document/CKestrava3View.h"
 #include "document/ViewEventControl.h"
 #include "document/DocumentServices.h"
+#include "document/IAutomationEvents.h"
 #include "document/IMapViewEditTools.h"
+#include "document/IUserToolEvents.h"
 #include "engine/control/Trackers.h"
 #include "engine/geometry/IGeometry.h"
 
@@ -14,7 +16,7 @@ namespace {
 
 void fireMouse(const char* event, int32_t button, int32_t shift, int32_t x, int32_t y)
 {
-    if (documentServices().fireMouseEvent) documentServices().fireMouseEvent(event, button, shift, x, y);
+    automationEvents().fireMouseEvent(event, button, shift, x, y);
 }
 
 // The user tool written in Python that is the current tool hears the event.
@@ -22,7 +24,7 @@ void toUserTool(const char* event, int32_t button, int32_t shift, int32_t x, int
 {
     const int id = mapViewSettings().currentToolId;
     if (id < kv::ids::ID_USER_COMMAND_FIRST || id >= kv::ids::ID_USER_COMMAND_LAST) return;
-    if (const auto& hook = documentServices().userToolEvent) hook(event, button, shift, x, y, mapX, mapY);
+    userToolEvents().userToolEvent(event, button, shift, x, y, mapX, mapY);
 }
 
 }  // namespace
@@ -96,7 +98,7 @@ void MapViewEventSink::onDoubleClick()
 {
     if (!view_) return;
     mapViewEditTools().toolDoubleClick();
-    if (documentServices().fireEvent) documentServices().fireEvent("DblClick", nullptr, nullptr);
+    automationEvents().fireEvent("DblClick", nullptr, nullptr);
     toUserTool("DblClick", 0, 0, 0, 0);
 }
 
@@ -106,7 +108,7 @@ void MapViewEventSink::onKeyDown(int32_t keyCode, int32_t shift)
     // The tools that take keys hear of them first; the view's keys follow.
     mapViewEditTools().toolKeyDown(keyCode, shift);
     view_->OnMapKeyDown(keyCode, shift);
-    if (documentServices().fireValueEvent) documentServices().fireValueEvent("KeyDown", {keyCode, shift});
+    automationEvents().fireValueEvent("KeyDown", {keyCode, shift});
     toUserTool("KeyDown", 0, shift, keyCode, 0);
 }
 
@@ -114,7 +116,7 @@ void MapViewEventSink::onKeyUp(int32_t keyCode, int32_t shift)
 {
     if (!view_) return;
     view_->OnMapKeyUp(keyCode, shift);
-    if (documentServices().fireValueEvent) documentServices().fireValueEvent("KeyUp", {keyCode, shift});
+    automationEvents().fireValueEvent("KeyUp", {keyCode, shift});
     toUserTool("KeyUp", 0, shift, keyCode, 0);
 }
 
@@ -122,14 +124,14 @@ void MapViewEventSink::onBeforeDraw()
 {
     if (!view_) return;
     view_->PrepareDraw();
-    if (documentServices().fireEvent) documentServices().fireEvent("DrawStarting", view_->controlMap().get(), nullptr);
+    automationEvents().fireEvent("DrawStarting", view_->controlMap().get(), nullptr);
 }
 
 void MapViewEventSink::onDrawCancelled()
 {
     if (!view_) return;
     ++view_->cancelledDraws_;
-    if (documentServices().fireEvent) documentServices().fireEvent("DrawCancelled", view_->controlMap().get(), nullptr);
+    automationEvents().fireEvent("DrawCancelled", view_->controlMap().get(), nullptr);
     view_->mapDrawn_ = true;
 }
 

@@ -14,6 +14,7 @@
 #include "document/CDlgChooseDataLayers.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
+#include "document/ITableContents.h"
 #include "document/SourceOpenedOnWorker.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
@@ -550,16 +551,17 @@ bool CKestrava3View::AddLayersFromDialog(ILayerGroup* group)
         tables.insert(tables.end(), data.tables.begin(), data.tables.end());
     }
     // Stand-alone tables go to the table contents, not into the map.
-    const auto& insertTable = documentServices().insertTableSource;
+    ITableContents& tableList = tableContents();
+    const bool listed = tableList.available();
     for (const auto& table : tables) {
-        if (!insertTable) {
+        if (!listed) {
             failures << QStringLiteral("%1: stand-alone tables are listed in the Table Source pane, which is not there.")
                             .arg(QString::fromStdString(kv::com::query<ITableSource>(table.get())->name()));
             continue;
         }
-        insertTable(table.get());
+        tableList.insertTableSource(table.get());
     }
-    if (!tables.empty() && insertTable) SetDocumentModified();
+    if (!tables.empty() && listed) SetDocumentModified();
     for (const auto& layer : newLayers) {
         layer->setVisible(mapViewSettings().newlyvisible != 0);
         AddLayerToMap(layer.get(), target.get());

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
+#include "document/IAutomationEvents.h"
 #include "engine/carto/IMap.h"
 #include "engine/elements/OutputDrawing.h"
 #include "engine/display/IDisplay.h"
@@ -136,5 +136,5 @@ void CKestrava3View::FireDirtyArea(IGeometry* geometry)
     } else {
         area = geometry->envelope();
     }
-    if (area && documentServices().fireDirtyArea) documentServices().fireDirtyArea(area.get());
+    if (area) automationEvents().fireDirtyArea(area.get());
 }

@@ -7,6 +7,8 @@
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
+#include "document/IAutomationEvents.h"
+#include "document/IUserToolEvents.h"
 #include "document/MapViewEventSink.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "resources/ids/Ids.h"
@@ -96,13 +98,13 @@ bool CKestrava3View::OnRightButtonRelease(QPoint devicePoint, qint64 nowMs)
     if (tooSoon) return false;
     setRightPressPoint(devicePoint);
     ShowContextMenu(devicePoint);
-    if (const auto& fire = documentServices().fireMouseEvent) fire("MouseUp", kButtonRight, 0, devicePoint.x(), devicePoint.y());
+    automationEvents().fireMouseEvent("MouseUp", kButtonRight, 0, devicePoint.x(), devicePoint.y());
     // A user tool written in Python hears of the release too.
     const int tool = mapViewSettings().currentToolId;
-    if (tool >= kv::ids::ID_USER_COMMAND_FIRST && tool < kv::ids::ID_USER_COMMAND_LAST && documentServices().userToolEvent) {
+    if (tool >= kv::ids::ID_USER_COMMAND_FIRST && tool < kv::ids::ID_USER_COMMAND_LAST) {
         auto t = displayTransformation();
         const WKSPoint p = t ? t->deviceToMap(devicePoint.x(), devicePoint.y()) : WKSPoint{0, 0};
-        documentServices().userToolEvent("MouseUp", kButtonRight, 0, devicePoint.x(), devicePoint.y(), p.x, p.y);
+        userToolEvents().userToolEvent("MouseUp", kButtonRight, 0, devicePoint.x(), devicePoint.y(), p.x, p.y);
     }
     return true;
 }

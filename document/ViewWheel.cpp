@@ -13,6 +13,9 @@
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
+#include "document/IAutomationEvents.h"
+#include "document/IMapContents.h"
+#include "document/IUserToolEvents.h"
 #include "document/SourceOpenedOnWorker.h"
 
 using kv::com::ComPtr;
@@ -191,7 +194,7 @@ void CKestrava3View::resizeEvent(QResizeEvent* e)
 {
     View::resizeEvent(e);
     OnSize();
-    if (documentServices().fireValueEvent) documentServices().fireValueEvent("size", {width(), height()});
+    automationEvents().fireValueEvent("size", {width(), height()});
 }
 
 void CKestrava3View::OnSize()
@@ -370,7 +373,7 @@ void CKestrava3View::OnScroll(bool vertical, int code, int trackPos)
         centre.x = e.minx + pos * mupp + (c->width() / 2) * mupp;
     scrollPos_[slot] = pos;
     PanToPoint(centre.x, centre.y);
-    if (documentServices().fireValueEvent) documentServices().fireValueEvent(vertical ? "VScroll" : "HScroll", {pos});
+    automationEvents().fireValueEvent(vertical ? "VScroll" : "HScroll", {pos});
 }
 
 void CKestrava3View::PrepareDraw()
@@ -489,15 +492,15 @@ void CKestrava3View::AfterDraw()
     UpdateScrollBars();
     if (documentServices().mapDrawn) documentServices().mapDrawn();
     if (const int tool = mapViewSettings().currentToolId;
-        tool >= kv::ids::ID_USER_COMMAND_FIRST && tool < kv::ids::ID_USER_COMMAND_LAST && documentServices().userToolAfterDraw)
-        documentServices().userToolAfterDraw();
-    if (documentServices().contentsMapScale) documentServices().contentsMapScale();
+        tool >= kv::ids::ID_USER_COMMAND_FIRST && tool < kv::ids::ID_USER_COMMAND_LAST)
+        userToolEvents().userToolAfterDraw();
+    mapContents().contentsMapScale();
     // The first drawing after a document was opened or made is part of the
     // opening: clients hear of the drawings after it.
     auto* d = document();
     if (d && d->firstDrawAfterLoad) d->firstDrawAfterLoad = false;
-    else if (documentServices().fireEvent)
-        documentServices().fireEvent("DrawFinished", controlMap_.get(), nullptr);
+    else
+        automationEvents().fireEvent("DrawFinished", controlMap_.get(), nullptr);
 }
 
 void CKestrava3View::OnMapWindowPainted()
@@ -505,7 +508,7 @@ void CKestrava3View::OnMapWindowPainted()
     // Before the first update, or while the control is still drawing, the
     // window shows no finished map yet.
     if (!initialUpdateDone_ || !mapDrawn_) return;
-    if (documentServices().fireEvent) documentServices().fireEvent("PaintFinished", nullptr, nullptr);
+    automationEvents().fireEvent("PaintFinished", nullptr, nullptr);
 }
 
 void CKestrava3View::OnInitialUpdate()
@@ -527,15 +530,14 @@ void CKestrava3View::OnInitialUpdate()
     for (auto& f : frames_) f->ZoomExtents.Restart();
     layoutChildren();
     UpdateScrollBars();
-    auto& s = documentServices();
-    if (s.setContentsMap) s.setContentsMap(cmdTarget_.get());
-    if (s.restoreContentsCollapseState) s.restoreContentsCollapseState();
+    mapContents().setContentsMap(cmdTarget_.get());
+    mapContents().restoreContentsCollapseState();
     initialUpdateDone_ = true;
     // The first call of the run sets the view up; every later one follows a
     // new or opened document, whose active map and layers its listeners learn.
     static bool firstInRun = true;
-    if (std::exchange(firstInRun, false) || !s.fireEvent) return;
+    if (std::exchange(firstInRun, false)) return;
     ComPtr<IMap> active = GetActiveMap();
-    s.fireEvent("MapFrameActiveChanged", active.get(), nullptr);
-    s.fireEvent("LayersChanged", active.get(), nullptr);
+    automationEvents().fireEvent("MapFrameActiveChanged", active.get(), nullptr);
+    automationEvents().fireEvent("LayersChanged", active.get(), nullptr);
 }

@@ -5,7 +5,7 @@
 
 #include "common/values/CoordinateText.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
+#include "document/IUserToolEvents.h"
 #include "engine/control/ICommands.h"
 #include "engine/control/VirtualKeys.h"
 #include "layout/CLayoutView.h"
@@ -16,7 +16,7 @@ namespace {
 bool userToolCurrent()
 {
     const int id = mapViewSettings().currentToolId;
-    return id >= kv::ids::ID_USER_COMMAND_FIRST && id < kv::ids::ID_USER_COMMAND_LAST && documentServices().userToolEvent;
+    return id >= kv::ids::ID_USER_COMMAND_FIRST && id < kv::ids::ID_USER_COMMAND_LAST;
 }
 
 int32_t shiftOf(Qt::KeyboardModifiers m)
@@ -38,12 +38,12 @@ bool CLayoutView::toUserTool(const char* event, const QMouseEvent* e)
     double x = 0, y = 0;
     if (!pagePointAt(at, x, y)) return false;
     const double perUnit = MillimetresPerPageUnit(pageUnit());
-    return documentServices().userToolEvent(event, button, shiftOf(e->modifiers()), at.x(), at.y(), x / perUnit,
-                                            y / perUnit);
+    return userToolEvents().userToolEvent(event, button, shiftOf(e->modifiers()), at.x(), at.y(), x / perUnit,
+                                          y / perUnit);
 }
 
 bool CLayoutView::toUserToolKey(const char* event, const QKeyEvent* e)
 {
     if (!userToolCurrent()) return false;
-    return documentServices().userToolEvent(event, 0, shiftOf(e->modifiers()), kv::engine::virtualKeyOf(e), 0, 0, 0);
+    return userToolEvents().userToolEvent(event, 0, shiftOf(e->modifiers()), kv::engine::virtualKeyOf(e), 0, 0, 0);
 }

@@ -1,6 +1,6 @@
 // Puts the table contents pane into the main frame's "Table Source" pane when
-// the frame is made, routes the frame's table commands to it, and hands the
-// document the pane's services (its stored list, reset, stopping edits).
+// the frame is made and routes the frame's table commands to it; the document
+// reaches the pane through the table contents installed when the program starts.
 #include <QDockWidget>
 #include <QPointer>
 
@@ -8,7 +8,6 @@
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3Doc.h"
-#include "document/DocumentServices.h"
 #include "engine/sources/IJoins.h"
 #include "engine/sources/IRelates.h"
 #include "panes/CDlgJoin.h"
@@ -16,6 +15,7 @@
 #include "panes/TreeFunctions.h"
 #include "panes/CWorkSpaceTableBar.h"
 #include "panes/InstallPanes.h"
+#include "panes/PaneTableContents.h"
 #include "resources/ids/Ids.h"
 
 namespace kv::panes {
@@ -25,6 +25,13 @@ QPointer<CWorkSpaceTableBar>& tableContentsPane()
 {
     static QPointer<CWorkSpaceTableBar> pane;
     return pane;
+}
+
+// What the document reaches of the pane.
+PaneTableContents& paneTableContents()
+{
+    static PaneTableContents contents;
+    return contents;
 }
 
 std::vector<kv::com::ComPtr<ITableSource>> listedTables()
@@ -47,6 +54,7 @@ void installTableContentsPane(CMainFrame& frame)
     auto* pane = CreateDockedPane<CWorkSpaceTableBar>(frame, kv::ids::ID_PANE_TABLE_CONTENTS);
     if (!pane) return;
     tableContentsPane() = pane;
+    paneTableContents().setPane(pane);
     pane->tree()->hooks.unopenedTable = &noteUnopenedTable;
 
     // The frame's add-table command and the tables' editing commands are the pane's.
@@ -60,30 +68,6 @@ void installTableContentsPane(CMainFrame& frame)
         });
     }
 
-    DocumentServices& s = documentServices();
-    s.serializeTableSources = [](XmlNode element, bool loading) {
-        if (tableContentsPane()) tableContentsPane()->tree()->SerializeTableSources(element, loading);
-    };
-    s.resetTableContents = [] {
-        if (tableContentsPane()) tableContentsPane()->ResetContents();
-    };
-    s.insertTableSource = [](IUnknown* source) {
-        return tableContentsPane() && tableContentsPane()->tree()->InsertTableSource(source, true) != nullptr;
-    };
-    s.tableSourceControl = [] {
-        return tableContentsPane() ? tableContentsPane()->tree()->GetTableSourceControl() : kv::com::ComPtr<IUnknown>();
-    };
-    s.listedTableSources = [] {
-        std::vector<kv::com::ComPtr<IUnknown>> out;
-        for (const auto& table : listedTables()) out.push_back(table.query<IUnknown>());
-        return out;
-    };
-    // The document's closing check stops the edits as the command does, so
-    // the flag follows the sessions it ends.
-    s.editTables = [](int action, bool ask) {
-        if (!tableContentsPane()) return 0;
-        return action == 2 && ask ? tableContentsPane()->OnStopEditing() : tableContentsPane()->EditTables(action, ask);
-    };
     // Joins and relates are made with the tables of the table contents.
     kv::engine::joinBuilderUi() = [](IUnknown* item, IUnknown*) -> kv::com::ComPtr<IJoin> {
         return CDlgJoin::BuildJoin(item, listedTables(), tableContentsPane());
@@ -95,18 +79,13 @@ void installTableContentsPane(CMainFrame& frame)
 
 void removeTableContentsPane(CMainFrame&)
 {
-    DocumentServices& s = documentServices();
-    s.serializeTableSources = nullptr;
-    s.resetTableContents = nullptr;
-    s.insertTableSource = nullptr;
-    s.listedTableSources = nullptr;
-    s.tableSourceControl = nullptr;
-    s.editTables = nullptr;
+    paneTableContents().setPane(nullptr);
     kv::engine::joinBuilderUi() = nullptr;
     kv::engine::relateBuilderUi() = nullptr;
 }
 
 const bool tableContentsPaneRegistered = [] {
+    tableContentsSlot().install(paneTableContents());
     framePanes().created.push_back(&installTableContentsPane);
     framePanes().destroyed.push_back(&removeTableContentsPane);
     return true;

@@ -3,7 +3,7 @@
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
+#include "document/ITableContents.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -17,8 +17,7 @@ void runAddXYData(CKestrava3View* view)
     if (!view) return;
     kv::com::ComPtr<IMap> map = view->GetActiveMap();
     if (!map) return;
-    const auto& listed = documentServices().listedTableSources;
-    CDlgAddXY dialog(listed ? listed() : std::vector<kv::com::ComPtr<IUnknown>>{}, map.get(), view);
+    CDlgAddXY dialog(tableContents().listedTableSources(), map.get(), view);
     if (dialog.DoModal() != kv::framework::IDOK || dialog.outputPath().isEmpty()) return;
     OfferOutputToMap(view, map.get(), dialog.outputPath());
 }

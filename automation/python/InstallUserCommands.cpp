@@ -7,14 +7,11 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QRegularExpression>
-#include <QTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
-#include <string_view>
 
 #include "app/AppStrings.h"
 #include "app/CKestrava3App.h"
@@ -22,12 +19,12 @@
 #include "app/FramePanes.h"
 #include "app/UserCommands.h"
 #include "app/UserControls.h"
+#include "automation/python/PythonUserTools.h"
 #include "automation/python/ScriptEditor.h"
 #include "automation/python/UserScriptRun.h"
 #include "app/PlaceholderViews.h"
 #include "document/CKestrava3View.h"
 #include "engine/control/IMapCtrl.h"
-#include "document/DocumentServices.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/UiSeam.h"
@@ -111,36 +108,6 @@ void selectUserTool(CMainFrame& frame, CKvCustTool& tool, int id)
     else cursorWindow->setCursor(viewCursor);
 }
 
-// Whether the class of the tool has an after-draw event.
-bool hasAfterDraw(const CKvCustBase& tool)
-{
-    static const QRegularExpression method(QStringLiteral("^[ \\t]+def[ \\t]+onAfterDraw[ \\t]*\\("),
-                                           QRegularExpression::MultilineOption);
-    return method.match(tool.scriptText()).hasMatch();
-}
-
-// The current user tool's after-draw event: run once the drawing is over
-// (its Python may itself ask for a drawing, or ask the user about trust),
-// once for drawings that follow each other before it ran.
-void afterDraw(CMainFrame& frame)
-{
-    static bool pending = false;
-    auto* tool = dynamic_cast<CKvCustTool*>(FindUserCommand(mapViewSettings().currentToolId));
-    if (pending || !tool || !hasAfterDraw(*tool)) return;
-    pending = true;
-    const int id = tool->m_id;
-    QTimer::singleShot(0, &frame, [id] {
-        pending = false;
-        if (mapViewSettings().currentToolId != id) return;
-        auto* current = dynamic_cast<CKvCustTool*>(FindUserCommand(id));
-        if (!current) return;
-        UserScriptEvent drawn;
-        drawn.call = QStringLiteral("onAfterDraw()");
-        drawn.userAsked = false;
-        RunUserScriptEvent(*current, drawn);
-    });
-}
-
 void onUserCommand(CMainFrame& frame, int id)
 {
     CKvCustBase* command = FindUserCommand(id);
@@ -216,6 +183,13 @@ private:
     CMainFrame& frame_;
 };
 
+// The user tools the map view and the page layout hand their events to.
+PythonUserTools& pythonUserTools()
+{
+    static PythonUserTools tools;
+    return tools;
+}
+
 void installUserCommands(CMainFrame& frame)
 {
     CMainFrame* f = &frame;
@@ -226,31 +200,16 @@ void installUserCommands(CMainFrame& frame)
     frame.onUpdateRange(kFirstUserCommandId, kLastUserCommandId, &onUpdateUserCommand);
     frame.onCommand(kv::ids::ID_EDIT_BUTTON_SOURCE, [f] { onEditButtonSource(*f); });
     qApp->installEventFilter(new UserControlMenuFilter(frame));
-    documentServices().userToolEvent = [](const char* event, int button, int shift, int x, int y, double mapX,
-                                          double mapY) {
-        auto* tool = dynamic_cast<CKvCustTool*>(FindUserCommand(mapViewSettings().currentToolId));
-        if (!tool) return false;
-        CurrentUserTool() = tool;
-        // A press may ask about a refused document script again; the moves
-        // and keys that follow stay refused.
-        for (const QString& call : UserToolCalls(event, button, shift, x, y, mapX, mapY)) {
-            UserScriptEvent e;
-            e.call = call;
-            e.userAsked = std::string_view(event) == "MouseDown";
-            if (!RunUserScriptEvent(*tool, e).ran) break;
-        }
-        return true;
-    };
-    documentServices().userToolAfterDraw = [f] { afterDraw(*f); };
+    pythonUserTools().setFrame(f);
 }
 
 const bool userCommandsRegistered = [] {
+    userToolEventsSlot().install(pythonUserTools());
     framePanes().created.push_back(&installUserCommands);
     framePanes().destroyed.push_back([](CMainFrame&) {
         CurrentUserTool() = nullptr;
         UserScriptRunner() = nullptr;
-        documentServices().userToolEvent = nullptr;
-        documentServices().userToolAfterDraw = nullptr;
+        pythonUserTools().setFrame(nullptr);
     });
     return true;
 }();

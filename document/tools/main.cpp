@@ -5,7 +5,11 @@
 #include <QTextStream>
 
 #include "document/SampleDocument.h"
+#include "document/WithoutAutomationEvents.h"
 #include "document/WithoutEditing.h"
+#include "document/WithoutMapContents.h"
+#include "document/WithoutTableContents.h"
+#include "document/WithoutUserTools.h"
 #include "platform/framework/CharacterLocale.h"
 
 int main(int argc, char** argv)
@@ -19,6 +23,17 @@ int main(int argc, char** argv)
     static WithoutEditing noEditing;
     frameEditingSlot().install(noEditing);
     mapViewEditToolsSlot().install(noEditing);
+    // Nor automation: no client hears the document's events, no user tool
+    // written in Python is current.
+    static WithoutAutomationEvents noAutomation;
+    automationEventsSlot().install(noAutomation);
+    static WithoutUserTools noUserTools;
+    userToolEventsSlot().install(noUserTools);
+    // Nor the panes: no contents follow the sample's maps and tables.
+    static WithoutMapContents noMapContents;
+    mapContentsSlot().install(noMapContents);
+    static WithoutTableContents noTableContents;
+    tableContentsSlot().install(noTableContents);
     QString data = qEnvironmentVariable("KESTRAVA_DATA");
     if (data.isEmpty()) data = QDir::home().filePath(".cache/kestrava/sample-data");
     const QString samples = QDir(data).filePath("samples");

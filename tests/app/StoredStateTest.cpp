@@ -9,7 +9,6 @@
 #include "common/geometry/SpatialReferenceText.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
 #include "document/SampleDocument.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/geometry/Geometries.h"
@@ -17,6 +16,7 @@
 #include "platform/com/Activation.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/ShownProgram.h"
+#include "tests/support/HeardAutomationEvents.h"
 
 using kv::com::ComPtr;
 
@@ -40,7 +40,6 @@ struct StoredState : AppTest {
     }
     void TearDown() override
     {
-        documentServices().fireEvent = nullptr;
         doc->SetModifiedFlag(false);
         program.app.reset();
         AppTest::TearDown();
@@ -157,7 +156,8 @@ TEST_F(StoredState, TheFirstDrawingAfterOpeningIsNotReportedAsFinished)
 {
     addWorld();
     int finished = 0;
-    documentServices().fireEvent = [&](const char* event, IMap*, IMapLayer*) {
+    kv::test::HeardAutomationEvents automation;
+    automation.onEvent = [&](const char* event, IMap*, IMapLayer*) {
         if (std::string(event) == "DrawFinished") ++finished;
     };
     reopen("first-draw.kvd");

@@ -12,6 +12,7 @@
 #include "app/CMainFrame.h"
 #include "document/CKestrava3Doc.h"
 #include "document/DocumentServices.h"
+#include "document/WithoutTableContents.h"
 #include "platform/framework/CommandRouter.h"
 #include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
@@ -244,6 +245,11 @@ TEST_F(AppTest, CancelledEditPromptsStopTheActionBeforeTheDocumentIsAsked)
     ASSERT_TRUE(doc);
     doc->SetModifiedFlag(true);
     DocumentServices& s = documentServices();
+    struct TablesOfTheCase : WithoutTableContents {
+        std::function<int(int, bool)> edit;
+        int editTables(int action, bool ask) override { return edit(action, ask); }
+    } tables;
+    const kv::framework::ScopedInterface<ITableContents> tablesInPlace(tableContentsSlot(), tables);
     struct Case {
         bool editsGoOn;
         int tables;
@@ -256,7 +262,7 @@ TEST_F(AppTest, CancelledEditPromptsStopTheActionBeforeTheDocumentIsAsked)
             calls.push_back("edits");
             return c.editsGoOn;
         };
-        s.editTables = [&](int action, bool ask) {
+        tables.edit = [&](int action, bool ask) {
             EXPECT_EQ(action, 2);
             EXPECT_TRUE(ask);
             calls.push_back("tables");
@@ -272,7 +278,6 @@ TEST_F(AppTest, CancelledEditPromptsStopTheActionBeforeTheDocumentIsAsked)
         EXPECT_TRUE(doc->IsModified());
     }
     s.saveEditsPrompt = {};
-    s.editTables = {};
     doc->SetModifiedFlag(false);
     app.ExitInstance();
 }

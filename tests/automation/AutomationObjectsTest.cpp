@@ -17,8 +17,8 @@
 #include "automation/CKvLegend.h"
 #include "automation/CKvSysCommand.h"
 #include "automation/InstallAutomation.h"
+#include "automation/ProgramEvents.h"
 #include "automation/ObjectFaces.h"
-#include "document/DocumentServices.h"
 #include "engine/control/IMapCtrl.h"
 #include "platform/com/ComError.h"
 #include "document/EventSink.h"
@@ -60,16 +60,15 @@ struct AutomationFixture : kv::test::ShownViewFixture {
     {
         ShownViewFixture::SetUp();
         objects.setDocumentSource([this] { return doc.get(); });
-        keptFireEvent = documentServices().fireEvent;
     }
-    void TearDown() override
-    {
-        // Tests point the document's events at this fixture's objects; the
-        // next test must not reach them once they are gone.
-        documentServices().fireEvent = keptFireEvent;
-        ShownViewFixture::TearDown();
-    }
-    std::function<void(const char*, IMap*, IMapLayer*)> keptFireEvent;
+    // While it lives the document's events go to this fixture's objects
+    // instead of the program's (the other automation events still go there).
+    struct EventsToFixture : kv::automation::ProgramEvents {
+        explicit EventsToFixture(AutomationObjects& o) : objects(o) {}
+        void fireEvent(const char* e, IMap* m, IMapLayer* l) override { objects.fire(e, m, l); }
+        AutomationObjects& objects;
+        kv::framework::ScopedInterface<IAutomationEvents> installed{automationEventsSlot(), *this};
+    };
     CMapFrameData& activeFrame() { return *view->GetMapFrame(view->activeIndex()); }
     ComPtr<IDispatch> frameObject(int index) { return get(objects.mapViewObject().get(), "MapFrameData", {Variant(index)}).dispatchValue(); }
 };
@@ -144,7 +143,7 @@ TEST_F(AutomationFixture, SaveAsTakesThePathOnlyWhenTheFileWasWritten)
     uint32_t cookie = 0;
     ASSERT_EQ(d->events().Advise(sink->identity(), &cookie), S_OK);
     installAutomation();
-    documentServices().fireEvent = [this](const char* e, IMap* m, IMapLayer* l) { objects.fire(e, m, l); };
+    const EventsToFixture toFixture(objects);
 
     EXCEPINFO info;
     const QString missingFolder = dir.path() + QStringLiteral("/no/such/folder/a.kvd");
@@ -166,7 +165,6 @@ TEST_F(AutomationFixture, SaveAsTakesThePathOnlyWhenTheFileWasWritten)
     EXPECT_EQ(saves, 1);
     EXPECT_TRUE(app.recentFileList()->files().isEmpty()) << app.recentFileList()->files().join(u' ').toStdString();
     d->events().Unadvise(cookie);
-    documentServices().fireEvent = nullptr;
 }
 
 TEST_F(AutomationFixture, FrameAccessorsKeepToTheirBounds)
@@ -316,7 +314,7 @@ TEST_F(AutomationFixture, BeforeExitCancelIsTheLastSinksWord)
 TEST_F(AutomationFixture, LayersAddedToAnInactiveFrameTellOnlyTheAnyFrameEvents)
 {
     installAutomation();
-    documentServices().fireEvent = [this](const char* e, IMap* m, IMapLayer* l) { objects.fire(e, m, l); };
+    const EventsToFixture toFixture(objects);
     std::vector<DISPID> got;
     auto sink = kv::com::make<ViewSink>();
     sink->onCall = [&](DISPID id, DISPPARAMS*) { got.push_back(id); };
@@ -336,7 +334,6 @@ TEST_F(AutomationFixture, LayersAddedToAnInactiveFrameTellOnlyTheAnyFrameEvents)
         R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[3,4]}}]})")).query<IMapLayer>().get());
     EXPECT_EQ(got, (std::vector<DISPID>{13, 15, 22, 24}));
     objects.mapViewObject()->events().Unadvise(cookie);
-    documentServices().fireEvent = nullptr;
 }
 
 }  // namespace
@@ -600,7 +597,7 @@ const char* const kOnePoint =
 TEST_F(AutomationFixture, AddLayerPutsAClientsLayerIntoTheActiveMapAndTellsTheView)
 {
     installAutomation();
-    documentServices().fireEvent = [this](const char* e, IMap* m, IMapLayer* l) { objects.fire(e, m, l); };
+    const EventsToFixture toFixture(objects);
     std::vector<DISPID> got;
     std::string addedName;
     auto sink = kv::com::make<ViewSink>();
@@ -646,7 +643,6 @@ TEST_F(AutomationFixture, AddLayerPutsAClientsLayerIntoTheActiveMapAndTellsTheVi
     }
     EXPECT_EQ(layers->count(), before + 1);
     objects.mapViewObject()->events().Unadvise(cookie);
-    documentServices().fireEvent = nullptr;
 }
 
 TEST_F(AutomationFixture, FixedEnvelopeKeepsACopyOfTheClientsEnvelope)

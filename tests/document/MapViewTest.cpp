@@ -13,7 +13,6 @@
 #include "document/CCommandImpl.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
 #include "document/DocumentWiring.h"
 #include "document/ScaleText.h"
 #include "engine/control/MapCtrlEventSink.h"
@@ -24,6 +23,7 @@
 #include "resources/ids/Ids.h"
 #include "tests/document/DocumentFixtures.h"
 #include "tests/document/PrintedMapSupport.h"
+#include "tests/support/HeardAutomationEvents.h"
 #include "tests/support/PdfPicture.h"
 #include "tests/support/TestSupport.h"
 
@@ -431,8 +431,8 @@ TEST_F(ViewFixture, MouseEventsReachAutomationClientsAndAMiddleDragOnlyItsPress)
 {
     addWorld();
     std::vector<std::string> heard;
-    auto& services = documentServices();
-    services.fireMouseEvent = [&](const char* event, int button, int, int x, int y) {
+    kv::test::HeardAutomationEvents automation;
+    automation.onMouse = [&](const char* event, int button, int, int x, int y) {
         heard.push_back(std::string(event) + " " + std::to_string(button) + " " + std::to_string(x) + "," +
                         std::to_string(y));
     };
@@ -445,7 +445,7 @@ TEST_F(ViewFixture, MouseEventsReachAutomationClientsAndAMiddleDragOnlyItsPress)
         QCoreApplication::sendEvent(w, &press);
         QCoreApplication::processEvents();
     }
-    services.fireMouseEvent = nullptr;
+    automation.onMouse = nullptr;
     const std::vector<std::string> expected = {"MouseDown 1 50,60", "MouseUp 1 70,80", "MouseDown 2 50,60",
                                                "MouseUp 2 70,80", "MouseDown 4 50,60"};
     std::vector<std::string> pressesAndReleases;
@@ -457,8 +457,8 @@ TEST_F(ViewFixture, MouseEventsReachAutomationClientsAndAMiddleDragOnlyItsPress)
 TEST_F(ViewFixture, APaintOfTheFinishedMapTellsAutomationClients)
 {
     int painted = 0;
-    auto& services = documentServices();
-    services.fireEvent = [&](const char* event, IMap*, IMapLayer*) {
+    kv::test::HeardAutomationEvents automation;
+    automation.onEvent = [&](const char* event, IMap*, IMapLayer*) {
         if (std::string(event) == "PaintFinished") ++painted;
     };
     addWorld();
@@ -475,7 +475,6 @@ TEST_F(ViewFixture, APaintOfTheFinishedMapTellsAutomationClients)
     view->PrepareDraw();
     view->mapControl()->widget()->repaint();
     EXPECT_EQ(painted, before + 1);
-    services.fireEvent = nullptr;
 }
 
 // The view carries one geometry editor for its life; a new document empties

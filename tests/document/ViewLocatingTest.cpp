@@ -19,6 +19,7 @@
 #include "platform/com/Activation.h"
 #include "resources/ids/Ids.h"
 #include "tests/document/DocumentFixtures.h"
+#include "tests/support/HeardAutomationEvents.h"
 
 using kv::com::ComPtr;
 
@@ -40,8 +41,6 @@ struct ViewLocating : kv::test::ShownViewFixture {
         documentServices().updateLayoutMapFrame = nullptr;
         documentServices().refreshLayout = nullptr;
         documentServices().setStatusText = nullptr;
-        documentServices().fireEvent = nullptr;
-        documentServices().fireMouseEvent = nullptr;
         documentServices().showMapContextMenu = nullptr;
         documentServices().setIdentifyMapAndDisplay = nullptr;
         ShownViewFixture::TearDown();
@@ -146,7 +145,8 @@ TEST_F(ViewLocating, TenSelectionChangesGiveOneStatusUpdateAndNoneClearsIt)
 TEST_F(ViewLocating, TheContentsHandOverRemovedLayersThatGoWithOneLayersChanged)
 {
     std::vector<std::string> events;
-    documentServices().fireEvent = [&](const char* e, IMap*, IMapLayer*) { events.emplace_back(e); };
+    kv::test::HeardAutomationEvents automation;
+    automation.onEvent = [&](const char* e, IMap*, IMapLayer*) { events.emplace_back(e); };
     auto gone = kv::test::squaresLayer("gone", {{0, 0, 1}});
     IFeatureLayer* raw = gone.get();
     raw->AddRef();
@@ -167,7 +167,8 @@ TEST_F(ViewLocating, TwoRightClicksFourHundredMillisecondsApartOpenOneMenu)
     std::vector<std::string> heard;
     auto& s = documentServices();
     s.showMapContextMenu = [&](const QPoint&, int) { ++menus; };
-    s.fireMouseEvent = [&](const char* e, int button, int shift, int x, int y) {
+    kv::test::HeardAutomationEvents automation;
+    automation.onMouse = [&](const char* e, int button, int shift, int x, int y) {
         heard.push_back(std::string(e) + " " + std::to_string(button) + " " + std::to_string(shift) + " " +
                         std::to_string(x) + "," + std::to_string(y));
     };

@@ -6,11 +6,11 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include "document/DocumentServices.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/geometry/Geometries.h"
 #include "resources/ids/Ids.h"
 #include "tests/document/DocumentFixtures.h"
+#include "tests/support/HeardAutomationEvents.h"
 
 using kv::com::ComPtr;
 
@@ -84,11 +84,13 @@ TEST_F(ViewMapImage, ArrowsAndDirtyAreas)
 
     // A point reports a box of 6 pixels around it; another shape its envelope.
     std::vector<WKSEnvelope> reported;
-    documentServices().fireDirtyArea = [&](IEnvelope* e) { reported.push_back(e->extent2D()); };
-    view->FireDirtyArea(kv::engine::makePoint(1, 2).get());
-    view->FireDirtyArea(kv::engine::makeEnvelope(1, 2, 3, 4).query<IGeometry>().get());
-    view->FireDirtyArea(nullptr);
-    documentServices().fireDirtyArea = nullptr;
+    {
+        kv::test::HeardAutomationEvents automation;
+        automation.onDirtyArea = [&](IEnvelope* e) { reported.push_back(e->extent2D()); };
+        view->FireDirtyArea(kv::engine::makePoint(1, 2).get());
+        view->FireDirtyArea(kv::engine::makeEnvelope(1, 2, 3, 4).query<IGeometry>().get());
+        view->FireDirtyArea(nullptr);
+    }
     ASSERT_EQ(reported.size(), 2u);
     const double pixel = view->displayTransformation()->mapUnitsPerPixel();
     EXPECT_NEAR(reported[0].maxx - reported[0].minx, 6 * pixel, pixel * 0.01);

@@ -10,7 +10,6 @@
 #include <functional>
 #include <optional>
 
-#include "document/DocumentServices.h"
 #include "editing/CEditList.h"
 #include "editing/CVertexWnd.h"
 #include "editing/EditPanes.h"
@@ -24,6 +23,7 @@
 #include "platform/com/Activation.h"
 #include "platform/framework/ControlId.h"
 #include "tests/editing/EditSessionFixture.h"
+#include "tests/support/HeardAutomationEvents.h"
 
 using kv::com::ComPtr;
 using namespace kv::ids;
@@ -43,12 +43,10 @@ protected:
         ASSERT_TRUE(frame()->IsEditing);
         program.view->ZoomToExtent({0, 0, 600, 400}, false);
         savedTool = mapViewSettings().currentToolId;
-        keptMouseEvents = documentServices().fireMouseEvent;
         mapViewSettings().currentToolId = ID_EDITOR_SKETCH_TOOL;
     }
     void TearDown() override
     {
-        documentServices().fireMouseEvent = keptMouseEvents;
         onPress = nullptr;
         mapViewSettings().currentToolId = savedTool;
         program.view->m_pCurrentEditTool = nullptr;
@@ -118,7 +116,7 @@ protected:
     std::function<void()> onPress;
     void listenForPresses()
     {
-        documentServices().fireMouseEvent = [this](const char* event, int button, int shift, int x, int y) {
+        automation.onMouse = [this](const char* event, int button, int shift, int x, int y) {
             if (std::string(event) != "MouseDown") return;
             presses.push_back(std::to_string(button) + "/" + std::to_string(shift) + " " + std::to_string(x) + "," + std::to_string(y));
             if (onPress) onPress();
@@ -158,7 +156,7 @@ protected:
 
     Layer layer;
     int savedTool = 0;
-    std::function<void(const char*, int, int, int, int)> keptMouseEvents;
+    kv::test::HeardAutomationEvents automation;
 };
 
 }  // namespace

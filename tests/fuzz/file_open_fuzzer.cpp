@@ -12,6 +12,8 @@
 #include <filesystem>
 
 #include "document/DocumentServices.h"
+#include "document/IMapContents.h"
+#include "document/ITableContents.h"
 #include "resources/ids/Ids.h"
 #include "tests/fuzz/FuzzProgram.h"
 
@@ -25,8 +27,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     // The parts of a document this harness is for are read only when the
     // program installed their readers.
     const DocumentServices& s = documentServices();
-    if (!s.serializeLayout || !s.serializeWorkspaceState || !s.serializeCollapseState || !s.serializeTableSources ||
-        !s.resetTableContents)
+    if (!s.serializeLayout || !s.serializeWorkspaceState || !mapContentsSlot().installed() ||
+        !tableContentsSlot().installed())
         std::abort();
     // Layers of the seed documents name these small files beside the document.
     kv::fuzz::copyIntoScratch(KV_FUZZ_DATA);

@@ -21,7 +21,7 @@
 #include "app/CMainFrame.h"
 #include "document/CKestrava3Doc.h"
 #include "document/DocumentNetworkAccess.h"
-#include "document/DocumentServices.h"
+#include "document/ITableContents.h"
 #include "engine/control/ITableSourceControl.h"
 #include "engine/formats/DataFormats.h"
 #include "engine/data/IFeature.h"
@@ -603,7 +603,7 @@ TEST_F(TableContentsTest, ATableKeptOfflineIsReadOnceTheUserAllowsItsPlace)
         return answer;
     });
     auto onlyTable = [] {
-        const auto listed = documentServices().listedTableSources();
+        const auto listed = tableContents().listedTableSources();
         return listed.size() == 1 ? kv::com::query<ITableSource>(listed.front().get()) : ComPtr<ITableSource>();
     };
     ASSERT_TRUE(program.app->OpenDocumentFile(path));

@@ -16,6 +16,7 @@
 #include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/ShownProgram.h"
+#include "tests/support/HeardAutomationEvents.h"
 #include "windows/CDlgMapViewer.h"
 #include "windows/CDlgMeasure.h"
 
@@ -262,7 +263,8 @@ TEST_F(MapViewer, TheMapViewHandlesTheMouseOfTheViewerInUseOnTheViewersMap)
     DocumentServices& services = documentServices();
     const auto frameMenu = services.showMapContextMenu;
     std::vector<std::string> heard;
-    services.fireMouseEvent = [&](const char* event, int button, int, int x, int y) {
+    kv::test::HeardAutomationEvents automation;
+    automation.onMouse = [&](const char* event, int button, int, int x, int y) {
         heard.push_back(std::string(event) + " " + std::to_string(button) + " " + std::to_string(x) + "," + std::to_string(y));
     };
     QPoint menuAt;
@@ -323,7 +325,7 @@ TEST_F(MapViewer, TheMapViewHandlesTheMouseOfTheViewerInUseOnTheViewersMap)
     send(QEvent::MouseButtonRelease, {70, 80}, Qt::LeftButton);
     EXPECT_EQ(heard, (std::vector<std::string>{"MouseMove 0 70,80", "MouseDown 1 70,80", "MouseUp 1 70,80"}));
 
-    services.fireMouseEvent = nullptr;
+    automation.onMouse = nullptr;
     services.showMapContextMenu = frameMenu;
     viewer->OnActivate(0);
     expectSameBounds(mainTransformation()->visibleBounds(), mainBounds, "the viewer's mouse");
