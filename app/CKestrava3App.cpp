@@ -20,7 +20,7 @@
 #include "app/AppStrings.h"
 #include "app/BarRegistryKeys.h"
 #include "app/CAboutDlg.h"
-#include "app/AutomationHooks.h"
+#include "app/IAutomationServer.h"
 #include "app/CKvApp.h"
 #include "app/CKvDocManager.h"
 #include "app/CMainFrame.h"
@@ -659,7 +659,7 @@ bool CKestrava3App::InitInstance()
     if (cmdInfo_.embedding || cmdInfo_.automation) {
         automationStart_ = true;
         QString why;
-        if (automationHooks().start && !automationHooks().start(true, &why)) {
+        if (!automationServer().start(true, &why)) {
             tellCommandLine(QStringLiteral("The automation server could not start: %1").arg(why));
             exitCode_ = 1;
             return false;
@@ -673,7 +673,7 @@ bool CKestrava3App::InitInstance()
         UpdateRegistryAppId(reg);
         RegisterServer(reg);
         QString why;
-        if (automationHooks().registerServer && !automationHooks().registerServer(reg, &why)) {
+        if (!automationServer().registerServer(reg, &why)) {
             tellCommandLine(why);
             exitCode_ = 1;
         }
@@ -686,9 +686,9 @@ bool CKestrava3App::InitInstance()
                        cmdInfo_.shell == CommandLine::FileExportMap;
     // Other programs may drive this one too; without a session bus it runs
     // alone. A print or export job ends by itself and serves no clients.
-    if (automationHooks().start && !batch) {
+    if (!batch) {
         QString why;
-        if (!automationHooks().start(false, &why)) note(QStringLiteral("Automation clients cannot reach this program: %1").arg(why));
+        if (!automationServer().start(false, &why)) note(QStringLiteral("Automation clients cannot reach this program: %1").arg(why));
     }
     // Printing and exporting from the command line have nobody to ask: data
     // on the network stays offline unless the document was allowed before.
@@ -785,7 +785,7 @@ void CKestrava3App::deleteWorkspaceKeysAtExit()
 
 int CKestrava3App::ExitInstance()
 {
-    if (automationHooks().stop) automationHooks().stop();
+    automationServer().stop();
     StopTellingOpenNotes();
     // A run without a window (printing, exporting) tells them to its script.
     if (!mainWindowShown) TellOpenNotesOnStandardError();

@@ -1,5 +1,5 @@
 // Puts the automation server into the program: the application starts,
-// registers and stops it through its hooks; the document's and the map
+// registers and stops it through IAutomationServer; the document's and the map
 // view's events and the frame's BeforeExit reach the automation objects.
 #include <charconv>
 #include <memory>
@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 
-#include "app/AutomationHooks.h"
+#include "app/IAutomationServer.h"
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "automation/AutomationObjects.h"
@@ -53,16 +53,23 @@ bool startServer(bool serverOnly, QString* why)
     return true;
 }
 
+// The server on the session bus, as the application starts and stops it.
+class AutomationServer final : public IAutomationServer {
+public:
+    bool start(bool serverOnly, QString* why) override { return startServer(serverOnly, why); }
+    bool registerServer(bool reg, QString* why) override
+    {
+        return registerAutomationServer(reg, QCoreApplication::applicationFilePath(), why);
+    }
+    void stop() override { runningServer().reset(); }
+};
+
 }  // namespace
 
 void installAutomation()
 {
-    AutomationHooks& hooks = automationHooks();
-    hooks.start = &startServer;
-    hooks.registerServer = [](bool reg, QString* why) {
-        return registerAutomationServer(reg, QCoreApplication::applicationFilePath(), why);
-    };
-    hooks.stop = [] { runningServer().reset(); };
+    static AutomationServer server;
+    automationServerSlot().install(server);
     static bool framesHooked = false;
     if (!framesHooked) {
         framesHooked = true;

@@ -59,24 +59,6 @@ struct LayerTableWindowServices {
 };
 LayerTableWindowServices& layerTableWindowServices();
 
-// Export Raster of a raster layer (with a preset output path, or none) is the
-// tools' module's: it fills this in. Until then Export > Raster is disabled.
-std::function<void(IUnknown* rasterLayer, const QString& presetPath)>& exportRasterLayerService();
-// Export > Features of a feature layer (with the map view it is shown in) is
-// the tools' module's: it fills this in. Until then the entry is disabled.
-std::function<void(IUnknown* featureLayer, CKestrava3View* view)>& exportFeatureLayerService();
-
-// The conversions of a marked layer are the tools' module's: it fills these
-// in. Until then Convert To Graphics, Convert to Mapnote and Export Mapnote
-// are disabled. view: the map view (or none); map: the map that holds the layer.
-struct LayerConversionServices {
-    std::function<void(CKestrava3View* view, IUnknown* map, IUnknown* featureLayer)> toGraphics;
-    std::function<void(CKestrava3View* view, IUnknown* map, IUnknown* featureLayer)> toMapnote;
-    // Whether a layer shows a mapnote, and the export of one.
-    std::function<bool(IUnknown* layer)> isMapnote;
-    std::function<void(CKestrava3View* view, IUnknown* map, IUnknown* mapnoteLayer)> exportMapnote;
-};
-LayerConversionServices& layerConversionServices();
 
 class CWorkSpaceBar : public QWidget {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "engine/carto/ILabels.h"
 #include "panes/CKvMapContent.h"
 #include "panes/CWorkSpaceBar.h"
+#include "panes/ILayerTools.h"
 #include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
@@ -22,25 +23,18 @@ bool labelsShown(IFeatureLayer* layer)
 
 }  // namespace
 
-LayerConversionServices& layerConversionServices()
-{
-    static LayerConversionServices services;
-    return services;
-}
-
 bool CWorkSpaceBar::conversionCommandEnabled(int id, bool& known)
 {
     known = true;
-    const auto& services = layerConversionServices();
+    ILayerTools& tools = layerTools();
     ComPtr<IUnknown> layer = GetSelectedLayer();
     switch (id) {
     case ID_CONVERT_TO_GRAPHICS:
-        return services.toGraphics && layer.query<IFeatureLayer>() && tree_->GetMapOfItem(layer.get());
+        return tools.offered() && layer.query<IFeatureLayer>() && tree_->GetMapOfItem(layer.get());
     case ID_LAYER_CONVERT_TO_MAPNOTE:
-        return services.toMapnote && labelsShown(layer.query<IFeatureLayer>().get()) &&
-               !(services.isMapnote && services.isMapnote(layer.get()));
+        return tools.offered() && labelsShown(layer.query<IFeatureLayer>().get()) && !tools.isMapnote(layer.get());
     case ID_LAYER_EXPORT_MAPNOTE:
-        return services.exportMapnote && services.isMapnote && services.isMapnote(layer.get());
+        return tools.offered() && tools.isMapnote(layer.get());
     default:
         known = false;
         return false;
@@ -49,18 +43,18 @@ bool CWorkSpaceBar::conversionCommandEnabled(int id, bool& known)
 
 void CWorkSpaceBar::runConversionCommand(int id)
 {
-    const auto& services = layerConversionServices();
+    ILayerTools& tools = layerTools();
     ComPtr<IUnknown> layer = GetSelectedLayer();
     ComPtr<IUnknown> map = layer ? tree_->GetMapOfItem(layer.get()) : ComPtr<IUnknown>();
     switch (id) {
     case ID_CONVERT_TO_GRAPHICS:
-        if (services.toGraphics && map) services.toGraphics(view(), map.get(), layer.get());
+        if (map) tools.convertToGraphics(view(), map.get(), layer.get());
         break;
     case ID_LAYER_CONVERT_TO_MAPNOTE:
-        if (services.toMapnote) services.toMapnote(view(), map.get(), layer.get());
+        tools.convertToMapnote(view(), map.get(), layer.get());
         break;
     case ID_LAYER_EXPORT_MAPNOTE:
-        if (services.exportMapnote) services.exportMapnote(view(), map.get(), layer.get());
+        tools.exportMapnote(view(), map.get(), layer.get());
         break;
     default:
         break;

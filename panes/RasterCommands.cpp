@@ -7,22 +7,11 @@
 #include "engine/carto/IRasterLayer.h"
 #include "panes/CKvMapContent.h"
 #include "panes/CWorkSpaceBar.h"
+#include "panes/ILayerTools.h"
 #include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
 using namespace kv::ids;
-
-std::function<void(IUnknown* rasterLayer, const QString& presetPath)>& exportRasterLayerService()
-{
-    static std::function<void(IUnknown*, const QString&)> service;
-    return service;
-}
-
-std::function<void(IUnknown* featureLayer, CKestrava3View* view)>& exportFeatureLayerService()
-{
-    static std::function<void(IUnknown*, CKestrava3View*)> service;
-    return service;
-}
 
 namespace {
 // The one marked layer when it is a feature layer.
@@ -49,9 +38,9 @@ bool CWorkSpaceBar::rasterCommandEnabled(int id, bool& known)
     case ID_LAYER_ZOOM_TO_RASTER_RESOLUTION:
         return CanZoomToRasterResolution(GetSelectedLayer().query<IRasterLayer>().get(), view());
     case ID_LAYER_EXPORT_RASTER:
-        return exportRasterLayerService() && onlyMarkedRaster(*this);
+        return layerTools().offered() && onlyMarkedRaster(*this);
     case ID_LAYER_EXPORT_FEATURES:
-        return exportFeatureLayerService() && onlyMarkedFeatureLayer(*this);
+        return layerTools().offered() && onlyMarkedFeatureLayer(*this);
     default:
         known = false;
         return false;
@@ -65,10 +54,10 @@ void CWorkSpaceBar::runRasterCommand(int id)
         ZoomToRasterResolution(GetSelectedLayer().query<IRasterLayer>().get(), view());
         break;
     case ID_LAYER_EXPORT_RASTER:
-        if (auto layer = onlyMarkedRaster(*this)) exportRasterLayerService()(layer.get(), {});
+        if (auto layer = onlyMarkedRaster(*this)) layerTools().exportRaster(layer.get(), {});
         break;
     case ID_LAYER_EXPORT_FEATURES:
-        if (auto layer = onlyMarkedFeatureLayer(*this)) exportFeatureLayerService()(layer.get(), view());
+        if (auto layer = onlyMarkedFeatureLayer(*this)) layerTools().exportFeatures(layer.get(), view());
         break;
     default:
         break;

@@ -13,6 +13,8 @@
 #include "resources/ids/Ids.h"
 #include "tables/RecordOrdinals.h"
 #include "tables/CDlgTable.h"
+#include "tables/CellWriteBack.h"
+#include "tables/GridLayout.h"
 #include "tables/TableCalculatorCommands.h"
 #include "tables/TableCommands.h"
 #include "tables/TableFindReplace.h"
@@ -268,8 +270,7 @@ void CDlgDBTable::ReloadGrid(bool rebuildColumns)
 {
     if (!source_) return;
     SuspendForReload();
-    auto& hooks = tableWindowHooks();
-    if (!firstLoad_ && hooks.saveGridLayout) hooks.saveGridLayout(*this);
+    if (!firstLoad_) KeepGridLayoutForReload(*this);
     takeTable();
     // The data set's selection may have changed elsewhere (the map, identify results).
     pullDatasetSelection();
@@ -313,7 +314,7 @@ void CDlgDBTable::ReloadGrid(bool rebuildColumns)
         if (it != rowKeys.end() && *it == key) grid_->SetRowMark(int(it - rowKeys.begin()) + 1, true);
     }
     recordsSelected_ = int(selected_.size());
-    if (hooks.restoreGridLayout) hooks.restoreGridLayout(*this, firstLoad_);
+    RestoreGridLayoutAfterReload(*this, firstLoad_);
     ResumeAfterReload(table_ || featureClass_);
 }
 
@@ -354,12 +355,10 @@ std::optional<FieldValue> CDlgDBTable::RecordValue(int32_t key, int field)
     return std::nullopt;
 }
 
-bool CDlgDBTable::CellsCanBeWritten() const { return bool(tableWindowHooks().writeDBTableCell); }
-
 bool CDlgDBTable::WriteCell(int row, int column, const QString& text)
 {
-    const auto& write = tableWindowHooks().writeDBTableCell;
-    return write && write(*this, row, column, text);
+    QString written = text;
+    return ::WriteCellText(*this, row, column, written);
 }
 
 void CDlgDBTable::TurnFieldOff(int field, int displayColumn)

@@ -75,7 +75,6 @@ protected:
     void OnShown() override;
     void StatusCounts(int& records, int& selected) const override;
     bool CanAddFields() override;
-    bool CellsCanBeWritten() const override;
     // The first two data columns of a dataset that Start Editing opened stay as they are.
     bool ColumnCanBeEdited(int dataColumn) const override { return !dataset_ || (dataColumn != 1 && dataColumn != 2); }
     bool WriteCell(int row, int column, const QString& text) override;

@@ -23,6 +23,8 @@
 #include "platform/com/ComError.h"
 #include "engine/data/SpatialFilter.h"
 #include "resources/ids/Ids.h"
+#include "tables/CellWriteBack.h"
+#include "tables/GridLayout.h"
 #include "tables/TableCalculatorCommands.h"
 #include "tables/TableCommands.h"
 #include "tables/TableFindReplace.h"
@@ -36,12 +38,6 @@
 using kv::com::ComPtr;
 using kv::engine::FieldValue;
 using namespace kv::ids;
-
-TableWindowHooks& tableWindowHooks()
-{
-    static TableWindowHooks hooks;
-    return hooks;
-}
 
 namespace {
 // A filter of the given keys that reads the listed fields ("" all).
@@ -120,7 +116,7 @@ bool CDlgTable::CanAddFields() { return layer_ && IsLayerEditable(layer_.get(), 
 
 void CDlgTable::SaveColumnLayout()
 {
-    if (const auto& save = tableWindowHooks().saveColumnLayout) save(*this);
+    StoreColumnLayout(*this);
 }
 
 // Commands: each family answers for its own ids.
@@ -415,8 +411,7 @@ void CDlgTable::ReloadTableGrid(bool rebuildColumns)
     if (!layer_) return;
     stopKeyReading();
     SuspendForReload();
-    auto& hooks = tableWindowHooks();
-    if (!firstLoad_ && hooks.saveGridLayout) hooks.saveGridLayout(*this);
+    if (!firstLoad_) KeepGridLayoutForReload(*this);
 
     ComPtr<IFeatureClass> features = layer_->featureClass();
     ComPtr<IFields> fields = features ? features->fields() : ComPtr<IFields>();
@@ -459,7 +454,7 @@ void CDlgTable::ReloadTableGrid(bool rebuildColumns)
     if (rebuild) SetSelectorWidth();
     markRows();
     if (showMode_ == 1) recordsSelected_ = recordsShown_;
-    if (hooks.restoreGridLayout) hooks.restoreGridLayout(*this, firstLoad_);
+    RestoreGridLayoutAfterReload(*this, firstLoad_);
     ResumeAfterReload(opened);
     // The count is shown once every key is in.
     if (keyReading_) status_->setText(QString());
@@ -618,12 +613,10 @@ std::optional<FieldValue> CDlgTable::RecordValue(int32_t key, int field)
     return f->value(field);
 }
 
-bool CDlgTable::CellsCanBeWritten() const { return bool(tableWindowHooks().writeTableCell); }
-
 bool CDlgTable::WriteCell(int row, int column, const QString& text)
 {
-    const auto& write = tableWindowHooks().writeTableCell;
-    return write && write(*this, row, column, text);
+    QString written = text;
+    return ::WriteCellText(*this, row, column, written);
 }
 
 void CDlgTable::TurnFieldOff(int field, int displayColumn)

@@ -89,7 +89,6 @@ protected:
     void OnShown() override;
     void StatusCounts(int& records, int& selected) const override;
     bool CanAddFields() override;
-    bool CellsCanBeWritten() const override;
     bool WriteCell(int row, int column, const QString& text) override;
 
 private:

@@ -16,7 +16,6 @@
 #include "resources/ids/Ids.h"
 #include "tables/CDlgDBTable.h"
 #include "tables/CDlgTable.h"
-#include "tables/TableCommands.h"
 
 using kv::engine::FieldValue;
 
@@ -142,20 +141,6 @@ bool showWritten(kv::tables::TableWindow& window, int row, int data, const std::
     window.SetCachedText(row, data, text);
     return true;
 }
-
-struct Registrar {
-    Registrar()
-    {
-        tableWindowHooks().writeTableCell = [](CDlgTable& window, int row, int column, const QString& typed) {
-            QString text = typed;
-            return WriteCellText(window, row, column, text);
-        };
-        tableWindowHooks().writeDBTableCell = [](CDlgDBTable& window, int row, int column, const QString& typed) {
-            QString text = typed;
-            return WriteCellText(window, row, column, text);
-        };
-    }
-} registrar;
 
 }  // namespace
 

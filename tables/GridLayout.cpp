@@ -6,7 +6,6 @@
 #include "engine/data/FieldTypes.h"
 #include "tables/CDlgTable.h"
 #include "tables/StoredColumnOrder.h"
-#include "tables/TableCommands.h"
 
 using kv::com::ComPtr;
 using kv::tables::TableWindow;
@@ -58,25 +57,21 @@ public:
     SavedGridLayout layout;
 };
 
-struct GridLayoutHooksRegistrar {
-    GridLayoutHooksRegistrar()
-    {
-        auto& hooks = tableWindowHooks();
-        hooks.saveGridLayout = [](TableWindow& window) {
-            SavedLayoutHolder::of(window, true)->layout = CaptureGridLayout(window);
-        };
-        hooks.restoreGridLayout = [](TableWindow& window, bool firstLoad) {
-            if (firstLoad) {
-                if (auto* layerWindow = qobject_cast<CDlgTable*>(&window)) ApplyStoredColumnLayout(*layerWindow);
-                return;
-            }
-            if (auto* holder = SavedLayoutHolder::of(window, false)) RestoreGridLayout(window, holder->layout);
-        };
-        hooks.saveColumnLayout = [](CDlgTable& window) { StoreColumnLayout(window); };
-    }
-} gridLayoutHooksRegistrar;
-
 }  // namespace
+
+void KeepGridLayoutForReload(TableWindow& window)
+{
+    SavedLayoutHolder::of(window, true)->layout = CaptureGridLayout(window);
+}
+
+void RestoreGridLayoutAfterReload(TableWindow& window, bool firstLoad)
+{
+    if (firstLoad) {
+        if (auto* layerWindow = qobject_cast<CDlgTable*>(&window)) ApplyStoredColumnLayout(*layerWindow);
+        return;
+    }
+    if (auto* holder = SavedLayoutHolder::of(window, false)) RestoreGridLayout(window, holder->layout);
+}
 
 SavedGridLayout CaptureGridLayout(TableWindow& window)
 {

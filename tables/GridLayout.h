@@ -41,6 +41,11 @@ struct SavedGridLayout {
 SavedGridLayout CaptureGridLayout(kv::tables::TableWindow& window);
 // Puts a captured layout back on the reloaded grid.
 void RestoreGridLayout(kv::tables::TableWindow& window, const SavedGridLayout& saved);
+// Before a reload: captures the layout and keeps it with the window.
+void KeepGridLayoutForReload(kv::tables::TableWindow& window);
+// After a reload: puts the kept layout back (firstLoad: a layer's window
+// takes the layout stored with the layer instead).
+void RestoreGridLayoutAfterReload(kv::tables::TableWindow& window, bool firstLoad);
 // The first load of a layer's window: the column order and frozen columns
 // that the layer's field display settings keep.
 void ApplyStoredColumnLayout(CDlgTable& window);

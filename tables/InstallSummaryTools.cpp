@@ -1,46 +1,16 @@
-// Gives the table windows Summarize and the statistics of a field when the
-// program starts, so their "Summarize..." and "Statistics..." entries are
-// live, and the main frame Selection > Statistics: the map view's statistics
-// window, made on first use and shown again later.
-#include <QApplication>
+// Gives the main frame Selection > Statistics when the program starts: the
+// map view's statistics window, made on first use and shown again later.
 #include <QPointer>
 
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
 #include "platform/framework/CmdUI.h"
-#include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
-#include "tables/CDlgDBSelStats.h"
 #include "tables/CDlgSelStats.h"
-#include "tables/CDlgSummarizeEn.h"
-#include "tables/TableToolServices.h"
 
 namespace kv::tables {
 namespace {
-
-TableToolServices::Summary runSummarize(IUnknown* source, bool selectedOnly)
-{
-    CDlgSummarizeEn dialog(QApplication::activeWindow());
-    dialog.SetSource(source);
-    if (selectedOnly) dialog.SetSelectedOnly(true);
-    if (dialog.DoModal() != kv::framework::IDOK) return {};
-    return {dialog.outputPath(), dialog.fieldAliases()};
-}
-
-void runLayerStatistics(IFeatureLayer* layer, int32_t field, bool selectedOnly)
-{
-    CDlgSelStats dialog(layer, field, QApplication::activeWindow());
-    dialog.selectedOnly = selectedOnly;
-    dialog.DoModal();
-}
-
-void runTableStatistics(IUnknown* source, int32_t field, const std::vector<int32_t>& rows)
-{
-    CDlgDBSelStats dialog(kv::com::query<ITableSource>(source).get(), field, QApplication::activeWindow());
-    dialog.rowNumbers = rows;
-    dialog.DoModal();
-}
 
 const QString kViewWindowName = QStringLiteral("SelectionStatistics");
 
@@ -76,9 +46,6 @@ void installCommands(CMainFrame& frame)
 }
 
 const bool summaryToolsRegistered = [] {
-    tableToolServices().summarize = &runSummarize;
-    tableToolServices().layerStatistics = &runLayerStatistics;
-    tableToolServices().tableStatistics = &runTableStatistics;
     framePanes().created.push_back(&installCommands);
     return true;
 }();

@@ -12,7 +12,6 @@
 #include "tables/CDlgSelByAtt.h"
 #include "tables/CDlgSelByFtr.h"
 #include "tables/CDlgSelOption.h"
-#include "tables/TableToolServices.h"
 
 namespace kv::tables {
 
@@ -68,13 +67,6 @@ void showWindow(kv::framework::Dialog* window)
     window->activateWindow();
 }
 
-CKestrava3View* mainView()
-{
-    CKestrava3App* app = CKestrava3App::theApp();
-    CMainFrame* frame = app ? app->mainFrame() : nullptr;
-    return frame ? frame->mapViewWnd() : nullptr;
-}
-
 void installSelectionCommands(CMainFrame& frame)
 {
     kv::document::SetSelectionSettingsOwner(CKestrava3App::theApp());
@@ -88,9 +80,6 @@ void installSelectionCommands(CMainFrame& frame)
 
 const bool selectionToolsRegistered = [] {
     framePanes().created.push_back(&installSelectionCommands);
-    tableToolServices().showSelectByAttributes = [](IMapLayer* layer) {
-        ShowSelectByAttributesDialog(mainView(), layer);
-    };
     return true;
 }();
 

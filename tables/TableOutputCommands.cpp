@@ -11,18 +11,13 @@
 #include "resources/ids/Ids.h"
 #include "tables/CDlgDBTable.h"
 #include "tables/CDlgTable.h"
-#include "tables/TableToolServices.h"
+#include "tables/ITableExport.h"
+#include "tables/ITableTools.h"
 
 using kv::com::ComPtr;
 using kv::framework::UiSeam;
 using namespace kv::ids;
 using kv::tables::TableWindow;
-
-TableToolServices& tableToolServices()
-{
-    static TableToolServices services;
-    return services;
-}
 
 namespace {
 
@@ -68,7 +63,7 @@ std::vector<int32_t> widthsByField(TableWindow& window, IFields* fields)
 void summarize(CDlgTable& window)
 {
     ComPtr<IFeatureLayer> layer = window.layer();
-    const TableToolServices::Summary out = tableToolServices().summarize(layer.get(), selectedCount(layer.get()) > 0);
+    const TableSummary out = tableTools().summarize(layer.get(), selectedCount(layer.get()) > 0);
     if (out.outputPath.isEmpty()) return;
     ComPtr<ITableSource> table = offerNewTable(&window, out.outputPath);
     auto infos = table.query<IFieldInfos>();
@@ -78,7 +73,7 @@ void summarize(CDlgTable& window)
 
 void exportData(CDlgTable& window)
 {
-    const QString path = tableToolServices().exportData(window.layer().get(), {});
+    const QString path = tableExport().exportData(window.layer().get(), {});
     // A personal database is no table the table contents can list.
     if (path.isEmpty() || path.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive)) return;
     offerNewTable(&window, path);
@@ -90,7 +85,7 @@ void addToLayout(CDlgTable& window)
     ComPtr<IFeatureFilter> filter;
     if (window.showMode() == 1) filter = GetSelectionFilter(layer.query<IFeatureSelection>().get());
     const std::vector<int32_t> widths = widthsByField(window, GetLayerFields(window.layer().get()).get());
-    if (!tableToolServices().addTableToLayout(layer.get(), filter.get(), int32_t(widths.size()) - 1, widths))
+    if (!tableTools().addTableToLayout(layer.get(), filter.get(), int32_t(widths.size()) - 1, widths))
         UiSeam::messageBox(QStringLiteral("Add to layout failure"), {}, kv::framework::MB_OK, &window);
 }
 
@@ -99,21 +94,18 @@ void addToLayout(CDlgTable& window)
 bool tableOutputCommandEnabled(CDlgTable& window, int id, bool& known)
 {
     known = true;
-    const TableToolServices& tools = tableToolServices();
     const int clicked = window.clickedColumn();
     switch (id) {
     case ID_TABLE_STATISTICS:
-        return tools.layerStatistics && clicked > 0 &&
-               numericField(GetLayerFields(window.layer().get()).get(), window.FieldOfColumn(clicked));
+        return clicked > 0 && numericField(GetLayerFields(window.layer().get()).get(), window.FieldOfColumn(clicked));
     case ID_TABLE_SUMMARIZE:
-        return tools.summarize && clicked > 0;
+        return clicked > 0;
     case ID_TABLE_EXPORT_DATA:
-        return tools.exportData && window.grid()->GetColumnCount() > 1;
     case ID_TABLE_ADD_TO_LAYOUT:
-        return tools.addTableToLayout && window.grid()->GetColumnCount() > 1;
+        return window.grid()->GetColumnCount() > 1;
     case ID_SELECTION_BY_ATTRIBUTES:
         // Selecting reads the data only: whether the layer can be edited does not matter.
-        return tools.showSelectByAttributes && window.layer();
+        return bool(window.layer());
     default:
         known = false;
         return false;
@@ -124,8 +116,8 @@ bool runTableOutputCommand(CDlgTable& window, int id)
 {
     switch (id) {
     case ID_TABLE_STATISTICS:
-        tableToolServices().layerStatistics(window.layer().get(), window.FieldOfColumn(window.clickedColumn()),
-                                            window.showMode() == 1);
+        tableTools().layerStatistics(window.layer().get(), window.FieldOfColumn(window.clickedColumn()),
+                                     window.showMode() == 1);
         return true;
     case ID_TABLE_SUMMARIZE:
         summarize(window);
@@ -137,7 +129,7 @@ bool runTableOutputCommand(CDlgTable& window, int id)
         addToLayout(window);
         return true;
     case ID_SELECTION_BY_ATTRIBUTES:
-        tableToolServices().showSelectByAttributes(window.layer().query<IMapLayer>().get());
+        tableTools().showSelectByAttributes(window.layer().query<IMapLayer>().get());
         return true;
     default:
         return false;
@@ -166,26 +158,22 @@ std::vector<int32_t> markedPositions(CDlgDBTable& window)
 
 QString ExportTableSource(IUnknown* source, CDlgDBTable* window)
 {
-    const auto& run = tableToolServices().exportData;
-    if (!run || !source) return {};
-    return run(source, window ? markedPositions(*window) : std::vector<int32_t>{});
+    if (!source) return {};
+    return tableExport().exportData(source, window ? markedPositions(*window) : std::vector<int32_t>{});
 }
 
 bool dbTableOutputCommandEnabled(CDlgDBTable& window, int id, bool& known)
 {
     known = true;
-    const TableToolServices& tools = tableToolServices();
     const int clicked = window.clickedColumn();
     switch (id) {
     case ID_TABLE_STATISTICS:
-        return tools.tableStatistics && clicked > 0 &&
-               numericField(tableFields(window).get(), window.FieldOfColumn(clicked));
+        return clicked > 0 && numericField(tableFields(window).get(), window.FieldOfColumn(clicked));
     case ID_TABLE_SUMMARIZE:
-        return tools.summarize && clicked > 0;
+        return clicked > 0;
     case ID_TABLE_EXPORT_DATA:
-        return bool(tools.exportData);
     case ID_TABLE_ADD_TO_LAYOUT:
-        return bool(tools.addTableToLayout);
+        return true;
     case ID_SELECTION_BY_ATTRIBUTES:
         return false;
     default:
@@ -199,11 +187,11 @@ bool runDBTableOutputCommand(CDlgDBTable& window, int id)
     ComPtr<IUnknown> source = window.GetTableSource();
     switch (id) {
     case ID_TABLE_STATISTICS:
-        tableToolServices().tableStatistics(source.get(), window.FieldOfColumn(window.clickedColumn()),
-                                            markedPositions(window));
+        tableTools().tableStatistics(source.get(), window.FieldOfColumn(window.clickedColumn()),
+                                     markedPositions(window));
         return true;
     case ID_TABLE_SUMMARIZE: {
-        const TableToolServices::Summary out = tableToolServices().summarize(source.get(), false);
+        const TableSummary out = tableTools().summarize(source.get(), false);
         if (out.outputPath.isEmpty()) return true;
         auto infos = offerNewTable(&window, out.outputPath).query<IFieldInfos>();
         for (int i = 0; infos && i < out.aliases.size(); ++i)
@@ -219,7 +207,7 @@ bool runDBTableOutputCommand(CDlgDBTable& window, int id)
     case ID_TABLE_ADD_TO_LAYOUT: {
         if (!window.table()) return true;
         const std::vector<int32_t> widths = widthsByField(window, tableFields(window).get());
-        if (!tableToolServices().addTableToLayout(window.table().get(), nullptr, int32_t(widths.size()) - 1, widths))
+        if (!tableTools().addTableToLayout(window.table().get(), nullptr, int32_t(widths.size()) - 1, widths))
             UiSeam::messageBox(QStringLiteral("Add to layout failure"), {}, kv::framework::MB_OK, &window);
         return true;
     }

@@ -13,6 +13,5 @@ bool runTableOutputCommand(CDlgTable& window, int id);
 bool dbTableOutputCommandEnabled(CDlgDBTable& window, int id, bool& known);
 bool runDBTableOutputCommand(CDlgDBTable& window, int id);
 // Export Data of a stand-alone table source with the rows marked in its
-// window (none: no rows marked): the file written, empty when cancelled or
-// when the program has no Export Data.
+// window (none: no rows marked): the file written, empty when cancelled.
 QString ExportTableSource(IUnknown* source, CDlgDBTable* window);

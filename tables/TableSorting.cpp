@@ -10,7 +10,6 @@
 #include "resources/ids/Ids.h"
 #include "tables/CDlgDBTable.h"
 #include "tables/CDlgTable.h"
-#include "tables/TableCommands.h"
 #include "tables/TableSortJob.h"
 
 using kv::com::ComPtr;
@@ -173,19 +172,12 @@ void sortByColumn(TableWindow& window, int column, bool ascending)
     grid.SortByColumn(column, ascending);
 }
 
-// The grid sorting by one column (a restored sort, or the commands): the rows
-// are reordered here, so the grid has nothing left to do.
-struct SortRowsHookRegistrar {
-    SortRowsHookRegistrar()
-    {
-        tableWindowHooks().sortRows = [](TableWindow& window, int column, bool ascending, std::vector<int32_t>&) {
-            sortRows(window, {column}, column, ascending);
-            return false;
-        };
-    }
-} sortRowsHookRegistrar;
-
 }  // namespace
+
+void SortRowsByColumn(TableWindow& window, int column, bool ascending)
+{
+    sortRows(window, {column}, column, ascending);
+}
 
 TableSortJob* RunningTableSort(TableWindow& window)
 {

@@ -20,6 +20,10 @@ bool runTableSortCommand(CDlgTable& window, int id);
 bool dbTableSortCommandEnabled(CDlgDBTable& window, int id, bool& known);
 bool runDBTableSortCommand(CDlgDBTable& window, int id);
 
+// The grid's own sort by one column (a reload that restores a sort): the
+// rows are reordered here, so the grid has nothing left to do.
+void SortRowsByColumn(kv::tables::TableWindow& window, int column, bool ascending);
+
 // The sort under way in a window (none when none).
 TableSortJob* RunningTableSort(kv::tables::TableWindow& window);
 

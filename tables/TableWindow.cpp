@@ -30,7 +30,7 @@
 #include "resources/ids/Ids.h"
 #include "tables/CellWriteBack.h"
 #include "tables/GridColumns.h"
-#include "tables/TableCommands.h"
+#include "tables/TableSorting.h"
 
 using kv::com::ComPtr;
 using kv::engine::FieldValue;
@@ -125,9 +125,9 @@ TableWindow::TableWindow(QWidget* parent) : CKvDialog(kTableDialogId, parent)
     grid_->events.beforeEdit = [this](int r, int c, bool& cancel) { OnGridBeforeEdit(r, c, cancel); };
     grid_->events.afterEdit = [this](int r, int c) { OnGridAfterEdit(r, c); };
     grid_->events.selectionChanged = [this] { OnGridSelChange(); };
-    grid_->events.sortRows = [this](int c, bool ascending, std::vector<int32_t>& order) {
-        const auto& sort = tableWindowHooks().sortRows;
-        return sort && sort(*this, c, ascending, order);
+    grid_->events.sortRows = [this](int c, bool ascending, std::vector<int32_t>&) {
+        SortRowsByColumn(*this, c, ascending);
+        return false;
     };
 
     connect(showCombo_, qOverload<int>(&QComboBox::activated), this, [this](int index) { SetShowMode(index); });
@@ -362,7 +362,7 @@ void TableWindow::ApplyGridLook(uint32_t selectedMarkColor)
     }
     grid_->setFont(f);
     grid_->view()->setFont(f);
-    grid_->SetEditable(IsEditable() && CellsCanBeWritten());
+    grid_->SetEditable(IsEditable());
     const QColor text = app ? settingColor(app->tabletextcolor) : QColor(Qt::black);
     const QColor sel = app ? settingColor(app->tableselcolor) : QColor(Qt::yellow);
     grid_->SetTextColor(text);

@@ -166,8 +166,6 @@ protected:
     virtual void StatusCounts(int& records, int& selected) const = 0;
     // Whether fields can be added to the source.
     virtual bool CanAddFields() = 0;
-    // Whether an ended edit can be written into the record (write-back is there).
-    virtual bool CellsCanBeWritten() const = 0;
     // Whether the cells of a data column may be edited in place.
     virtual bool ColumnCanBeEdited(int) const { return true; }
     // An edit of a cell ended with its text; false when nothing was written.

@@ -11,6 +11,7 @@
 #include "platform/com/ComPtr.h"
 #include "tools/CToolRunDialog.h"
 
+class CKestrava3View;
 class QComboBox;
 class QLineEdit;
 class QProgressBar;
@@ -51,3 +52,7 @@ private:
     QString written_;
     QString writtenClass_;
 };
+
+// Export > Features of a feature layer shown in the map view: the dialog,
+// then whether the written data joins the map.
+void RunExportFeatures(IUnknown* layer, CKestrava3View* view);

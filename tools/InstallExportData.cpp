@@ -3,20 +3,24 @@
 #include <QApplication>
 
 #include "platform/framework/UiSeam.h"
-#include "tables/TableToolServices.h"
+#include "tables/ITableExport.h"
 #include "tools/CDlgExportTable.h"
 
 namespace {
 
-QString runExportData(IUnknown* source, const std::vector<int32_t>& markedRows)
-{
-    CDlgExportTable dialog(source, markedRows, QApplication::activeWindow());
-    if (dialog.DoModal() != kv::framework::IDOK) return {};
-    return dialog.outputPath();
-}
+class TableExport final : public ITableExport {
+public:
+    QString exportData(IUnknown* source, const std::vector<int32_t>& markedRows) override
+    {
+        CDlgExportTable dialog(source, markedRows, QApplication::activeWindow());
+        if (dialog.DoModal() != kv::framework::IDOK) return {};
+        return dialog.outputPath();
+    }
+};
 
 const bool exportDataRegistered = [] {
-    tableToolServices().exportData = &runExportData;
+    static TableExport exporter;
+    tableExportSlot().install(exporter);
     return true;
 }();
 

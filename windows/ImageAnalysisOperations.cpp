@@ -26,6 +26,7 @@
 #include "platform/com/ComError.h"
 #include "panes/CKvMapContent.h"
 #include "panes/CWorkSpaceBar.h"
+#include "panes/ILayerTools.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "windows/RasterClipShape.h"
@@ -252,12 +253,12 @@ int RunImageOperation(CKestrava3View* view, ImageOperation op, const std::vector
     case ImageOperation::Export:
         // The tools' Export Raster dialog, proposing a name in the results folder;
         // it writes the file and offers it to the map itself.
-        if (auto& exportRaster = exportRasterLayerService()) {
+        if (ILayerTools& tools = layerTools(); tools.offered()) {
             const QString proposal = MakeUniqueFileName(
                 QDir(QString::fromStdString(folder))
                     .filePath(QStringLiteral("Export_%1.kvr").arg(QString::fromStdString(raster::AnalysisFileNamePart(inputs.front().name)))),
                 QString(), 0);
-            exportRaster(layers.front().get(), proposal);
+            tools.exportRaster(layers.front().get(), proposal);
         }
         return 0;
     case ImageOperation::Difference:

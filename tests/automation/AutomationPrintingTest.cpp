@@ -9,7 +9,7 @@
 #include <QCheckBox>
 #include <QDialog>
 
-#include "app/AutomationHooks.h"
+#include "app/WithoutAutomation.h"
 #include "automation/AutomationObjects.h"
 #include "platform/framework/UiSeam.h"
 #include "tests/app/AppTestSupport.h"
@@ -41,12 +41,12 @@ struct PrintingProgram : AppTest {
     kv::framework::ScopedResponders responders;
     std::unique_ptr<CKestrava3App> app;
     QPrinter* printer = nullptr;
-    AutomationHooks saved = automationHooks();
+    WithoutAutomation noServer;
+    kv::framework::ScopedInterface<IAutomationServer> withoutServer{automationServerSlot(), noServer};
 
     void SetUp() override
     {
         AppTest::SetUp();
-        automationHooks().start = nullptr;
         app = std::make_unique<CKestrava3App>(QStringList{QStringLiteral("Kestrava")});
         ASSERT_TRUE(app->InitInstance());
         printer = app->GetPrinterDefaults();
@@ -60,7 +60,6 @@ struct PrintingProgram : AppTest {
     {
         if (app) app->ExitInstance();
         app.reset();
-        automationHooks() = saved;
         AppTest::TearDown();
     }
     IDispatch* mapView() { return kv::automation::AutomationObjects::program().mapViewObject().get(); }

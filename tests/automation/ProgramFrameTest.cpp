@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "app/AutomationHooks.h"
+#include "app/WithoutAutomation.h"
 #include "automation/AutomationObjects.h"
 #include "document/EventSink.h"
 #include "tests/app/AppTestSupport.h"
@@ -15,9 +15,8 @@
 namespace {
 // The program's start-up without a server on the session bus of whoever runs the tests.
 struct NoBusServer {
-    AutomationHooks saved = automationHooks();
-    NoBusServer() { automationHooks().start = nullptr; }
-    ~NoBusServer() { automationHooks() = saved; }
+    WithoutAutomation none;
+    kv::framework::ScopedInterface<IAutomationServer> inPlace{automationServerSlot(), none};
 };
 }  // namespace
 

@@ -21,7 +21,6 @@
 #include "platform/framework/ControlId.h"
 #include "tables/CDlgDBSelStats.h"
 #include "tables/CDlgSelStats.h"
-#include "tables/TableToolServices.h"
 #include "tests/tables/StandaloneTableFixture.h"
 #include "tests/tables/TableWindowFixture.h"
 

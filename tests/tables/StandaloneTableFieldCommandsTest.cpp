@@ -3,7 +3,7 @@
 // statistics tool gets the positions of the rows marked in the grid.
 #include "engine/data/IFeature.h"
 #include "engine/data/ITableSource.h"
-#include "tables/TableToolServices.h"
+#include "tests/tables/ForwardingTableTools.h"
 #include "tests/tables/AddFieldAnswer.h"
 #include "tests/tables/StandaloneTableFixture.h"
 
@@ -15,17 +15,6 @@ namespace {
 class StandaloneTableFieldCommandsTest : public StandaloneTableTest {
 protected:
     StandaloneTableFieldCommandsTest() : StandaloneTableTest(QStringLiteral("dbfields")) {}
-    void SetUp() override
-    {
-        saved = tableToolServices();
-        StandaloneTableTest::SetUp();
-    }
-    void TearDown() override
-    {
-        tableToolServices() = saved;
-        StandaloneTableTest::TearDown();
-    }
-    TableToolServices saved;
 };
 
 }  // namespace
@@ -42,8 +31,12 @@ TEST_F(StandaloneTableFieldCommandsTest, AddFieldShowsTheNewColumn)
 
 TEST_F(StandaloneTableFieldCommandsTest, StatisticsGetTheMarkedRows)
 {
-    std::vector<int32_t> rows{-1};
-    tableToolServices().tableStatistics = [&](IUnknown*, int32_t, const std::vector<int32_t>& r) { rows = r; };
+    struct Watch : ForwardingTableTools {
+        void tableStatistics(IUnknown*, int32_t, const std::vector<int32_t>& r) override { rows = r; }
+        std::vector<int32_t> rows{-1};
+    } watch;
+    ScopedInterface<ITableTools> watching(tableToolsSlot(), watch);
+    const std::vector<int32_t>& rows = watch.rows;
     int numeric = -1;
     for (int c = 1; c < window->grid()->GetColumnCount() && numeric < 0; ++c)
         if (window->grid()->GetColumnKind(window->grid()->GetDataColumn(c)) != 0) numeric = c;

@@ -25,7 +25,7 @@
 #include "platform/framework/ControlId.h"
 #include "tables/CDlgSummarizeEn.h"
 #include "tables/SummaryColumnNames.h"
-#include "tables/TableToolServices.h"
+#include "tests/tables/ForwardingTableTools.h"
 #include "tests/tables/StandaloneTableFixture.h"
 #include "tests/tables/TableWindowFixture.h"
 
@@ -258,15 +258,8 @@ protected:
         ASSERT_TRUE(items);
         window = openTable(items.get());
         ASSERT_TRUE(window);
-        saved = tableToolServices();
-    }
-    void TearDown() override
-    {
-        tableToolServices() = saved;
-        TableWindowTest::TearDown();
     }
     static inline int serial = 0;
-    TableToolServices saved;
     QString folder;
     ComPtr<IMapLayer> items;
     CDlgTable* window = nullptr;
@@ -301,10 +294,15 @@ TEST_F(SummarizeTest, GroupsAndStatisticsPerTypeReadBackWithOgrinfo)
         return int(kv::framework::IDOK);
     });
     // What the dialog hands the window.
-    TableToolServices::Summary given;
-    const auto run = tableToolServices().summarize;
-    ASSERT_TRUE(run);
-    tableToolServices().summarize = [&](IUnknown* source, bool selectedOnly) { return given = run(source, selectedOnly); };
+    struct Watch : ForwardingTableTools {
+        TableSummary summarize(IUnknown* source, bool selectedOnly) override
+        {
+            return given = ForwardingTableTools::summarize(source, selectedOnly);
+        }
+        TableSummary given;
+    } watch;
+    kv::framework::ScopedInterface<ITableTools> watching(tableToolsSlot(), watch);
+    const TableSummary& given = watch.given;
     // Yes: the new table goes to the table contents.
     UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return int(kv::framework::IDYES); });
     ASSERT_TRUE(choose(window, 0, columnOf(window, QStringLiteral("GRP")), ID_TABLE_SUMMARIZE));

@@ -16,7 +16,6 @@
 #include "engine/display/IDisplayTransformation.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
-#include "tables/TableCommands.h"
 #include "tests/tables/TableTestData.h"
 #include "tests/tables/TableWindowFixture.h"
 
@@ -265,34 +264,37 @@ TEST_F(TableCommandsTest, PasteWritesDownTheColumnAndStopsAtARefusedValue)
     ComPtr<IMapLayer> places = addPlaces();
     ASSERT_TRUE(places);
     places->setName("places");
-    // The cell write records what it is given and refuses "abc", as a number field would.
-    std::vector<std::pair<int, QString>> written;
-    auto& hooks = tableWindowHooks();
-    const auto saved = hooks.writeTableCell;
-    hooks.writeTableCell = [&](CDlgTable&, int row, int, const QString& text) {
-        if (text == QStringLiteral("abc")) return false;
-        written.emplace_back(row, text);
-        return true;
-    };
     ASSERT_TRUE(program.frame->router()->execute(ID_EDITOR_START_EDITING));
     CDlgTable* window = openTable(places.get());
     ASSERT_TRUE(window);
-    window->grid()->SetCurrentCell(1, 1);
+    const int name = columnOf(window, QStringLiteral("NAME"));
+    const int pop = columnOf(window, QStringLiteral("POP"));
+    ASSERT_GT(name, 0);
+    ASSERT_GT(pop, 0);
+    auto column = [&](int c) {
+        QStringList shown;
+        for (int row = 1; row <= 3; ++row) shown << window->grid()->GetCellText(row, c);
+        return shown;
+    };
+    const QStringList pops = column(pop);
+    // The values go down the column into the records.
+    window->grid()->SetCurrentCell(1, name);
     QGuiApplication::clipboard()->setText(QStringLiteral("x\ty\r\nz\r\n"));
     ASSERT_TRUE(choose(window, IDR_TABLE_CELL_MENU, ID_TABLE_CELL_PASTE));
-    EXPECT_EQ(written, (std::vector<std::pair<int, QString>>{{1, "x"}, {2, "y"}, {3, "z"}}));
-    written.clear();
+    EXPECT_EQ(column(name), (QStringList{"x", "y", "z"}));
+    // "abc" is no whole number: the first value is written, the rest are not.
+    kv::framework::UiSeam::clearLog();
+    kv::framework::UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return int(kv::framework::IDOK); });
+    window->grid()->SetCurrentCell(1, pop);
     QGuiApplication::clipboard()->setText(QStringLiteral("5\tabc\t7"));
     ASSERT_TRUE(choose(window, IDR_TABLE_CELL_MENU, ID_TABLE_CELL_PASTE));
-    EXPECT_EQ(written, (std::vector<std::pair<int, QString>>{{1, "5"}}));
+    EXPECT_EQ(column(pop), (QStringList{"5", pops[1], pops[2]}));
+    EXPECT_FALSE(kv::framework::UiSeam::messages().empty());
     // Cut copies the cell's text and empties it.
-    written.clear();
-    window->grid()->SetCurrentCell(3, 1);
-    const QString shown = window->grid()->GetCellText(3, 1);
+    window->grid()->SetCurrentCell(3, name);
     ASSERT_TRUE(choose(window, IDR_TABLE_CELL_MENU, ID_TABLE_CELL_CUT));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), shown);
-    EXPECT_EQ(written, (std::vector<std::pair<int, QString>>{{3, ""}}));
-    hooks.writeTableCell = saved;
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("z"));
+    EXPECT_EQ(window->grid()->GetCellText(3, name), QString());
     kv::framework::UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return int(kv::framework::IDNO); });
     program.frame->router()->execute(ID_EDITOR_STOP_EDITING);
 }

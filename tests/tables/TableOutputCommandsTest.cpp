@@ -1,6 +1,5 @@
 // The entries of a layer's attribute table that hand its records to other
-// tools: disabled while the tool is missing from the program, and with a tool
-// present the input each builds, in the shown program on the countries.
+// tools: the input each builds, in the shown program on the countries.
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -13,10 +12,11 @@
 #include "engine/data/SpatialFilter.h"
 #include "platform/framework/ControlId.h"
 #include "resources/ids/Ids.h"
-#include "tables/TableToolServices.h"
+#include "tests/tables/ForwardingTableTools.h"
 #include "tests/tables/CountriesTableFixture.h"
 
 using kv::com::ComPtr;
+using kv::framework::ScopedInterface;
 using kv::framework::UiSeam;
 using namespace kv::panes;
 using namespace kv::ids;
@@ -25,43 +25,25 @@ namespace {
 
 class TableOutputCommandsTest : public CountriesTableTest {
 protected:
-    // Each case starts without the tools (the program's own are given back after).
-    void SetUp() override
-    {
-        saved = tableToolServices();
-        tableToolServices() = {};
-        CountriesTableTest::SetUp();
-    }
-    void TearDown() override
-    {
-        tableToolServices() = saved;
-        CountriesTableTest::TearDown();
-    }
-    TableToolServices saved;
     void run(int menuId, int id) { EXPECT_TRUE(choose(menuId, id)) << id; }
 };
 
 }  // namespace
 
-TEST_F(TableOutputCommandsTest, EntriesOfMissingToolsAreDisabled)
-{
-    window->OnGridClick(2, 0, columnOf(QStringLiteral("pop")));
-    for (int id : {ID_TABLE_STATISTICS, ID_TABLE_SUMMARIZE}) EXPECT_FALSE(enabledIn(141, id)) << id;
-    for (int id : {ID_TABLE_EXPORT_DATA, ID_TABLE_ADD_TO_LAYOUT, ID_SELECTION_BY_ATTRIBUTES})
-        EXPECT_FALSE(enabledIn(135, id)) << id;
-}
-
 TEST_F(TableOutputCommandsTest, StatisticsAndSelectByAttributesWithTheToolsPresent)
 {
-    struct Call {
+    struct Watch : ForwardingTableTools {
+        void layerStatistics(IFeatureLayer*, int32_t f, bool selected) override
+        {
+            field = f;
+            selectedOnly = selected;
+        }
+        void showSelectByAttributes(IMapLayer* layer) override { chosen = layer; }
         int32_t field = -99;
         bool selectedOnly = false;
-    } stats;
-    ComPtr<IMapLayer> chosen;
-    tableToolServices().layerStatistics = [&](IFeatureLayer*, int32_t field, bool selectedOnly) {
-        stats = {field, selectedOnly};
-    };
-    tableToolServices().showSelectByAttributes = [&](IMapLayer* layer) { chosen = layer; };
+        ComPtr<IMapLayer> chosen;
+    } watch;
+    ScopedInterface<ITableTools> watching(tableToolsSlot(), watch);
 
     // Statistics: numeric fields only, never the identifier column.
     const int pop = columnOf(QStringLiteral("pop"));
@@ -72,31 +54,35 @@ TEST_F(TableOutputCommandsTest, StatisticsAndSelectByAttributesWithTheToolsPrese
     window->OnGridClick(2, 0, pop);
     ASSERT_TRUE(enabledIn(141, ID_TABLE_STATISTICS));
     run(141, ID_TABLE_STATISTICS);
-    EXPECT_EQ(stats.field, countries.query<IFeatureLayer>()->featureClass()->fields()->find("pop"));
-    EXPECT_FALSE(stats.selectedOnly);
+    EXPECT_EQ(watch.field, countries.query<IFeatureLayer>()->featureClass()->fields()->find("pop"));
+    EXPECT_FALSE(watch.selectedOnly);
     window->SetShowMode(1);
     window->OnGridClick(2, 0, pop);
     run(141, ID_TABLE_STATISTICS);
-    EXPECT_TRUE(stats.selectedOnly);
+    EXPECT_TRUE(watch.selectedOnly);
 
     // Selecting reads the data only: offered whether or not the layer can be edited.
     EXPECT_TRUE(enabledIn(135, ID_SELECTION_BY_ATTRIBUTES));
     run(135, ID_SELECTION_BY_ATTRIBUTES);
-    EXPECT_EQ(chosen.get(), countries.get());
+    EXPECT_EQ(watch.chosen.get(), countries.get());
 }
 
 TEST_F(TableOutputCommandsTest, AddToLayoutWithTheToolPresent)
 {
-    std::vector<int32_t> widths;
-    int32_t columns = 0;
-    bool filtered = false;
-    tableToolServices().addTableToLayout = [&](IUnknown*, IFeatureFilter* filter, int32_t n,
-                                               const std::vector<int32_t>& w) {
-        columns = n;
-        widths = w;
-        filtered = filter != nullptr;
-        return false;
-    };
+    struct Watch : ForwardingTableTools {
+        bool addTableToLayout(IUnknown*, IFeatureFilter* filter, int32_t n, const std::vector<int32_t>& w) override
+        {
+            columns = n;
+            widths = w;
+            filtered = filter != nullptr;
+            return false;
+        }
+        std::vector<int32_t> widths;
+        int32_t columns = 0;
+        bool filtered = false;
+    } watch;
+    ScopedInterface<ITableTools> watching(tableToolsSlot(), watch);
+    const std::vector<int32_t>& widths = watch.widths;
 
     // The widths go by field index; a failure says so in the fixed words.
     const int pop = columnOf(QStringLiteral("pop"));
@@ -104,10 +90,10 @@ TEST_F(TableOutputCommandsTest, AddToLayoutWithTheToolPresent)
     UiSeam::clearLog();
     run(135, ID_TABLE_ADD_TO_LAYOUT);
     auto fields = countries.query<IFeatureLayer>()->featureClass()->fields();
-    EXPECT_EQ(columns, std::max(window->grid()->GetColumnCount(), int(fields->count())) - 1);
+    EXPECT_EQ(watch.columns, std::max(window->grid()->GetColumnCount(), int(fields->count())) - 1);
     ASSERT_GT(int(widths.size()), fields->find("pop"));
     EXPECT_EQ(widths[size_t(fields->find("pop"))], 133);
-    EXPECT_FALSE(filtered);
+    EXPECT_FALSE(watch.filtered);
     ASSERT_EQ(UiSeam::messages().size(), 1u);
     EXPECT_EQ(UiSeam::messages()[0].text, QStringLiteral("Add to layout failure"));
     // Showing the selected records, only they go to the page.
@@ -116,14 +102,13 @@ TEST_F(TableOutputCommandsTest, AddToLayoutWithTheToolPresent)
     countries.query<IFeatureSelection>()->select(some.get(), kSelectReplace);
     window->SetShowMode(1);
     run(135, ID_TABLE_ADD_TO_LAYOUT);
-    EXPECT_TRUE(filtered);
+    EXPECT_TRUE(watch.filtered);
 }
 
 // Export Data as the program has it: its dialog proposes the selected
 // features when some are selected and writes the file that the user names.
 TEST_F(TableOutputCommandsTest, ExportDataWritesTheRecordsToTheNamedFile)
 {
-    tableToolServices().exportData = saved.exportData;
     ComPtr<IFeatureClass> fc = countries.query<IFeatureLayer>()->featureClass();
     ComPtr<IFields> fields = GetLayerFields(countries.query<IFeatureLayer>().get());
     const int32_t name = fields->find("name_long");

@@ -1,6 +1,5 @@
-// Gives the map contents' Export > Features its dialog when the program
-// starts; after an export the user is asked whether the new data set joins
-// the map.
+// Export > Features of the map contents: its dialog; after an export the
+// user is asked whether the new data set joins the map.
 #include "common/layers/LayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
@@ -9,14 +8,11 @@
 #include "engine/formats/DataFormats.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
-#include "panes/CWorkSpaceBar.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tools/CDlgExportFeature.h"
 
-namespace {
-
-void runExportFeatures(IUnknown* layerObject, CKestrava3View* view)
+void RunExportFeatures(IUnknown* layerObject, CKestrava3View* view)
 {
     using kv::framework::UiSeam;
     auto layer = kv::com::query<IFeatureLayer>(layerObject);
@@ -51,10 +47,3 @@ void runExportFeatures(IUnknown* layerObject, CKestrava3View* view)
                            {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, view);
     }
 }
-
-const bool exportFeaturesRegistered = [] {
-    exportFeatureLayerService() = &runExportFeatures;
-    return true;
-}();
-
-}  // namespace

@@ -1,7 +1,0 @@
-#include "app/AutomationHooks.h"
-
-AutomationHooks& automationHooks()
-{
-    static AutomationHooks hooks;
-    return hooks;
-}
