@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <memory>
 
 #include "tools/ReadingCopy.h"
@@ -18,6 +20,22 @@ void CToolRunDialog::OnCancel()
         return;
     }
     CKvDialog::OnCancel();
+}
+
+bool CToolRunDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (running_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+    }
+    return CKvDialog::eventFilter(watched, event);
+}
+
+void CToolRunDialog::holdEnterDuringRuns()
+{
+    if (enterHeld_) return;
+    enterHeld_ = true;
+    for (QPushButton* button : findChildren<QPushButton*>()) button->installEventFilter(this);
 }
 
 void CToolRunDialog::accept()
@@ -54,6 +72,7 @@ void CToolRunDialog::endBusy()
 void CToolRunDialog::runInJob(QProgressBar* bar, std::function<void(kv::engine::JobControl&)> work,
                               std::function<bool(const kv::engine::JobEnd&)> then)
 {
+    holdEnterDuringRuns();
     kv::engine::JobSetup setup;
     setup.owner = this;
     setup.work = std::move(work);
@@ -75,6 +94,7 @@ void CToolRunDialog::runInJob(QProgressBar* bar, std::function<void(kv::engine::
 void CToolRunDialog::runReading(IFeatureClass* data, QProgressBar* bar, ReadingWork work,
                                 std::function<bool(const kv::engine::JobEnd&)> then)
 {
+    holdEnterDuringRuns();
     if (kv::com::ComPtr<IFeatureClass> reader = kv::tools::ReadingCopyOf(data)) {
         runInJob(
             bar,

@@ -25,6 +25,11 @@ public:
     void accept() override;
 
 protected:
+    // While a run goes on, Enter on a button does nothing: the run moves the
+    // focus to Cancel, whose Enter would otherwise end the run a user meant
+    // to confirm. Escape and a click still cancel.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     void OnCancel() override;
 
     // Starts work as a job and returns at once (OnOK then returns false: the
@@ -72,6 +77,9 @@ protected:
 private:
     // Closes as accepted after the run (OnOK, which started it, is not asked again).
     void acceptAfterWork();
+    // Puts eventFilter on the dialog's buttons, once.
+    void holdEnterDuringRuns();
     kv::engine::Job job_;
     bool busy_ = false;
+    bool enterHeld_ = false;
 };

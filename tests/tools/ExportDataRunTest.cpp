@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -137,8 +138,10 @@ TEST(ExportDataRun, TheRecordsAreWrittenInAJobWhileTheDialogAnswersCancelLeavesN
                 cancel->click();
             }
             if (c.okAgain && jobsAfterOkAgain < 0) {
-                // What the default button or a modal run answering OK does.
+                // What the default button or a modal run answering OK does,
+                // and Enter where the run put the focus (on Cancel).
                 dialog.accept();
+                QTest::keyClick(cancel, Qt::Key_Return);
                 jobsAfterOkAgain = kv::engine::Job::runningCount();
             }
         });
