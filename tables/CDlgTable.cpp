@@ -434,7 +434,9 @@ void CDlgTable::ReloadTableGrid(bool rebuildColumns)
     ApplyGridLook(app ? app->tablehighlightcolor : 65362u);
 
     if (rebuild) {
-        if (!fields || fields->count() == 0) {
+        // Data without attribute fields still has records: the record
+        // column shows them.
+        if (!fields) {
             ResumeAfterReload(false);
             return;
         }

@@ -323,3 +323,18 @@ TEST_F(TableWindowTest, RightClicksOpenTheMenuOfWhatWasClickedAndTheRecordBoxMov
     window->GoToRecord(QStringLiteral("178"));
     EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("Record number exceeded!")});
 }
+
+// A layer whose data has no attribute fields (the sample rivers) still
+// shows its records: the record column and the count, its Options offered.
+TEST_F(TableWindowTest, ALayerWithoutAttributeFieldsShowsItsRecords)
+{
+    auto rivers = add("rivers.geojson");
+    ASSERT_TRUE(rivers);
+    CDlgTable* window = openTable(rivers.get());
+    ASSERT_TRUE(window);
+    CKvgrid* grid = window->grid();
+    EXPECT_EQ(grid->GetRowCount(), 462);
+    EXPECT_EQ(window->statusText(), QStringLiteral("In 461 record(s), 0 record(s) selected"));
+    EXPECT_EQ(grid->GetCellText(1, 0), QString::number(grid->GetRowData(1)));
+    EXPECT_EQ(grid->GetCellText(461, 0), QString::number(grid->GetRowData(461)));
+}
