@@ -19,6 +19,7 @@
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
+#include "platform/framework/InterfaceThreadWait.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ bool CMainFrame::exportPicture(bool layout, const QString& path, int dpi, bool w
         progress.setMinimumDuration(300);
         progress.setValue(0);
         kv::engine::BackgroundDrawing::stopAll();
+        const kv::framework::InterfaceThreadWait waiting(QStringLiteral("exporting the map"));
         try {
             result = kv::engine::ExportPicture(
                 request, source,

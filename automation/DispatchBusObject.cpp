@@ -13,6 +13,7 @@
 #include "automation/ByRefSlot.h"
 #include "platform/com/ComError.h"
 #include "platform/com/SafeArray.h"
+#include "platform/framework/InterfaceThreadWait.h"
 
 namespace kv::automation {
 
@@ -380,6 +381,16 @@ bool DispatchBusObject::handleMessage(const QDBusMessage& message, const QDBusCo
         connection.send(failed(message, E_ACCESSDENIED,
                                QStringLiteral("The program is still carrying out another call; calls that change "
                                               "something are refused until it has ended.")));
+        return true;
+    }
+    // Work the interface thread waits for in a loop of its own (an export
+    // drawn strip by strip, data read on another thread) holds the document
+    // as it is too: the loop delivers this call in the middle of that work.
+    if (const QString work = kv::framework::InterfaceThreadWait::current(); !work.isEmpty() && !onlyReads(message)) {
+        connection.send(failed(message, E_ACCESSDENIED,
+                               QStringLiteral("The program is busy %1; calls that change something are refused "
+                                              "until it has ended.")
+                                   .arg(work)));
         return true;
     }
     // A window the user is answering holds the document as it is: what

@@ -26,6 +26,7 @@
 #include "engine/persist/ClassText.h"
 #include "engine/persist/StoredPaths.h"
 #include "platform/framework/UiSeam.h"
+#include "platform/framework/InterfaceThreadWait.h"
 
 using kv::com::ComPtr;
 
@@ -189,6 +190,7 @@ bool WaitForNetworkData(const std::shared_ptr<kv::engine::OpenedAhead>& ahead, c
     // events so that the windows paint and the progress window's Cancel is
     // heard. The progress window is application modal: nothing else is
     // started meanwhile.
+    const kv::framework::InterfaceThreadWait waiting(QStringLiteral("reading data from %1").arg(placeList(places)));
     while (!ahead->finished()) {
         // Until the progress window shows, the user's input waits: a click
         // must not reach a window that is in the middle of opening.

@@ -15,6 +15,7 @@
 #include "engine/formats/WholeFileCopy.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
+#include "platform/framework/InterfaceThreadWait.h"
 
 void LogProcessMemory(const QString& step)
 {
@@ -73,6 +74,7 @@ std::shared_ptr<kv::engine::OpenedAhead> readAheadOnWorker(const std::string& fi
         if (percent >= 0) progress.setValue(std::min(percent, 99));
     });
     poll.start();
+    const kv::framework::InterfaceThreadWait waiting(QStringLiteral("reading %1").arg(name));
     // Finished as the window closes by itself: not a cancel. A Cancel and
     // the worker's end are decided in one step: a cancel that comes after
     // the end takes the reading, one before it leaves nothing to take.

@@ -6,6 +6,7 @@
 
 #include "engine/display/CancelTracker.h"
 #include "platform/com/ComError.h"
+#include "platform/framework/InterfaceThreadWait.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ kv::com::ComPtr<IGeometry> CLayoutTarget::track(IMouseHandler* tracker)
     // (Escape through the target's cancel tracker). Nothing long runs
     // meanwhile; a second tracking is refused (trackingLocked_), and a page
     // window that goes ends the wait.
+    const kv::framework::InterfaceThreadWait waiting(QStringLiteral("with a shape the user draws on the page"));
     QEventLoop loop;
     while (tracker_ && tracker->tracking() && cancel_->continueDrawing() && window_)
         loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);

@@ -20,6 +20,7 @@
 #include "engine/elements/IGraphicsLayer.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/persist/ObjectCopy.h"
+#include "platform/framework/InterfaceThreadWait.h"
 
 namespace kv::engine {
 
@@ -659,6 +660,7 @@ kv::com::ComPtr<IGeometry> MapCtrl::track(IMouseHandler* tracker)
     // them, wait for it as for a modal window's answer): the events are served
     // here until the gesture ends. Nothing long runs meanwhile; a second
     // tracking is refused above, and a control whose window goes ends the wait.
+    const kv::framework::InterfaceThreadWait waiting(QStringLiteral("with a shape the user draws on the map"));
     QEventLoop loop;
     while (widget_ && (!trackerBegun_ || tracker->tracking()) && tracker_) {
         loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
