@@ -1,5 +1,9 @@
 #include "common/values/ValueStore.h"
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 namespace kv::values {
 
 ValueStore& ValueStore::instance()
@@ -44,14 +48,49 @@ int64_t ValueStore::integer(const std::string& name, int64_t fallback) const
     return static_cast<int64_t>(std::get<double>(*v));
 }
 
-ScopedStoredValue::ScopedStoredValue(std::string name, const StoredValue& value)
-    : name_(std::move(name)), before_(ValueStore::instance().read(name_))
+namespace {
+
+// The scopes alive for each name, oldest first. Scopes of one name may end
+// out of order (a tool run cancelled and still ending while the next run of
+// the tool has set its own value): the one that ends last must put back what
+// was there before the first began.
+struct LiveScopes {
+    std::mutex mutex;
+    std::map<std::string, std::vector<std::optional<StoredValue>*>, std::less<>> byName;
+};
+
+LiveScopes& liveScopes()
 {
+    static LiveScopes scopes;
+    return scopes;
+}
+
+}  // namespace
+
+ScopedStoredValue::ScopedStoredValue(std::string name, const StoredValue& value) : name_(std::move(name))
+{
+    LiveScopes& live = liveScopes();
+    const std::lock_guard<std::mutex> lock(live.mutex);
+    before_ = ValueStore::instance().read(name_);
     ValueStore::instance().write(name_, value);
+    live.byName[name_].push_back(&before_);
 }
 
 ScopedStoredValue::~ScopedStoredValue()
 {
+    LiveScopes& live = liveScopes();
+    const std::lock_guard<std::mutex> lock(live.mutex);
+    std::vector<std::optional<StoredValue>*>& scopes = live.byName[name_];
+    const auto it = std::find(scopes.begin(), scopes.end(), &before_);
+    if (it != scopes.end() && it + 1 != scopes.end()) {
+        // A later scope's value stands: it puts back, when it ends, what was
+        // there before this one.
+        **(it + 1) = std::move(before_);
+        scopes.erase(it);
+        return;
+    }
+    if (it != scopes.end()) scopes.erase(it);
+    if (scopes.empty()) live.byName.erase(name_);
     if (before_) ValueStore::instance().write(name_, *before_);
     else
         ValueStore::instance().erase(name_);

@@ -39,7 +39,9 @@ private:
 };
 
 // Sets a value while it lives and puts back what was there before (or takes the
-// name out again when nothing was), however the scope is left.
+// name out again when nothing was), however the scope is left. Scopes of one
+// name may end in any order: while a later one lives its value stands, and
+// the last to end puts back what was there before the first.
 class ScopedStoredValue {
 public:
     ScopedStoredValue(std::string name, const StoredValue& value);
