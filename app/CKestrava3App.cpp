@@ -212,6 +212,8 @@ CKestrava3App::CommandLine CKestrava3App::ParseCommandLine(const QStringList& ar
                 cl.shell = CommandLine::FileExportPage;
             else if (name == QLatin1String("xm") || name == QLatin1String("export-map"))
                 cl.shell = CommandLine::FileExportMap;
+            else if (name == QLatin1String("h") || name == QLatin1String("help") || name == QLatin1String("?"))
+                cl.help = true;
             else
                 known = false;
             if (known) continue;
@@ -626,8 +628,28 @@ bool CKestrava3App::KeepsRunningWithoutWindow() const
     return automationStart_ && kv::com::ObjectCounter::live().load() > 0;
 }
 
+QString CKestrava3App::CommandLineUsage()
+{
+    return QStringLiteral(
+        "Usage: Kestrava [document.kvd]\n"
+        "       Kestrava /p document.kvd                 print the document on the default printer\n"
+        "       Kestrava /pt document.kvd printer        print it on the named printer\n"
+        "       Kestrava /pp document.kvd [printer]      print the document's page layout without showing it\n"
+        "       Kestrava /xp document.kvd file [dpi]     export the page layout to a picture or PDF file\n"
+        "       Kestrava /xm document.kvd file [dpi]     export the map to a picture or PDF file\n"
+        "       Kestrava -Automation                     serve automation clients on the session bus, without a window\n"
+        "       Kestrava /regserver | /unregserver       register or unregister the automation server\n"
+        "Switches start with \"/\" or \"-\" and may be written in full: /print, /print-to, /print-page,\n"
+        "/export-page, /export-map. -h, --help, /? show this text.\n");
+}
+
 bool CKestrava3App::InitInstance()
 {
+    // Asked for the usage: shown, and nothing else starts (no window, no settings read or written).
+    if (ParseCommandLine(args_).help) {
+        QTextStream(stdout) << CommandLineUsage();
+        return false;
+    }
     // The document and the tables call up into editing through these: a
     // program put together without their owner stops here, naming what is
     // missing, before any document opens.

@@ -58,7 +58,10 @@ public:
         QString outputPath;
         int dpi = 0;
         QStringList ignored;  // flags not understood, further documents
+        bool help = false;    // -h, --help, /?: the usage is shown and nothing starts
     };
+    // What the program takes on its command line, as --help shows it.
+    static QString CommandLineUsage();
 
     explicit CKestrava3App(QStringList arguments = {});
     ~CKestrava3App() override;

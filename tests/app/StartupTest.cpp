@@ -259,6 +259,13 @@ TEST_F(AppTest, AutomationFlagsStartWithoutWindowAndUnknownFlagsAreReported)
         EXPECT_EQ(app.mainWindow(), nullptr);
         app.ExitInstance();
     }
+    // Asked for the usage: nothing starts.
+    for (const char* flag : {"--help", "-h", "/?"}) {
+        CKestrava3App app({QStringLiteral("Kestrava"), QString::fromUtf8(flag), QStringLiteral("map.kvd")});
+        EXPECT_FALSE(app.InitInstance()) << flag;
+        EXPECT_EQ(app.mainWindow(), nullptr) << flag;
+        EXPECT_EQ(app.ExitInstance(), 0) << flag;
+    }
     CKestrava3App app({QStringLiteral("Kestrava"), QStringLiteral("--bogus")});
     ASSERT_TRUE(app.InitInstance());
     EXPECT_NE(app.mainFrame(), nullptr);
