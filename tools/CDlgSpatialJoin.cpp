@@ -272,8 +272,17 @@ bool CDlgSpatialJoin::OnOK()
         default: progress_->setValue(0); return false;
         }
     };
-    if (!onWorker)
-        return ended(kv::tools::RunSpatialJoin(request, [this](int p) { progress_->setValue(p); }, &cancel_));
+    if (!onWorker) {
+        // The dialog is served between steps: the bar moves and Cancel is heard.
+        QProgressBar* bar = progress_;
+        return ended(kv::tools::RunSpatialJoin(
+            request,
+            [bar, serve = servingTick()](int p) {
+                bar->setValue(p);
+                serve();
+            },
+            &cancel_));
+    }
     // Joined in a job while the dialog answers; the job holds the reading
     // copies the request points at, and the outcome.
     auto outcome = std::make_shared<kv::tools::SpatialJoinOutcome>();

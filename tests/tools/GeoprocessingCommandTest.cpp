@@ -33,6 +33,7 @@
 #include "engine/data/SpatialFilter.h"
 #include "platform/framework/ControlId.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/tools/OneThreadClass.h"
 #include "tools/GeoprocessingTipPicture.h"
 #include "tools/TopologyTolerance.h"
 #include "engine/geometry/SpatialReferences.h"
@@ -62,43 +63,6 @@ QString offered(QDialog& d)
     }
     return s;
 }
-
-// Data that can be read on one thread only (it offers no reading copy, as an
-// edit session's data): the real class read through, noting the threads that read it.
-class OneThreadClass : public kv::com::ComObject<IFeatureClass> {
-public:
-    explicit OneThreadClass(IFeatureClass* real) : real_(real) {}
-    ComPtr<IFeatureCursor> search(IFeatureFilter* filter) override
-    {
-        note();
-        return real_->search(filter);
-    }
-    int32_t featureCount(IFeatureFilter* filter) override
-    {
-        note();
-        return real_->featureCount(filter);
-    }
-    int32_t geometryKind() override { return real_->geometryKind(); }
-    ComPtr<IFields> fields() override { return real_->fields(); }
-    ComPtr<IFeature> newFeature() override { return real_->newFeature(); }
-    bool isMultiPoint() override { return real_->isMultiPoint(); }
-    bool hasZ() override { return real_->hasZ(); }
-    std::set<std::thread::id> readers()
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return readers_;
-    }
-
-private:
-    void note()
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        readers_.insert(std::this_thread::get_id());
-    }
-    ComPtr<IFeatureClass> real_;
-    std::mutex mutex_;
-    std::set<std::thread::id> readers_;
-};
 
 // A projected shapefile (metres) of polygons given as text, each with "NAME".
 void writeNamedPolygons(const QString& path, const std::vector<std::pair<const char*, const char*>>& rows)
@@ -342,7 +306,7 @@ TEST_F(AppTest, GeoprocessingToolReadsOneThreadDataOnTheInterfaceThread)
     auto layer = kv::com::query<IFeatureLayer>(layers.front());
     ASSERT_TRUE(layer);
     ComPtr<IFeatureClass> real = layer->featureClass();
-    auto oneThread = kv::com::make<OneThreadClass>(real.get());
+    auto oneThread = kv::com::make<kv::test::OneThreadClass>(real.get());
     layer->setFeatureClass(oneThread.get());
 
     const QString out = QString::fromStdString(kv::test::scratchDir()) + "/one_thread_by_continent.shp";

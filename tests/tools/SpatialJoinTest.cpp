@@ -11,7 +11,9 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QRadioButton>
 #include <algorithm>
 #include <atomic>
@@ -22,6 +24,8 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <set>
+#include <thread>
 
 #include "document/CKestrava3View.h"
 #include "engine/carto/IMap.h"
@@ -31,6 +35,7 @@
 #include "engine/data/ITableSource.h"
 #include "platform/framework/ControlId.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/tools/OneThreadClass.h"
 #include "tools/SpatialJoin.h"
 
 using kv::com::ComPtr;
@@ -689,5 +694,84 @@ TEST_F(AppTest, SpatialJoinLoadsJoinDataFromFiles)
     int64_t total = 0;
     for (const auto& row : rows) total += int64_t(joinNum(row.at("Count")));
     EXPECT_GT(total, 100) << "the cities were counted";
+    app.ExitInstance();
+}
+
+// Data that can be read on one thread only (an edit session's) is joined on
+// the interface thread: the dialog still shows the progress and hears its
+// Cancel meanwhile, and a cancelled run adds nothing.
+TEST_F(AppTest, SpatialJoinOnOneThreadDataAnswersCancelUnderWay)
+{
+    const QString points = kv::test::scratchFile("many_points_for_join.shp");
+    {
+        kv::engine::ensureGdal();
+        auto* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+        std::unique_ptr<GDALDataset> ds(driver->Create(points.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr));
+        ASSERT_TRUE(ds);
+        OGRSpatialReference sr;
+        sr.importFromEPSG(4326);
+        sr.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        OGRLayer* layer = ds->CreateLayer("many_points_for_join", &sr, wkbPoint, nullptr);
+        OGRFieldDefn id("ID", OFTInteger);
+        layer->CreateField(&id);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> lon(-170, 170), lat(-60, 70);
+        for (int i = 0; i < 40000; ++i) {
+            OGRFeature f(layer->GetLayerDefn());
+            OGRPoint p(lon(random), lat(random));
+            f.SetGeometry(&p);
+            f.SetField("ID", i);
+            ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+        }
+    }
+    const QString outPath = kv::test::scratchFile("one_thread_join.kvg");
+    QFile::remove(outPath);
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    addSampleLayer(frame, "world.shp");
+    UiSeam::setFileResponder([points](const kv::framework::FileDialogRequest&) {
+        return kv::framework::FileDialogResult{true, {points}, 1};
+    });
+    frame->router()->execute(ID_FILE_ADD_LAYER);
+    UiSeam::setFileResponder({});
+    auto group = kv::com::query<ILayerGroup>(frame->mapViewWnd()->GetActiveMap());
+    ASSERT_EQ(group->count(), 2);
+    ComPtr<IFeatureLayer> pointLayer;
+    for (int i = 0; i < group->count(); ++i)
+        if (auto l = kv::com::query<IFeatureLayer>(group->layer(i)); l && l->featureClass()->geometryKind() == kGeometryPoint)
+            pointLayer = l;
+    ASSERT_TRUE(pointLayer);
+    ComPtr<IFeatureClass> real = pointLayer->featureClass();
+    auto oneThread = kv::com::make<kv::test::OneThreadClass>(real.get());
+    pointLayer->setFeatureClass(oneThread.get());
+
+    int seenUnderWay = -1;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto* source = kv::framework::findControlAs<QComboBox>(&d, 1013);
+        auto* path = kv::framework::findControlAs<QLineEdit>(&d, 1234);
+        if (!source || !path) return kv::framework::IDCANCEL;
+        source->setCurrentIndex(source->findText("world"));
+        path->setText(outPath);
+        // The user presses Cancel once the bar shows the run under way.
+        auto* watch = new QTimer(&d);
+        QObject::connect(watch, &QTimer::timeout, &d, [&d, &seenUnderWay, watch] {
+            auto* bar = d.findChild<QProgressBar*>();
+            if (!bar || bar->value() <= 0 || bar->value() >= 100) return;
+            seenUnderWay = bar->value();
+            watch->stop();
+            d.reject();
+        });
+        watch->start(5);
+        return kv::framework::IDOK;
+    });
+    frame->router()->execute(ID_TOOLS_SPATIAL_JOIN);
+    UiSeam::setDialogResponder({});
+
+    EXPECT_GT(seenUnderWay, 0) << "the dialog was not served while the run went on";
+    EXPECT_EQ(oneThread->readers(), std::set<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_EQ(group->count(), 2) << "a cancelled run adds no layer";
+    EXPECT_FALSE(QFile::exists(outPath)) << "a cancelled run leaves no output";
+    pointLayer->setFeatureClass(real.get());
     app.ExitInstance();
 }
