@@ -40,26 +40,6 @@ QString WithFileEnding(const QString& path, const QString& ending);
 // Empty when cancelled, or when the ending was added after the dialog onto
 // the name of a file that exists and the user keeps it.
 QString ChooseFileToWrite(kv::framework::FileDialogRequest request, const QString& ending, QWidget* parent);
-
-// The attribute-table windows of feature layers are another module's: it
-// fills these in. Until then Open Table is disabled.
-struct LayerTableWindowServices {
-    // A new window over the layer shown by the map frame of that identifier.
-    std::function<QWidget*(IUnknown* layer, int32_t mapId, QWidget* parent)> open;
-    // The layer a window shows.
-    std::function<kv::com::ComPtr<IUnknown>(QWidget* window)> layerOf;
-    // Reloads a window's grid (mode 1: after undo or redo; 2: the layer's
-    // fields changed, the columns are made anew; 3: after undo or redo, only
-    // the rows of the features the step touched; 0 otherwise).
-    std::function<void(QWidget* window, int mode)> reload;
-    // The caption follows the window's editing state (a session started or ended).
-    std::function<void(QWidget* window, bool editing)> updateCaption;
-    // Keeps the window's column layout with its layer.
-    std::function<void(QWidget* window)> saveColumnLayout;
-};
-LayerTableWindowServices& layerTableWindowServices();
-
-
 class CWorkSpaceBar : public QWidget {
     Q_OBJECT
 public:

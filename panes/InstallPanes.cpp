@@ -8,6 +8,8 @@
 #include "app/FramePanes.h"
 #include "panes/CKvMapContent.h"
 #include "panes/CWorkSpaceBar.h"
+#include "panes/ILayerTableWindows.h"
+#include "panes/ITableWindows.h"
 #include "panes/InstallPanes.h"
 #include "panes/PaneMapContents.h"
 #include "resources/ids/Ids.h"
@@ -30,6 +32,11 @@ PaneMapContents& paneMapContents()
 
 void installMapContentsPane(CMainFrame& frame)
 {
+    // The panes open the tables' windows through these: a program put
+    // together without their owner stops here, naming what is missing,
+    // before a menu asks whether Open Table is offered.
+    layerTableWindows();
+    tableWindows();
     auto* pane = CreateDockedPane<CWorkSpaceBar>(frame, kMapPaneId);
     if (!pane) return;
     mapContentsPane() = pane;
