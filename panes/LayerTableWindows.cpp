@@ -57,13 +57,13 @@ void CWorkSpaceBar::OnOpenTable()
     // The window remembers the map frame that shows the layer (for its edit state).
     int32_t mapId = 0;
     if (CKestrava3View* v = view()) {
-        ComPtr<IUnknown> map = tree_ ? tree_->GetMapOfItem(layer.get()) : ComPtr<IUnknown>();
+        ComPtr<IUnknown> map = site_.tree ? site_.tree->GetMapOfItem(layer.get()) : ComPtr<IUnknown>();
         for (int i = 0; i < v->frameCount(); ++i)
             if (CMapFrameData* frame = v->GetMapFrame(i); frame && kv::com::sameObject(frame->Map.get(), map.get()))
                 mapId = frame->MapID;
     }
     // The frame owns the window, so that it stays above the frame wherever the pane is.
-    QWidget* owner = frame_ ? static_cast<QWidget*>(frame_) : window();
+    QWidget* owner = site_.frame ? static_cast<QWidget*>(site_.frame) : window();
     QWidget* w = layerTableWindows().open(layer.get(), mapId, owner);
     if (!w) return;
     AddTableWindow(w);
