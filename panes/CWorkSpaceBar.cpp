@@ -18,6 +18,17 @@
 #include "engine/carto/ISymbol.h"
 #include "engine/control/ISymbolSelector.h"
 #include "panes/CKvMCC.h"
+#include "panes/ConversionCommands.h"
+#include "panes/HyperlinkCommands.h"
+#include "panes/JoinCommands.h"
+#include "panes/LayerAddCommands.h"
+#include "panes/LayerCommands.h"
+#include "panes/LayerFileCommands.h"
+#include "panes/MapFrameCommands.h"
+#include "panes/NewFeatureLayer.h"
+#include "panes/RasterCommands.h"
+#include "panes/SelectionCommands.h"
+#include "panes/SymbologyCommands.h"
 #include "panes/CommandMenus.h"
 #include "panes/CKvMapContent.h"
 #include "common/controls/CKvPropertySheet.h"
@@ -57,8 +68,10 @@ enum : int {
 };
 }  // namespace
 
-CWorkSpaceBar::CWorkSpaceBar(CMainFrame* frame, QWidget* parent) : QWidget(parent), frame_(frame)
+CWorkSpaceBar::CWorkSpaceBar(CMainFrame* frame, QWidget* parent) : QWidget(parent)
 {
+    site_.pane = this;
+    site_.frame = frame;
     setObjectName(QStringLiteral("mapContentsPane"));
 }
 
@@ -66,52 +79,52 @@ CWorkSpaceBar::~CWorkSpaceBar()
 {
     CloseTableWindows(nullptr);
     commandEntries.clear();
-    contentsControl_ = nullptr;
+    site_.control = nullptr;
 }
 
 int CWorkSpaceBar::OnCreate()
 {
-    tree_ = new CKvMapContent(this);
+    site_.tree = new CKvMapContent(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(tree_);
-    contentsControl_ = tree_->GetControlDispatch().query<IMapContentCtrl2>();
-    if (!contentsControl_) return -1;
-    tree_->InitializeTree();
-    tree_->activeMapSuffix = LoadLocalizedString(IDS_ACTIVE_MAP_SUFFIX);
-    tree_->hooks.legendItemClick = [this](IUnknown* entry) { OnLegendItemClick(entry); };
-    tree_->hooks.itemDoubleClick = [this](IUnknown* entry, IUnknown* layer) { OnItemDoubleClick(entry, layer); };
-    tree_->hooks.contextMenu = [this](QPoint p) { OnContextMenu(p); };
+    layout->addWidget(site_.tree);
+    site_.control = site_.tree->GetControlDispatch().query<IMapContentCtrl2>();
+    if (!site_.control) return -1;
+    site_.tree->InitializeTree();
+    site_.tree->activeMapSuffix = LoadLocalizedString(IDS_ACTIVE_MAP_SUFFIX);
+    site_.tree->hooks.legendItemClick = [this](IUnknown* entry) { OnLegendItemClick(entry); };
+    site_.tree->hooks.itemDoubleClick = [this](IUnknown* entry, IUnknown* layer) { OnItemDoubleClick(entry, layer); };
+    site_.tree->hooks.contextMenu = [this](QPoint p) { OnContextMenu(p); };
     // The frame's image analysis pane shows the changed layer afresh.
-    tree_->hooks.showLayerInImageAnalyzer = [this](IMapLayer* layer) {
-        if (!frame_ || !layer) return;
+    site_.tree->hooks.showLayerInImageAnalyzer = [this](IMapLayer* layer) {
+        if (!site_.frame || !layer) return;
         ComPtr<IMapLayer> hold(layer);
-        for (const auto& renew : framePanes().layerChanged) renew(*frame_, layer);
+        for (const auto& renew : framePanes().layerChanged) renew(*site_.frame, layer);
     };
-    tree_->hooks.setDocumentModified = [this] {
+    site_.tree->hooks.setDocumentModified = [this] {
         if (CKestrava3View* v = view()) v->SetDocumentModified();
     };
     // Alt+click on a layer shows the marked layers whole.
-    tree_->hooks.zoomToActiveLayers = [this] { zoomToActiveLayers(); };
-    tree_->hooks.activeFrameHasFixedScale = [this] {
+    site_.tree->hooks.zoomToActiveLayers = [this] { ZoomToActiveLayers(site_); };
+    site_.tree->hooks.activeFrameHasFixedScale = [this] {
         CKestrava3View* v = view();
         CMapFrameData* f = v && v->frameCount() > 0 ? v->GetMapFrame(-99) : nullptr;
         return f && f->FixedScale != 0;
     };
-    tree_->hooks.openDroppedFiles = [this](const QStringList& files) {
-        if (frame_) frame_->OpenDroppedFiles(files);
+    site_.tree->hooks.openDroppedFiles = [this](const QStringList& files) {
+        if (site_.frame) site_.frame->OpenDroppedFiles(files);
     };
-    tree_->hooks.moveMapFrame = [this](IMap* map, IMap* target) {
+    site_.tree->hooks.moveMapFrame = [this](IMap* map, IMap* target) {
         CKestrava3View* v = view();
         return v && v->MoveMapFrame(map, target) == 1;
     };
-    tree_->hooks.setMovingLayers = [this](bool on) {
+    site_.tree->hooks.setMovingLayers = [this](bool on) {
         if (CKestrava3View* v = view()) v->movingLayers = on;
     };
-    tree_->hooks.layersMoved = [this] {
+    site_.tree->hooks.layersMoved = [this] {
         if (CKestrava3View* v = view()) v->OnTimer(CKestrava3View::kDeferredWorkTimer);
     };
-    tree_->hooks.dropFailed = [this](const QString& why) {
+    site_.tree->hooks.dropFailed = [this](const QString& why) {
         kv::framework::UiSeam::messageBox(QStringLiteral("The layer could not be moved: %1").arg(why), QString(),
                                           kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
     };
@@ -124,77 +137,60 @@ int CWorkSpaceBar::OnCreate()
     return 0;
 }
 
-std::string CWorkSpaceBar::MakeUniqueGroupLayerName(ILayerGroup* collection)
+std::string CWorkSpaceBar::MakeUniqueGroupLayerName(ILayerGroup* collection) { return site_.uniqueGroupLayerName(collection); }
+
+int CWorkSpaceBar::CollectSelectedLayersByMap(int* total, std::vector<int>* counts, std::vector<ComPtr<IMapLayer>>* layers)
 {
-    ComPtr<ILayerGroup> layers(collection);
-    if (!layers)
-        if (CKestrava3View* v = view()) layers = v->GetActiveMap().query<ILayerGroup>();
-    std::vector<std::string> taken;
-    if (layers) CollectGroupLayerNames(layers.get(), taken);
-    const std::string base = LoadLocalizedString(IDS_GROUP_LAYER).toStdString();
-    std::string candidate = base;
-    // Exact, case-sensitive: "Group Layer", "Group Layer (2)", "Group Layer (3)", ...
-    for (int n = 2; std::find(taken.begin(), taken.end(), candidate) != taken.end(); ++n)
-        candidate = base + " (" + std::to_string(n) + ")";
-    return candidate;
+    return site_.markedLayersByMap(total, counts, layers);
 }
 
-CKestrava3View* CWorkSpaceBar::view() const { return frame_ ? frame_->mapViewWnd() : nullptr; }
-
-void CWorkSpaceBar::refreshMainFrame()
-{
-    if (CKestrava3View* v = view()) v->RefreshActiveView(0);
-}
+CKestrava3View* CWorkSpaceBar::view() const { return site_.mapView(); }
 
 void CWorkSpaceBar::SetContentsMap(IUnknown* target)
 {
     ComPtr<IUnknown> hold(target);
-    if (!contentsControl_) throw kv::com::ComError(E_POINTER, IMapContentCtrl::iid, "The map pane has no contents.");
-    if (CKestrava3View* v = view(); v && tree_) tree_->mapFrameCount = std::max(1, v->frameCount());
-    contentsControl_->setCommandTarget(target);
+    if (!site_.control) throw kv::com::ComError(E_POINTER, IMapContentCtrl::iid, "The map pane has no contents.");
+    if (CKestrava3View* v = view(); v && site_.tree) site_.tree->mapFrameCount = std::max(1, v->frameCount());
+    site_.control->setCommandTarget(target);
     if (target) ListMapFrames();
 }
 
 void CWorkSpaceBar::ListMapFrames()
 {
     CKestrava3View* v = view();
-    if (!v || !tree_ || v->frameCount() < 2) return;
+    if (!v || !site_.tree || v->frameCount() < 2) return;
     // Every map frame has its row, in the order of the frames.
     for (int i = 0; i < v->frameCount(); ++i) {
         ComPtr<IMap> map = v->GetMapFrameMap(i);
-        if (!map || FindItemNode(tree_, map.get(), nullptr, false)) continue;
+        if (!map || FindItemNode(site_.tree, map.get(), nullptr, false)) continue;
         QTreeWidgetItem* after = nullptr;
         for (int j = i - 1; j >= 0 && !after; --j)
-            after = FindItemNode(tree_, v->GetMapFrameMap(j).get(), nullptr, false);
-        const QFontMetrics m(tree_->font());
-        InsertLayerNode(tree_, map.get(), &m, nullptr, after);
+            after = FindItemNode(site_.tree, v->GetMapFrameMap(j).get(), nullptr, false);
+        const QFontMetrics m(site_.tree->font());
+        InsertLayerNode(site_.tree, map.get(), &m, nullptr, after);
     }
 }
 
-ComPtr<IUnknown> CWorkSpaceBar::GetSelectedLayer() const
-{
-    if (!contentsControl_) throw kv::com::ComError(E_POINTER, IMapContentCtrl::iid, "The map pane has no contents.");
-    return contentsControl_->selectedObject();
-}
+ComPtr<IUnknown> CWorkSpaceBar::GetSelectedLayer() const { return site_.markedObject(); }
 
 void CWorkSpaceBar::ApplyContentsSettings()
 {
-    if (!contentsControl_) return;
+    if (!site_.control) return;
     CKestrava3App* app = CKestrava3App::theApp();
-    QFont font = contentsControl_->font();
+    QFont font = site_.control->font();
     if (!app || app->tocsysfont) {
         font = QFont();
     } else {
         if (!app->tocfont.isEmpty()) font.setFamily(app->tocfont);
         if (app->tocfontsize > 0) font.setPointSize(app->tocfontsize);
     }
-    contentsControl_->setFont(font);
+    site_.control->setFont(font);
     const QString fill = app ? app->filllegendpath : LoadLocalizedString(IDS_FILL_LEGEND_PATCH);
     const QString line = app ? app->linelegendpath : LoadLocalizedString(IDS_LINE_LEGEND_PATCH);
     const std::vector<int32_t> f = ParseLegendPath(fill), l = ParseLegendPath(line);
-    contentsControl_->setFillLegendPath(f.data(), int32_t(f.size() / 2));
-    contentsControl_->setLineLegendPath(l.data(), int32_t(l.size() / 2));
-    if (tree_) tree_->UpdateMapScale(true);
+    site_.control->setFillLegendPath(f.data(), int32_t(f.size() / 2));
+    site_.control->setLineLegendPath(l.data(), int32_t(l.size() / 2));
+    if (site_.tree) site_.tree->UpdateMapScale(true);
 }
 
 void CWorkSpaceBar::OnLegendItemClick(IUnknown* entry)
@@ -205,10 +201,10 @@ void CWorkSpaceBar::OnLegendItemClick(IUnknown* entry)
         return;
     auto legend = kv::com::query<ILegendItem>(entry);
     if (!legend) return;
-    const QPoint p = tree_->viewport()->mapFromGlobal(QCursor::pos());
+    const QPoint p = site_.tree->viewport()->mapFromGlobal(QCursor::pos());
     if (legend->hitTest(kLegendClickUp, QRect(), p, 1)) {
-        RefreshContentsControl(contentsControl_.get(), entry);
-        refreshMainFrame();
+        RefreshContentsControl(site_.control.get(), entry);
+        site_.refreshMap();
     }
 }
 
@@ -231,19 +227,19 @@ void CWorkSpaceBar::OnItemDoubleClick(IUnknown* entry, IUnknown* layer)
         if (current.query<ILineSymbol>()) kind = "LineSymbol";
         if (current.query<IFillSymbol>()) kind = "FillSymbol";
         if (current.query<ITextSymbol>()) kind = "TextSymbol";
-        ComPtr<ISymbol> chosen = SelectSymbol(tree_, kind, current.get());
+        ComPtr<ISymbol> chosen = SelectSymbol(site_.tree, kind, current.get());
         // Cancelled, or the same symbol taken unchanged: nothing changes.
         if (!chosen || kv::com::sameObject(chosen, current)) return;
         row->setSymbol(chosen.get());
-        tree_->RebuildLayerNode(layer ? layer : entry);
-        refreshMainFrame();
+        site_.tree->RebuildLayerNode(layer ? layer : entry);
+        site_.refreshMap();
         if (CKestrava3View* v = view()) v->SetDocumentModified();
         return;
     }
     auto legend = kv::com::query<ILegendItem>(entry);
     if (legend && legend->doubleClick()) {
-        RefreshContentsControl(contentsControl_.get(), entry);
-        refreshMainFrame();
+        RefreshContentsControl(site_.control.get(), entry);
+        site_.refreshMap();
     }
 }
 
@@ -263,14 +259,14 @@ ComPtr<ISymbol> CWorkSpaceBar::SelectSymbol(QWidget* parent, const std::string& 
 
 int CWorkSpaceBar::ChooseContextMenu()
 {
-    if (!tree_) return 0;
+    if (!site_.tree) return 0;
     ComPtr<IUnknown> selected = GetSelectedLayer();
     auto map = selected.query<IMap>();
     auto group = selected.query<IGroupLayer>();
     auto layer = selected.query<IMapLayer>();
     selectedItemCount = 0;
     selectedLayerCount = 0;
-    for (QTreeWidgetItem* i = NextSelectedItem(nullptr, tree_, true, nullptr); i; i = NextSelectedItem(i, tree_, true, nullptr)) {
+    for (QTreeWidgetItem* i = NextSelectedItem(nullptr, site_.tree, true, nullptr); i; i = NextSelectedItem(i, site_.tree, true, nullptr)) {
         ++selectedItemCount;
         if (IsLayerObject(GetItemObject(i).get())) ++selectedLayerCount;
     }
@@ -372,7 +368,7 @@ QMenu* CWorkSpaceBar::BuildContextMenu()
     const kv::framework::MenuResource res = app ? app->LoadMenu(menuId_) : kv::framework::MenuResource{};
     // Every menu shows its one pop-up.
     if (!res.items.empty() && res.items.front().popup) addMenuItems(menu, res.items.front().children);
-    if (frame_) ShowStatusTips(menu, frame_, [this](int id) { return frame_->GetMessageString(id); });
+    if (site_.frame) ShowStatusTips(menu, site_.frame, [this](int id) { return site_.frame->GetMessageString(id); });
     if (menuId_ == kMenuMap) {
         QStringList recent;
         if (auto* doc = app ? qobject_cast<CKestrava3Doc*>(app->document()) : nullptr) recent = doc->recentLayers;
@@ -381,8 +377,10 @@ QMenu* CWorkSpaceBar::BuildContextMenu()
         connectRecentLayers(recentMenu);
     } else if (menuId_ == kMenuFeatureLayer) {
         // The Remove lists name the layer's relates and joins.
-        if (QMenu* relates = subMenuAt(menu, 4)) fillRelateList(subMenuAt(relates, 2));
-        if (QMenu* joins = subMenuAt(menu, 5)) fillJoinList(subMenuAt(joins, 2));
+        if (QMenu* relates = subMenuAt(menu, 4))
+            fillRemoveList(subMenuAt(relates, 2), ID_LAYER_REMOVE_RELATE_FIRST, RelateNames(site_), LoadLocalizedString(IDS_RELATE));
+        if (QMenu* joins = subMenuAt(menu, 5))
+            fillRemoveList(subMenuAt(joins, 2), ID_LAYER_REMOVE_JOIN_FIRST, JoinNames(site_), LoadLocalizedString(IDS_JOIN));
     } else if (menuId_ == kMenuRasterLayer && !GetSelectedLayer().query<IRasterLayer>()) {
         // Other single layers get the menu without the raster's own items.
         for (int id : {ID_LAYER_OPEN_TABLE, ID_LAYER_ZOOM_TO_RASTER_RESOLUTION})
@@ -427,13 +425,13 @@ bool CWorkSpaceBar::CommandEnabled(int id)
     case kCmdSelectAllLayers:
         return GetSelectedLayer().query<IMap>() != nullptr;
     case kCmdLayerProperties:
-        return OnUpdateLayerProperties();
+        return LayerPropertiesEnabled(site_);
     case ID_MAPFRAME_IMPORT_LAYER_FILE:
-        return CanImportLayerFile();
+        return CanImportLayerFile(site_);
     case ID_MAPFRAME_EXPORT_LAYER_FILE:
-        return CanExportAllLayers();
+        return CanExportAllLayers(site_);
     case ID_LAYER_EXPORT_LAYER_FILE:
-        return CanExportSelectedLayers();
+        return CanExportSelectedLayers(site_);
     case ID_MAPFRAME_NEW_FEATURE_LAYER:
         return GetSelectedLayer().query<ILayerGroup>() != nullptr;
     case ID_LAYER_EXPORT_SYMBOLOGY:
@@ -442,15 +440,15 @@ bool CWorkSpaceBar::CommandEnabled(int id)
         return true;
     default: {
         bool known = false;
-        bool enabled = layerCommandEnabled(id, known);
-        if (!known) enabled = rasterCommandEnabled(id, known);
-        if (!known) enabled = conversionCommandEnabled(id, known);
-        if (!known) enabled = hyperlinkCommandEnabled(id, known);
-        if (!known) enabled = mapFrameCommandEnabled(id, known);
-        if (!known) enabled = addCommandEnabled(id, known);
-        if (!known) enabled = selectionCommandEnabled(id, known);
-        if (!known) enabled = joinCommandEnabled(id, known);
-        if (!known) enabled = relateCommandEnabled(id, known);
+        bool enabled = LayerCommandEnabled(site_, id, known);
+        if (!known) enabled = RasterCommandEnabled(site_, id, known);
+        if (!known) enabled = ConversionCommandEnabled(site_, id, known);
+        if (!known) enabled = HyperlinkCommandEnabled(site_, id, known);
+        if (!known) enabled = MapFrameCommandEnabled(site_, id, known);
+        if (!known) enabled = AddCommandEnabled(site_, id, known);
+        if (!known) enabled = SelectionCommandEnabled(site_, id, known);
+        if (!known) enabled = JoinCommandEnabled(site_, id, known);
+        if (!known) enabled = RelateCommandEnabled(site_, id, known);
         if (!known && id == ID_LAYER_OPEN_TABLE) {
             known = true;
             enabled = CanOpenTable();
@@ -467,55 +465,106 @@ void CWorkSpaceBar::RunCommand(int id)
     ComPtr<IUnknown> selected = GetSelectedLayer();
     switch (id) {
     case kCmdExpandAll:
-        contentsControl_->expandObject(selected.get());
+        site_.control->expandObject(selected.get());
         break;
     case kCmdCollapseAll:
-        contentsControl_->collapseObject(selected.get());
+        site_.control->collapseObject(selected.get());
         break;
     case kCmdSelectAllLayers:
-        tree_->SelectChildren(selected.get());
-        tree_->viewport()->update();
+        site_.tree->SelectChildren(selected.get());
+        site_.tree->viewport()->update();
         break;
     case kCmdLayerProperties:
         ShowLayerProperties(selected.query<IMapLayer>().get());
         break;
     case ID_MAPFRAME_IMPORT_LAYER_FILE:
-        OnImportLayerFile();
+        ImportLayerFiles(site_);
         break;
     case ID_MAPFRAME_EXPORT_LAYER_FILE:
     case ID_LAYER_EXPORT_LAYER_FILE:
-        OnExportLayerFile(id == ID_MAPFRAME_EXPORT_LAYER_FILE);
+        ExportLayerFile(site_, id == ID_MAPFRAME_EXPORT_LAYER_FILE);
         break;
     case ID_MAPFRAME_NEW_FEATURE_LAYER:
-        OnNewFeatureLayer();
+        NewFeatureLayer(site_);
         break;
     case ID_LAYER_EXPORT_SYMBOLOGY:
-        OnExportSymbology();
+        ExportSymbology(site_);
         break;
     case ID_LAYER_IMPORT_SYMBOLOGY:
-        OnImportSymbology();
+        ImportSymbology(site_);
         break;
     case ID_GROUP_IMPORT_SYMBOLOGY:
-        OnImportSymbologyToLayers();
+        ImportSymbologyToLayers(site_);
         break;
     case ID_LAYER_OPEN_TABLE:
         OnOpenTable();
         break;
     default:
-        runLayerCommand(id);
-        runRasterCommand(id);
-        runConversionCommand(id);
-        runHyperlinkCommand(id);
-        runMapFrameCommand(id);
-        runAddCommand(id);
-        runSelectionCommand(id);
+        RunLayerCommand(site_, id);
+        RunRasterCommand(site_, id);
+        RunConversionCommand(site_, id);
+        RunHyperlinkCommand(site_, id);
+        RunMapFrameCommand(site_, id);
+        RunAddCommand(site_, id);
+        RunSelectionCommand(site_, id);
         runJoinCommand(id);
-        runRelateCommand(id);
+        RunRelateCommand(site_, id);
         break;
     }
 }
 
-bool CWorkSpaceBar::CommandChecked(int id) { return selectionCommandChecked(id); }
+bool CWorkSpaceBar::CommandChecked(int id) { return SelectionCommandChecked(site_, id); }
+
+void CWorkSpaceBar::runJoinCommand(int id)
+{
+    ComPtr<IUnknown> item = GetSelectedLayer();
+    if (!RunJoinCommand(site_, id)) return;
+    // Open tables of the layer show its fields as they are now.
+    ReloadTableWindowsOf(item.get());
+    if (CKestrava3View* v = view()) v->SetDocumentModified();
+    site_.refreshMap();
+}
+
+void CWorkSpaceBar::connectRecentLayers(QMenu* menu)
+{
+    if (!menu) return;
+    for (QAction* a : menu->actions()) {
+        const int id = a->data().toInt();
+        if (a->menu() || !IsRecentLayerCommand(id)) continue;
+        a->setEnabled(CommandEnabled(id));
+        connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    }
+}
+
+void CWorkSpaceBar::fillRemoveList(QMenu* menu, int firstId, const QStringList& names, const QString& placeholder)
+{
+    if (!menu) return;
+    // The placeholder item gives way to one item per join or relate.
+    QAction* before = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->data().toInt() == firstId && !a->menu()) {
+            const auto actions = menu->actions();
+            const int at = int(actions.indexOf(a));
+            before = at + 1 < actions.size() ? actions[at + 1] : nullptr;
+            delete a;
+            break;
+        }
+    if (names.isEmpty()) {
+        auto* a = new QAction(placeholder, menu);
+        a->setData(firstId);
+        a->setEnabled(false);
+        menu->insertAction(before, a);
+    }
+    for (int i = 0; i < names.size(); ++i) {
+        auto* a = new QAction(names[i].isEmpty() ? placeholder : names[i], menu);
+        const int id = firstId + i;
+        a->setData(id);
+        connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+        menu->insertAction(before, a);
+    }
+}
+
+bool CWorkSpaceBar::ShowMapProperties(int page, IMap* map) { return kv::panes::ShowMapProperties(site_, page, map); }
 
 void CWorkSpaceBar::ShowLayerProperties(IMapLayer* layer)
 {
@@ -528,13 +577,13 @@ ObjectPropertiesSite CWorkSpaceBar::PropertiesSite(IUnknown* object)
     ComPtr<IMapLayer> layer = kv::com::query<IMapLayer>(object);
     if (!layer) return site;
     site.parent = this;
-    site.companions = {contentsControl_.query<IUnknown>()};
+    site.companions = {site_.control.query<IUnknown>()};
     site.pageIds = LayerPropertyPages(layer.get());
     site.prepare = [this](CKvPropertySheet& sheet) {
         for (int i = 0; i < sheet.GetPageCount(); ++i)
             if (auto* host = dynamic_cast<CKvPropertyPage*>(sheet.GetPage(i))) {
                 if (auto* general = dynamic_cast<LayerGeneralPage*>(host->olePage()))
-                    general->currentScale = [this] { return tree_ ? tree_->currentScaleDenominator() : 0.0; };
+                    general->currentScale = [this] { return site_.tree ? site_.tree->currentScaleDenominator() : 0.0; };
                 if (auto* labels = dynamic_cast<LayerLabelsPage*>(host->olePage()))
                     labels->selectSymbol = [this](QWidget* parent, const std::string& kind, ISymbol* current) {
                         return SelectSymbol(parent, kind, current);
@@ -548,15 +597,15 @@ ObjectPropertiesSite CWorkSpaceBar::PropertiesSite(IUnknown* object)
     // What the pages changed shows at once: the layer's rows, the map, and the
     // document counts as changed.
     site.applied = [this, layer] {
-        if (tree_) tree_->RebuildLayerNode(layer.get());
-        refreshMainFrame();
+        if (site_.tree) site_.tree->RebuildLayerNode(layer.get());
+        site_.refreshMap();
         if (CKestrava3View* v = view()) v->SetDocumentModified();
     };
     // A changed layer that draws shows in the image analysis pane as well.
     site.changed = [this, layer] {
         auto status = layer.query<ILayerStatus>();
-        if (tree_ && tree_->hooks.showLayerInImageAnalyzer && status && status->valid())
-            tree_->hooks.showLayerInImageAnalyzer(layer.get());
+        if (site_.tree && site_.tree->hooks.showLayerInImageAnalyzer && status && status->valid())
+            site_.tree->hooks.showLayerInImageAnalyzer(layer.get());
         if (CKestrava3View* v = view()) v->SetDocumentModified();
     };
     return site;

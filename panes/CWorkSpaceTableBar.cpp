@@ -17,6 +17,7 @@
 #include "panes/CDlgAddTable.h"
 #include "panes/CKvTableContent.h"
 #include "panes/CommandMenus.h"
+#include "panes/ITableWindows.h"
 #include "panes/TreeFunctions.h"
 #include "platform/framework/UiResources.h"
 #include "platform/framework/UiSeam.h"
@@ -26,12 +27,6 @@ using kv::com::ComPtr;
 using kv::framework::UiSeam;
 using namespace kv::panes;
 using namespace kv::ids;
-
-TableWindowServices& tableWindowServices()
-{
-    static TableWindowServices services;
-    return services;
-}
 
 namespace {
 QString tableFilter() { return LoadLocalizedString(IDS_TABLES) + QStringLiteral("|*.dbf;*.xls;*.txt;*.csv||"); }
@@ -85,10 +80,10 @@ bool CWorkSpaceTableBar::CommandEnabled(int id)
         return tree_->CountSelected(1) < 2;
     case ID_TABLES_OPEN_TABLE:
         // Table windows come with the attribute-table module.
-        return bool(tableWindowServices().open);
+        return tableWindows().offered();
     case ID_TABLES_EXPORT_TABLE: {
         // Export Data comes with the table windows' module, for one table whose rows can be read.
-        if (tree_->CountSelected(2) >= 2 || !tableWindowServices().exportTable) return false;
+        if (tree_->CountSelected(2) >= 2 || !tableWindows().offered()) return false;
         auto ts = tree_->GetFirstSelectedSource().query<ITableSource>();
         return ts && kv::com::query<ITable>(ts->dataset().get());
     }
@@ -261,11 +256,10 @@ void CWorkSpaceTableBar::OnAddTable()
 
 QWidget* CWorkSpaceTableBar::windowOf(IUnknown* source) const
 {
-    const auto& services = tableWindowServices();
-    if (!services.sourceOf || !source) return nullptr;
+    if (!source) return nullptr;
     for (const auto& w : tableWindows_) {
         if (!w) continue;
-        ComPtr<IUnknown> shown = services.sourceOf(w.data());
+        ComPtr<IUnknown> shown = tableWindows().sourceOf(w.data());
         if (shown.get() == source || kv::com::sameObject(shown.get(), source)) return w.data();
     }
     return nullptr;
@@ -367,8 +361,7 @@ void CWorkSpaceTableBar::OnRemoveWorkspaces()
 
 void CWorkSpaceTableBar::OnOpenTable()
 {
-    const auto& services = tableWindowServices();
-    if (!services.open) return;
+    ITableWindows& windows = tableWindows();
     for (ComPtr<IUnknown> source = tree_->GetFirstSelectedSource(); source;
          source = tree_->GetNextSelectedSource(source.get())) {
         auto ts = source.query<ITableSource>();
@@ -376,12 +369,12 @@ void CWorkSpaceTableBar::OnOpenTable()
         if (!kv::com::query<ITable>(data.get()) && !kv::com::query<IFeatureClass>(data.get())) continue;
         if (QWidget* w = windowOf(source.get())) {
             // A window the user closed is hidden: its grid is read again before it shows.
-            if (w->isHidden() && services.reload) services.reload(w);
+            if (w->isHidden()) windows.reload(w);
             w->showNormal();
             w->activateWindow();
             return;
         }
-        if (QWidget* w = services.open(source.get(), editing_, view())) {
+        if (QWidget* w = windows.open(source.get(), editing_, view())) {
             w->show();
             tableWindows_.emplace_back(w);
         }
@@ -390,10 +383,9 @@ void CWorkSpaceTableBar::OnOpenTable()
 
 void CWorkSpaceTableBar::OnExportTable()
 {
-    const auto& services = tableWindowServices();
     ComPtr<IUnknown> source = tree_->GetFirstSelectedSource();
     auto ts = source.query<ITableSource>();
     ComPtr<IUnknown> data = ts ? ts->dataset() : ComPtr<IUnknown>();
-    if (!services.exportTable || !kv::com::query<ITable>(data.get())) return;
-    services.exportTable(source.get(), windowOf(source.get()));
+    if (!kv::com::query<ITable>(data.get())) return;
+    tableWindows().exportTable(source.get(), windowOf(source.get()));
 }

@@ -5,7 +5,6 @@
 // and owns the table windows opened from it.
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,26 +17,6 @@ struct IMap;
 struct ITable;
 class QMenu;
 class QTreeWidgetItem;
-
-// The attribute-table windows of stand-alone tables are another module's:
-// it fills these in. Until then no table window opens and Open is disabled.
-struct TableWindowServices {
-    // A new window over the table source, bound with the editing state.
-    std::function<QWidget*(IUnknown* source, bool editing, QWidget* parent)> open;
-    // The table source a window shows.
-    std::function<kv::com::ComPtr<IUnknown>(QWidget* window)> sourceOf;
-    std::function<void(QWidget* window, bool editing)> setEditing;
-    // Full reload of a window's grid (a window closed by the user is hidden, not gone).
-    std::function<void(QWidget* window)> reload;
-    // The data set a window keeps beside its table (a raster layer whose
-    // selection follows the window's), and handing one over.
-    std::function<kv::com::ComPtr<IUnknown>(QWidget* window)> datasetOf;
-    std::function<void(QWidget* window, IUnknown* dataset)> setDataset;
-    // Export Data of a table source, with the rows marked in its open window
-    // (none when it has no window): the file written, empty when cancelled.
-    std::function<QString(IUnknown* source, QWidget* window)> exportTable;
-};
-TableWindowServices& tableWindowServices();
 
 // The attribute table of a raster layer's raster; none for another layer, a
 // raster without one, or one without fields.

@@ -4,8 +4,9 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/ILabels.h"
 #include "panes/CKvMapContent.h"
-#include "panes/CWorkSpaceBar.h"
+#include "panes/ConversionCommands.h"
 #include "panes/ILayerTools.h"
+#include "panes/MapContentsSite.h"
 #include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
@@ -23,14 +24,16 @@ bool labelsShown(IFeatureLayer* layer)
 
 }  // namespace
 
-bool CWorkSpaceBar::conversionCommandEnabled(int id, bool& known)
+namespace kv::panes {
+
+bool ConversionCommandEnabled(const MapContentsSite& site, int id, bool& known)
 {
     known = true;
     ILayerTools& tools = layerTools();
-    ComPtr<IUnknown> layer = GetSelectedLayer();
+    ComPtr<IUnknown> layer = site.markedObject();
     switch (id) {
     case ID_CONVERT_TO_GRAPHICS:
-        return tools.offered() && layer.query<IFeatureLayer>() && tree_->GetMapOfItem(layer.get());
+        return tools.offered() && layer.query<IFeatureLayer>() && site.tree->GetMapOfItem(layer.get());
     case ID_LAYER_CONVERT_TO_MAPNOTE:
         return tools.offered() && labelsShown(layer.query<IFeatureLayer>().get()) && !tools.isMapnote(layer.get());
     case ID_LAYER_EXPORT_MAPNOTE:
@@ -41,22 +44,24 @@ bool CWorkSpaceBar::conversionCommandEnabled(int id, bool& known)
     }
 }
 
-void CWorkSpaceBar::runConversionCommand(int id)
+void RunConversionCommand(MapContentsSite& site, int id)
 {
     ILayerTools& tools = layerTools();
-    ComPtr<IUnknown> layer = GetSelectedLayer();
-    ComPtr<IUnknown> map = layer ? tree_->GetMapOfItem(layer.get()) : ComPtr<IUnknown>();
+    ComPtr<IUnknown> layer = site.markedObject();
+    ComPtr<IUnknown> map = layer ? site.tree->GetMapOfItem(layer.get()) : ComPtr<IUnknown>();
     switch (id) {
     case ID_CONVERT_TO_GRAPHICS:
-        if (map) tools.convertToGraphics(view(), map.get(), layer.get());
+        if (map) tools.convertToGraphics(site.mapView(), map.get(), layer.get());
         break;
     case ID_LAYER_CONVERT_TO_MAPNOTE:
-        tools.convertToMapnote(view(), map.get(), layer.get());
+        tools.convertToMapnote(site.mapView(), map.get(), layer.get());
         break;
     case ID_LAYER_EXPORT_MAPNOTE:
-        tools.exportMapnote(view(), map.get(), layer.get());
+        tools.exportMapnote(site.mapView(), map.get(), layer.get());
         break;
     default:
         break;
     }
 }
+
+}  // namespace kv::panes

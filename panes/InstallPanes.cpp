@@ -6,10 +6,14 @@
 #include "app/CMainFrame.h"
 #include "app/COptionSheet.h"
 #include "app/FramePanes.h"
+#include "document/CKestrava3View.h"
 #include "panes/CKvMapContent.h"
 #include "panes/CWorkSpaceBar.h"
+#include "panes/ILayerTableWindows.h"
+#include "panes/ITableWindows.h"
 #include "panes/InstallPanes.h"
 #include "panes/PaneMapContents.h"
+#include "platform/framework/CmdUI.h"
 #include "resources/ids/Ids.h"
 
 namespace kv::panes {
@@ -30,6 +34,11 @@ PaneMapContents& paneMapContents()
 
 void installMapContentsPane(CMainFrame& frame)
 {
+    // The panes open the tables' windows through these: a program put
+    // together without their owner stops here, naming what is missing,
+    // before a menu asks whether Open Table is offered.
+    layerTableWindows();
+    tableWindows();
     auto* pane = CreateDockedPane<CWorkSpaceBar>(frame, kMapPaneId);
     if (!pane) return;
     mapContentsPane() = pane;
@@ -56,6 +65,19 @@ void installMapContentsPane(CMainFrame& frame)
     };
 }
 
+// The main frame's Properties of the map (the map's context menu): the
+// active map's sheet.
+void installMapPropertiesCommand(CMainFrame& frame)
+{
+    frame.onCommand(kv::ids::ID_MAP_PROPERTIES, [] {
+        if (mapContentsPane()) mapContentsPane()->ShowMapProperties(-1, nullptr);
+    });
+    frame.onUpdate(kv::ids::ID_MAP_PROPERTIES, [&frame](kv::framework::CmdUI& ui) {
+        CKestrava3View* v = frame.mapViewWnd();
+        ui.Enable(mapContentsPane() && v && v->frameCount() > 0);
+    });
+}
+
 void removeMapContentsPane(CMainFrame&)
 {
     paneMapContents().setPane(nullptr);
@@ -67,6 +89,7 @@ void removeMapContentsPane(CMainFrame&)
 const bool mapContentsPaneRegistered = [] {
     mapContentsSlot().install(paneMapContents());
     framePanes().created.push_back(&installMapContentsPane);
+    framePanes().created.push_back(&installMapPropertiesCommand);
     framePanes().destroyed.push_back(&removeMapContentsPane);
     return true;
 }();

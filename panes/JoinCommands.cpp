@@ -1,7 +1,7 @@
 // Joins and relates of the marked feature layer in the map contents: one made
 // with the join dialog, one removed from the Remove list, or all removed. The
-// layer shows the joined result; the document is marked modified.
-#include <QMenu>
+// layer shows the joined result; a relate marks the document modified.
+#include <QStringList>
 
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
@@ -9,8 +9,8 @@
 #include "engine/sources/IJoins.h"
 #include "engine/sources/Join.h"
 #include "engine/sources/Relate.h"
-#include "panes/CKvMapContent.h"
-#include "panes/CWorkSpaceBar.h"
+#include "panes/JoinCommands.h"
+#include "panes/MapContentsSite.h"
 #include "panes/RelateCommands.h"
 #include "resources/ids/Ids.h"
 
@@ -40,29 +40,31 @@ void applyJoins(IUnknown* item, ILayerJoins* joins)
 }
 }  // namespace
 
-bool CWorkSpaceBar::joinCommandEnabled(int id, bool& known)
+namespace kv::panes {
+
+bool JoinCommandEnabled(const MapContentsSite& site, int id, bool& known)
 {
     const bool one = id >= ID_LAYER_REMOVE_JOIN_FIRST && id < ID_LAYER_REMOVE_JOIN_FIRST + kMaxJoins;
     known = id == ID_LAYER_CREATE_JOIN || id == ID_LAYER_REMOVE_ALL_JOINS || one;
     if (!known) return false;
-    auto joins = joinsOf(GetSelectedLayer().get());
+    auto joins = joinsOf(site.markedObject().get());
     if (!joins) return false;
     if (id == ID_LAYER_CREATE_JOIN) return true;
     return one ? id - ID_LAYER_REMOVE_JOIN_FIRST < joins->joinCount() : joins->joinCount() > 0;
 }
 
-void CWorkSpaceBar::runJoinCommand(int id)
+bool RunJoinCommand(MapContentsSite& site, int id)
 {
     bool known = false;
-    if (!joinCommandEnabled(id, known)) return;
-    ComPtr<IUnknown> item = GetSelectedLayer();
+    if (!JoinCommandEnabled(site, id, known)) return false;
+    ComPtr<IUnknown> item = site.markedObject();
     auto joins = joinsOf(item.get());
     if (id == ID_LAYER_CREATE_JOIN) {
         auto layer = item.query<IFeatureLayer>();
         if (!joins->joinSource()) joins->setJoinSource(layer->featureClass().get());
         auto builder = kv::com::make<kv::engine::Join>();
         ComPtr<IJoin> join = builder->build(layer.get(), nullptr);
-        if (!join) return;
+        if (!join) return false;
         joins->addJoin(join.get());
     } else if (id == ID_LAYER_REMOVE_ALL_JOINS) {
         for (int32_t i = joins->joinCount() - 1; i >= 0; --i) joins->removeJoin(joins->joinAt(i).get());
@@ -70,13 +72,10 @@ void CWorkSpaceBar::runJoinCommand(int id)
         joins->removeJoin(joins->joinAt(id - ID_LAYER_REMOVE_JOIN_FIRST).get());
     }
     applyJoins(item.get(), joins.get());
-    // Open tables of the layer show its fields as they are now.
-    ReloadTableWindowsOf(item.get());
-    if (CKestrava3View* v = view()) v->SetDocumentModified();
-    refreshMainFrame();
+    return true;
 }
 
-bool kv::panes::CreateRelate(IUnknown* item, ILayerRelates* relates)
+bool CreateRelate(IUnknown* item, ILayerRelates* relates)
 {
     const std::string name =
         LoadLocalizedString(IDS_RELATE_N).replace(QStringLiteral("%d"), QString::number(relates->relateCount() + 1)).toStdString();
@@ -87,81 +86,55 @@ bool kv::panes::CreateRelate(IUnknown* item, ILayerRelates* relates)
     return true;
 }
 
-bool CWorkSpaceBar::relateCommandEnabled(int id, bool& known)
+bool RelateCommandEnabled(const MapContentsSite& site, int id, bool& known)
 {
     const bool one = id >= ID_LAYER_REMOVE_RELATE_FIRST && id < ID_LAYER_REMOVE_RELATE_FIRST + kMaxRelates;
     known = id == ID_LAYER_CREATE_RELATE || id == ID_LAYER_REMOVE_ALL_RELATES || one;
     if (!known) return false;
-    auto relates = relatesOf(GetSelectedLayer().get());
+    auto relates = relatesOf(site.markedObject().get());
     if (!relates) return false;
     if (id == ID_LAYER_CREATE_RELATE) return true;
     return one ? id - ID_LAYER_REMOVE_RELATE_FIRST < relates->relateCount() : relates->relateCount() > 0;
 }
 
-void CWorkSpaceBar::runRelateCommand(int id)
+void RunRelateCommand(MapContentsSite& site, int id)
 {
     bool known = false;
-    if (!relateCommandEnabled(id, known)) return;
-    ComPtr<IUnknown> item = GetSelectedLayer();
+    if (!RelateCommandEnabled(site, id, known)) return;
+    ComPtr<IUnknown> item = site.markedObject();
     auto relates = relatesOf(item.get());
     if (id == ID_LAYER_CREATE_RELATE) {
-        if (!kv::panes::CreateRelate(item.get(), relates.get())) return;
+        if (!CreateRelate(item.get(), relates.get())) return;
     } else if (id == ID_LAYER_REMOVE_ALL_RELATES) {
         relates->removeAllRelates();
     } else {
         relates->removeRelate(id - ID_LAYER_REMOVE_RELATE_FIRST);
     }
-    if (CKestrava3View* v = view()) v->SetDocumentModified();
+    if (CKestrava3View* v = site.mapView()) v->SetDocumentModified();
 }
 
-void CWorkSpaceBar::fillRemoveList(QMenu* menu, int firstId, const QStringList& names, const QString& placeholder)
-{
-    if (!menu) return;
-    // The placeholder item gives way to one item per join or relate.
-    QAction* before = nullptr;
-    for (QAction* a : menu->actions())
-        if (a->data().toInt() == firstId && !a->menu()) {
-            const auto actions = menu->actions();
-            const int at = int(actions.indexOf(a));
-            before = at + 1 < actions.size() ? actions[at + 1] : nullptr;
-            delete a;
-            break;
-        }
-    if (names.isEmpty()) {
-        auto* a = new QAction(placeholder, menu);
-        a->setData(firstId);
-        a->setEnabled(false);
-        menu->insertAction(before, a);
-    }
-    for (int i = 0; i < names.size(); ++i) {
-        auto* a = new QAction(names[i].isEmpty() ? placeholder : names[i], menu);
-        const int id = firstId + i;
-        a->setData(id);
-        connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
-        menu->insertAction(before, a);
-    }
-}
-
-void CWorkSpaceBar::fillJoinList(QMenu* menu)
+QStringList JoinNames(const MapContentsSite& site)
 {
     QStringList names;
-    auto joins = joinsOf(GetSelectedLayer().get());
+    auto joins = joinsOf(site.markedObject().get());
     const int n = joins ? std::min<int>(joins->joinCount(), kMaxJoins) : 0;
     for (int i = 0; i < n; ++i) {
         auto def = joins->joinAt(i).query<IJoinDefinition>();
         names << (def ? QString::fromStdString(def->tableName()) : QString());
     }
-    fillRemoveList(menu, ID_LAYER_REMOVE_JOIN_FIRST, names, LoadLocalizedString(IDS_JOIN));
+    return names;
 }
 
-void CWorkSpaceBar::fillRelateList(QMenu* menu)
+QStringList RelateNames(const MapContentsSite& site)
 {
     QStringList names;
-    auto relates = relatesOf(GetSelectedLayer().get());
+    auto relates = relatesOf(site.markedObject().get());
     const int n = relates ? std::min<int>(relates->relateCount(), kMaxRelates) : 0;
     for (int i = 0; i < n; ++i) {
         auto def = relates->relateAt(i).query<IRelateDefinition>();
         names << (def ? QString::fromStdString(def->name()) : QString());
     }
-    fillRemoveList(menu, ID_LAYER_REMOVE_RELATE_FIRST, names, LoadLocalizedString(IDS_RELATE));
+    return names;
 }
+
+}  // namespace kv::panes

@@ -2,7 +2,6 @@
 // them out: New Group Layer, Add Layer, the recent-layer list and Remove,
 // with the rule that offers a layer's properties.
 #include <QFileInfo>
-#include <QMenu>
 
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
@@ -14,9 +13,10 @@
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/ILegend.h"
 #include "engine/carto/IMap.h"
-#include "panes/CKvMCC.h"
 #include "panes/CKvMapContent.h"
-#include "panes/CWorkSpaceBar.h"
+#include "panes/CKvMCC.h"
+#include "panes/LayerAddCommands.h"
+#include "panes/MapContentsSite.h"
 #include "panes/TreeFunctions.h"
 #include "platform/com/Activation.h"
 #include "platform/framework/CommandRouter.h"
@@ -39,68 +39,30 @@ CKestrava3Doc* shownDocument()
     CKestrava3App* app = CKestrava3App::theApp();
     return app ? qobject_cast<CKestrava3Doc*>(app->document()) : nullptr;
 }
-}  // namespace
-
-bool CWorkSpaceBar::addCommandEnabled(int id, bool& known)
+// A new group layer with a name no group of the marked map or group has,
+// visible as the "newlyvisible" setting says, in the marked collection.
+void newGroupLayer(MapContentsSite& site)
 {
-    known = true;
-    switch (id) {
-    case ID_MAPFRAME_NEW_GROUP_LAYER:
-        return GetSelectedLayer().query<ILayerGroup>() != nullptr;
-    case ID_MAPFRAME_ADD_LAYER:
-        return view() && GetSelectedLayer().query<ILayerGroup>() != nullptr;
-    case ID_LAYER_REMOVE:
-        return OnUpdateRemoveLayers();
-    default:
-        break;
-    }
-    if (isRecentLayer(id)) {
-        CKestrava3Doc* doc = shownDocument();
-        return view() && doc && id - ID_RECENT_LAYER_FIRST < doc->recentLayers.size();
-    }
-    known = false;
-    return false;
-}
-
-void CWorkSpaceBar::runAddCommand(int id)
-{
-    switch (id) {
-    case ID_MAPFRAME_NEW_GROUP_LAYER:
-        OnNewGroupLayer();
-        break;
-    case ID_MAPFRAME_ADD_LAYER:
-        OnAddLayer();
-        break;
-    case ID_LAYER_REMOVE:
-        OnRemoveLayers();
-        break;
-    default:
-        if (isRecentLayer(id)) OnRecentLayer(id);
-        break;
-    }
-}
-
-void CWorkSpaceBar::OnNewGroupLayer()
-{
-    ComPtr<IUnknown> selected = GetSelectedLayer();
+    ComPtr<IUnknown> selected = site.markedObject();
     auto collection = selected.query<ILayerGroup>();
     auto group = kv::com::createInstance<IMapLayer>(kv::engine::CLSID_GroupLayer);
-    const std::string name = MakeUniqueGroupLayerName(collection.get());
+    const std::string name = site.uniqueGroupLayerName(collection.get());
     group->setTitle(name);
     group->setName(name);
     // Without a marked map or group the new layer has nowhere to go.
     if (!collection) return;
     group->setVisible(mapViewSettings().newlyvisible != 0);
     collection->add(group.get());
-    RefreshContentsControl(contentsControl_.get(), selected.get());
-    if (CKestrava3View* v = view()) v->SetDocumentModified();
+    RefreshContentsControl(site.control.get(), selected.get());
+    if (CKestrava3View* v = site.mapView()) v->SetDocumentModified();
 }
 
-void CWorkSpaceBar::OnAddLayer()
+// Data files chosen in the Add Data dialog go into the marked map or group.
+void addLayer(MapContentsSite& site)
 {
-    CKestrava3View* v = view();
+    CKestrava3View* v = site.mapView();
     if (!v) return;
-    auto collection = GetSelectedLayer().query<ILayerGroup>();
+    auto collection = site.markedObject().query<ILayerGroup>();
     if (!v->AddLayersFromDialog(collection.get())) return;
     // The page layout shows the maps too: it is drawn again.
     const DocumentServices& s = documentServices();
@@ -110,16 +72,18 @@ void CWorkSpaceBar::OnAddLayer()
     }
 }
 
-void CWorkSpaceBar::OnRecentLayer(int id)
+// Entry id - ID_RECENT_LAYER_FIRST of the recent layers goes into the
+// marked row's map; one that no longer opens is reported and dropped.
+void recentLayer(MapContentsSite& site, int id)
 {
-    CKestrava3View* v = view();
+    CKestrava3View* v = site.mapView();
     CKestrava3Doc* doc = shownDocument();
     const int index = id - ID_RECENT_LAYER_FIRST;
     // The menu lists only entries of the list; nothing else has an entry to run.
-    if (!v || !doc || !tree_ || index < 0 || index >= doc->recentLayers.size()) return;
+    if (!v || !doc || !site.tree || index < 0 || index >= doc->recentLayers.size()) return;
     const QString path = doc->recentLayers[index];
     // The map of the marked row (the first marked one when none is current).
-    auto map = tree_->GetMapOfItem(GetSelectedLayer().get()).query<IMap>();
+    auto map = site.tree->GetMapOfItem(site.markedObject().get()).query<IMap>();
     QString reason;
     if (v->AddDataFileToMap(map.get(), path, true, &reason)) return;
     // A layer that no longer opens leaves the list once the user was told.
@@ -127,67 +91,37 @@ void CWorkSpaceBar::OnRecentLayer(int id)
         if (CKestrava3App* app = CKestrava3App::theApp()) app->ReportMissingFile(path);
     } else {
         kv::framework::UiSeam::messageBox(QStringLiteral("'%1'\n%2").arg(path, reason), QString(),
-                                          kv::framework::MB_OK | kv::framework::MB_ICONERROR, this);
+                                          kv::framework::MB_OK | kv::framework::MB_ICONERROR, site.pane);
     }
     doc->recentLayers.removeAll(path);
 }
 
-void CWorkSpaceBar::connectRecentLayers(QMenu* menu)
-{
-    if (!menu) return;
-    for (QAction* a : menu->actions()) {
-        const int id = a->data().toInt();
-        if (a->menu() || !isRecentLayer(id)) continue;
-        a->setEnabled(CommandEnabled(id));
-        connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
-    }
-}
-
-int CWorkSpaceBar::CollectSelectedLayersByMap(int* total, std::vector<int>* counts, std::vector<ComPtr<IMapLayer>>* layers)
-{
-    int met = 0, all = 0;
-    for (int t = 0; tree_ && t < tree_->topLevelItemCount(); ++t) {
-        QTreeWidgetItem* top = tree_->topLevelItem(t);
-        int inMap = 0;
-        // The map's own row, then the marked rows of its branch in tree order.
-        ForEachTreeItem(tree_, top, [&](QTreeWidgetItem* i) {
-            if (!IsMarked(i)) return;
-            ++met;
-            if (auto layer = kv::com::query<IMapLayer>(GetItemObject(i).get())) {
-                ++inMap;
-                if (layers) layers->push_back(layer);
-            }
-        });
-        if (inMap && counts) counts->push_back(inMap);
-        all += inMap;
-    }
-    if (total) *total = all;
-    return met;
-}
-
-bool CWorkSpaceBar::OnUpdateRemoveLayers()
+// Remove: refused only where the layer's collection keeps it.
+bool removeLayersEnabled(const MapContentsSite& site)
 {
     // Refused only where the layer's collection keeps it; otherwise offered
     // whenever a marked row is a layer.
-    if (auto layer = GetSelectedLayer().query<IMapLayer>()) return layerMayLeave(layer.get());
+    if (auto layer = site.markedObject().query<IMapLayer>()) return site.layerMayLeave(layer.get());
     int total = 0;
-    CollectSelectedLayersByMap(&total, nullptr, nullptr);
+    site.markedLayersByMap(&total, nullptr, nullptr);
     return total > 0;
 }
 
-void CWorkSpaceBar::OnRemoveLayers()
+// The marked layers leave their collections, map by map, each after the
+// edit-save prompt; one refresh follows.
+void removeLayers(MapContentsSite& site)
 {
-    CKestrava3View* v = view();
-    if (!tree_) return;
+    CKestrava3View* v = site.mapView();
+    if (!site.tree) return;
     int total = 0;
     std::vector<int> counts;
     std::vector<ComPtr<IMapLayer>> layers;
-    CollectSelectedLayersByMap(&total, &counts, &layers);
+    site.markedLayersByMap(&total, &counts, &layers);
     int removed = 0;
     size_t at = 0;
     for (int count : counts) {
         // The map of the group's first layer holds them all.
-        auto map = tree_->GetMapOfItem(layers[at].get()).query<IMap>();
+        auto map = site.tree->GetMapOfItem(layers[at].get()).query<IMap>();
         for (int k = 0; k < count; ++k, ++at) {
             IMapLayer* layer = layers[at].get();
             // A layer inside a group removed just before has gone with it.
@@ -196,20 +130,67 @@ void CWorkSpaceBar::OnRemoveLayers()
             if (v && !v->SaveEditsPrompt(map.get(), layer, 1, 1, 0)) continue;
             parent->remove(layer);
             ++removed;
-            tree_->ClearSelectionAnchor();
+            site.tree->ClearSelectionAnchor();
         }
     }
     if (removed == 0) return;
     if (v) v->SetDocumentModified();
     // One refresh for all maps, as F5 does it (the full extent is measured again).
-    if (!frame_ || !frame_->router()->execute(ID_VIEW_REFRESH))
+    if (!site.frame || !site.frame->router()->execute(ID_VIEW_REFRESH))
         if (v) v->OnRefresh();
     LogProcessMemory(QStringLiteral("removing %1 layer(s)").arg(removed));
 }
 
-bool CWorkSpaceBar::OnUpdateLayerProperties()
+}  // namespace
+
+namespace kv::panes {
+
+bool IsRecentLayerCommand(int id) { return isRecentLayer(id); }
+
+bool AddCommandEnabled(const MapContentsSite& site, int id, bool& known)
+{
+    known = true;
+    switch (id) {
+    case ID_MAPFRAME_NEW_GROUP_LAYER:
+        return site.markedObject().query<ILayerGroup>() != nullptr;
+    case ID_MAPFRAME_ADD_LAYER:
+        return site.mapView() && site.markedObject().query<ILayerGroup>() != nullptr;
+    case ID_LAYER_REMOVE:
+        return removeLayersEnabled(site);
+    default:
+        break;
+    }
+    if (isRecentLayer(id)) {
+        CKestrava3Doc* doc = shownDocument();
+        return site.mapView() && doc && id - ID_RECENT_LAYER_FIRST < doc->recentLayers.size();
+    }
+    known = false;
+    return false;
+}
+
+void RunAddCommand(MapContentsSite& site, int id)
+{
+    switch (id) {
+    case ID_MAPFRAME_NEW_GROUP_LAYER:
+        newGroupLayer(site);
+        break;
+    case ID_MAPFRAME_ADD_LAYER:
+        addLayer(site);
+        break;
+    case ID_LAYER_REMOVE:
+        removeLayers(site);
+        break;
+    default:
+        if (isRecentLayer(id)) recentLayer(site, id);
+        break;
+    }
+}
+
+bool LayerPropertiesEnabled(const MapContentsSite& site)
 {
     std::vector<ComPtr<IMapLayer>> marked;
-    CollectSelectedLayers(&marked);
-    return marked.size() == 1 && GetSelectedLayer().query<IMapLayer>() != nullptr;
+    site.markedLayers(&marked);
+    return marked.size() == 1 && site.markedObject().query<IMapLayer>() != nullptr;
 }
+
+}  // namespace kv::panes

@@ -17,7 +17,8 @@
 #include "engine/data/IFeature.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "panes/CKvMapContent.h"
-#include "panes/CWorkSpaceBar.h"
+#include "panes/LayerCommands.h"
+#include "panes/MapContentsSite.h"
 #include "panes/TreeFunctions.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -57,190 +58,49 @@ double visibleScaleTarget(IMapLayer* layer, double current)
     if (!scaleInRange(minimum, 0, current)) return minimum;
     return 0.0;
 }
-}  // namespace
-
-int CWorkSpaceBar::CollectSelectedLayers(std::vector<ComPtr<IMapLayer>>* layers)
+void zoomToBeVisible(MapContentsSite& site)
 {
-    int items = 0;
-    if (!tree_) return 0;
-    for (QTreeWidgetItem* i = NextSelectedItem(nullptr, tree_, true, nullptr); i; i = NextSelectedItem(i, tree_, true, nullptr)) {
-        ++items;
-        if (auto layer = kv::com::query<IMapLayer>(GetItemObject(i).get()); layer && layers) layers->push_back(layer);
-    }
-    return items;
-}
-
-bool CWorkSpaceBar::layerCommandEnabled(int id, bool& known)
-{
-    known = true;
-    CKestrava3View* v = view();
-    switch (id) {
-    case ID_VIEW_ZOOM_TO_ACTIVE_LAYERS:
-        return v && (!frame_ || frame_->IsNavigationEnabled(id));
-    case ID_LAYER_ZOOM_TO_BE_VISIBLE: {
-        if (!v || (frame_ && !frame_->IsNavigationEnabled(id))) return false;
-        auto layer = GetSelectedLayer().query<IMapLayer>();
-        if (!layer || (layer->maximumScale() == 0 && layer->minimumScale() == 0)) return false;
-        ComPtr<IDisplayTransformation> t = v->displayTransformation();
-        if (!t || !t->spatialReference()) return false;
-        return visibleScaleTarget(layer.get(), currentScale(v)) != 0;
-    }
-    case ID_LAYER_SET_AS_MINIMUM_VISIBLE_SCALE:
-    case ID_LAYER_SET_AS_MAXIMUM_VISIBLE_SCALE: {
-        if (!v || !(currentScale(v) > 0)) return false;
-        ComPtr<IDisplayTransformation> t = v->displayTransformation();
-        CKestrava3Doc* doc = v->document();
-        return (t && t->spatialReference()) || (doc && doc->GetActiveMapUnit() != 0);
-    }
-    case ID_LAYER_CLEAR_VISIBLE_SCALE:
-        return true;
-    case ID_MAPFRAME_TURN_ALL_LAYERS_ON:
-    case ID_MAPFRAME_TURN_ALL_LAYERS_OFF:
-    case ID_LAYERS_TURN_ALL_ON:
-    case ID_LAYERS_TURN_ALL_OFF: {
-        // Only when some layer would change.
-        const bool on = id == ID_MAPFRAME_TURN_ALL_LAYERS_ON || id == ID_LAYERS_TURN_ALL_ON;
-        for (const auto& layer : switchedLayers(id))
-            if (layer->visible() != on) return true;
-        return false;
-    }
-    case ID_LAYER_COPY: {
-        auto layer = GetSelectedLayer().query<IMapLayer>();
-        std::vector<ComPtr<IMapLayer>> marked;
-        CollectSelectedLayers(&marked);
-        return layer && marked.size() == 1 && layerMayLeave(layer.get());
-    }
-    case ID_MAPFRAME_PASTE_LAYER:
-        return copiedLayer_ != nullptr;
-    case ID_MAPFRAME_SET_REFERENCE_SCALE:
-        return selectedMapFrame() != nullptr;
-    case ID_MAPFRAME_CLEAR_REFERENCE_SCALE:
-    case ID_MAPFRAME_ZOOM_TO_REFERENCE_SCALE: {
-        CMapFrameData* f = selectedMapFrame();
-        return f && f->ReferenceScale > 0;
-    }
-    case ID_LAYERS_GROUP: {
-        std::vector<ComPtr<IMapLayer>> layers;
-        return groupableParent(layers) != nullptr;
-    }
-    case ID_GROUP_UNGROUP: {
-        auto group = GetSelectedLayer().query<IGroupLayer>();
-        return group && ungroupableParent(group.query<IMapLayer>().get());
-    }
-    default:
-        known = false;
-        return false;
-    }
-}
-
-void CWorkSpaceBar::runLayerCommand(int id)
-{
-    switch (id) {
-    case ID_VIEW_ZOOM_TO_ACTIVE_LAYERS:
-        zoomToActiveLayers();
-        break;
-    case ID_LAYER_ZOOM_TO_BE_VISIBLE:
-        zoomToBeVisible();
-        break;
-    case ID_LAYER_SET_AS_MINIMUM_VISIBLE_SCALE:
-    case ID_LAYER_SET_AS_MAXIMUM_VISIBLE_SCALE:
-    case ID_LAYER_CLEAR_VISIBLE_SCALE:
-        setVisibleScale(id);
-        break;
-    case ID_MAPFRAME_TURN_ALL_LAYERS_ON:
-    case ID_MAPFRAME_TURN_ALL_LAYERS_OFF:
-    case ID_LAYERS_TURN_ALL_ON:
-    case ID_LAYERS_TURN_ALL_OFF:
-        switchLayers(id);
-        break;
-    case ID_LAYER_COPY:
-        copyLayer();
-        break;
-    case ID_MAPFRAME_PASTE_LAYER:
-        pasteLayer();
-        break;
-    case ID_MAPFRAME_SET_REFERENCE_SCALE:
-    case ID_MAPFRAME_CLEAR_REFERENCE_SCALE:
-    case ID_MAPFRAME_ZOOM_TO_REFERENCE_SCALE:
-        referenceScale(id);
-        break;
-    case ID_LAYERS_GROUP:
-        groupLayers();
-        break;
-    case ID_GROUP_UNGROUP:
-        ungroupLayers();
-        break;
-    default:
-        break;
-    }
-}
-
-void CWorkSpaceBar::zoomToActiveLayers()
-{
-    CKestrava3View* v = view();
-    ComPtr<IDisplayTransformation> t = v ? v->displayTransformation() : ComPtr<IDisplayTransformation>();
-    if (!t) return;
-    ComPtr<ISpatialReference> sr = t->spatialReference();
-    std::vector<ComPtr<IMapLayer>> layers;
-    CollectSelectedLayers(&layers);
-    ComPtr<IEnvelope> all;
-    for (const auto& layer : layers) {
-        auto data = layer.query<IVovDataset>();
-        ComPtr<IEnvelope> extent = data ? data->extent(sr.get()) : ComPtr<IEnvelope>();
-        // Layers without an extent are left out.
-        if (!extent || extent->isEmpty()) continue;
-        if (!all) all = extent->clone().query<IEnvelope>();
-        else
-            all->unionWith(extent.get());
-    }
-    if (all) v->ZoomToGeometry(all.get(), false);
-}
-
-void CWorkSpaceBar::zoomToBeVisible()
-{
-    CKestrava3View* v = view();
-    auto layer = GetSelectedLayer().query<IMapLayer>();
+    CKestrava3View* v = site.mapView();
+    auto layer = site.markedObject().query<IMapLayer>();
     if (!v || !layer) return;
     const double target = visibleScaleTarget(layer.get(), currentScale(v));
     if (target == 0) {
-        kv::framework::UiSeam::messageBox(QStringLiteral("Scale Error"), QString(), kv::framework::MB_OK, this);
+        kv::framework::UiSeam::messageBox(QStringLiteral("Scale Error"), QString(), kv::framework::MB_OK, site.pane);
         return;
     }
     setCurrentScale(v, target);
-    refreshMainFrame();
+    site.refreshMap();
 }
 
-void CWorkSpaceBar::setVisibleScale(int id)
+void setVisibleScale(MapContentsSite& site, int id)
 {
     std::vector<ComPtr<IMapLayer>> layers;
-    CollectSelectedLayers(&layers);
-    const double scale = id == ID_LAYER_CLEAR_VISIBLE_SCALE ? 0.0 : currentScale(view());
+    site.markedLayers(&layers);
+    const double scale = id == ID_LAYER_CLEAR_VISIBLE_SCALE ? 0.0 : currentScale(site.mapView());
     for (const auto& layer : layers) {
         if (id != ID_LAYER_SET_AS_MAXIMUM_VISIBLE_SCALE) layer->setMinimumScale(scale);
         if (id != ID_LAYER_SET_AS_MINIMUM_VISIBLE_SCALE) layer->setMaximumScale(scale);
     }
     if (layers.empty()) return;
-    if (CKestrava3View* v = view()) v->SetDocumentModified();
+    if (CKestrava3View* v = site.mapView()) v->SetDocumentModified();
     // Setting a limit at the current scale changes nothing on screen; clearing may.
-    if (id == ID_LAYER_CLEAR_VISIBLE_SCALE) refreshMainFrame();
+    if (id == ID_LAYER_CLEAR_VISIBLE_SCALE) site.refreshMap();
 }
 
-namespace {
 void reportFailure(QWidget* parent, const QString& what, const QString& details)
 {
     if (details.isEmpty()) return;
     kv::framework::UiSeam::messageBoxWithDetails(what, details, QString(), kv::framework::MB_OK | kv::framework::MB_ICONWARNING,
                                                  parent);
 }
-}  // namespace
 
-ComPtr<ILayerGroup> CWorkSpaceBar::groupableParent(std::vector<ComPtr<IMapLayer>>& layers)
+ComPtr<ILayerGroup> groupableParent(const MapContentsSite& site, std::vector<ComPtr<IMapLayer>>& layers)
 {
     layers.clear();
-    CollectSelectedLayers(&layers);
-    if (layers.size() < 2 || !tree_) return {};
+    site.markedLayers(&layers);
+    if (layers.size() < 2 || !site.tree) return {};
     // Every marked layer lies directly in the collection of the first one.
-    ComPtr<IUnknown> map = tree_->GetMapOfItem(layers.front().get());
+    ComPtr<IUnknown> map = site.tree->GetMapOfItem(layers.front().get());
     ComPtr<ILayerGroup> parent = FindLayerParent(map.get(), layers.front().get(), true);
     if (!parent) return {};
     for (const auto& layer : layers)
@@ -248,83 +108,74 @@ ComPtr<ILayerGroup> CWorkSpaceBar::groupableParent(std::vector<ComPtr<IMapLayer>
     return parent;
 }
 
-ComPtr<ILegendGroup> CWorkSpaceBar::ungroupableParent(IMapLayer* group)
+ComPtr<ILegendGroup> ungroupableParent(const MapContentsSite& site, IMapLayer* group)
 {
-    if (!group || !tree_) return {};
-    ComPtr<IUnknown> map = tree_->GetMapOfItem(group);
+    if (!group || !site.tree) return {};
+    ComPtr<IUnknown> map = site.tree->GetMapOfItem(group);
     auto holder = FindLayerParent(map.get(), group, true).query<ILegendGroup>();
     auto item = kv::com::query<ILegendItem>(group);
     return holder && item && holder->mayLeave(item.get()) ? holder : ComPtr<ILegendGroup>();
 }
 
-std::vector<ComPtr<IMapLayer>> CWorkSpaceBar::switchedLayers(int id)
+std::vector<ComPtr<IMapLayer>> switchedLayers(const MapContentsSite& site, int id)
 {
     LayerArray layers;
     if (id == ID_LAYERS_TURN_ALL_ON || id == ID_LAYERS_TURN_ALL_OFF) {
-        CollectSelectedLayers(&layers);
-    } else if (tree_) {
+        site.markedLayers(&layers);
+    } else if (site.tree) {
         // Every layer of the map, groups and their members included.
-        auto map = tree_->GetMapOfItem(GetSelectedLayer().get()).query<ILayerGroup>();
+        auto map = site.tree->GetMapOfItem(site.markedObject().get()).query<ILayerGroup>();
         if (map) CollectLayers(map.get(), layers, true, true, true);
     }
     return layers;
 }
 
-void CWorkSpaceBar::switchLayers(int id)
+void switchLayers(MapContentsSite& site, int id)
 {
     const bool on = id == ID_MAPFRAME_TURN_ALL_LAYERS_ON || id == ID_LAYERS_TURN_ALL_ON;
-    const std::vector<ComPtr<IMapLayer>> layers = switchedLayers(id);
+    const std::vector<ComPtr<IMapLayer>> layers = switchedLayers(site, id);
     for (const auto& layer : layers) layer->setVisible(on);
     if (layers.empty()) return;
-    tree_->viewport()->update();
-    CKestrava3View* v = view();
-    auto map = tree_->GetMapOfItem(GetSelectedLayer().get()).query<IMap>();
+    site.tree->viewport()->update();
+    CKestrava3View* v = site.mapView();
+    auto map = site.tree->GetMapOfItem(site.markedObject().get()).query<IMap>();
     if (v) v->SetDocumentModified();
     if (v && map && v->IsActiveMap(map.get())) {
-        tree_->SelectMapNode();
-        refreshMainFrame();
+        site.tree->SelectMapNode();
+        site.refreshMap();
     }
 }
 
-bool CWorkSpaceBar::layerMayLeave(IMapLayer* layer)
+void copyLayer(MapContentsSite& site)
 {
-    // Refused only by a collection that keeps the layer.
-    if (!tree_) return false;
-    auto holder = FindLayerParent(tree_->GetMapOfItem(layer).get(), layer, true).query<ILegendGroup>();
-    auto item = kv::com::query<ILegendItem>(layer);
-    return !holder || !item || holder->mayLeave(item.get());
+    auto layer = site.markedObject().query<IMapLayer>();
+    site.copiedLayer = layer ? CloneObject(layer).query<IMapLayer>() : ComPtr<IMapLayer>();
 }
 
-void CWorkSpaceBar::copyLayer()
+void pasteLayer(MapContentsSite& site)
 {
-    auto layer = GetSelectedLayer().query<IMapLayer>();
-    copiedLayer_ = layer ? CloneObject(layer).query<IMapLayer>() : ComPtr<IMapLayer>();
-}
-
-void CWorkSpaceBar::pasteLayer()
-{
-    if (!copiedLayer_ || !tree_) return;
-    auto map = tree_->GetMapOfItem(GetSelectedLayer().get());
+    if (!site.copiedLayer || !site.tree) return;
+    auto map = site.tree->GetMapOfItem(site.markedObject().get());
     auto layers = map.query<ILayerGroup>();
     if (!layers) return;
-    layers->add(copiedLayer_.get());
-    CKestrava3View* v = view();
+    layers->add(site.copiedLayer.get());
+    CKestrava3View* v = site.mapView();
     if (v) v->SetDocumentModified();
-    if (v && v->IsActiveMap(map.query<IMap>().get())) refreshMainFrame();
-    copiedLayer_ = CloneObject(copiedLayer_).query<IMapLayer>();
+    if (v && v->IsActiveMap(map.query<IMap>().get())) site.refreshMap();
+    site.copiedLayer = CloneObject(site.copiedLayer).query<IMapLayer>();
 }
 
-CMapFrameData* CWorkSpaceBar::selectedMapFrame()
+CMapFrameData* selectedMapFrame(const MapContentsSite& site)
 {
-    CKestrava3View* v = view();
-    auto map = GetSelectedLayer().query<IMap>();
+    CKestrava3View* v = site.mapView();
+    auto map = site.markedObject().query<IMap>();
     const int index = v && map ? v->FindMapFrameIndex(map.get()) : -1;
     return index >= 0 ? v->GetMapFrame(index) : nullptr;
 }
 
-void CWorkSpaceBar::referenceScale(int id)
+void referenceScale(MapContentsSite& site, int id)
 {
-    CMapFrameData* f = selectedMapFrame();
+    CMapFrameData* f = selectedMapFrame(site);
     if (!f) return;
     if (id == ID_MAPFRAME_ZOOM_TO_REFERENCE_SCALE) {
         if (!(f->ReferenceScale > 0) || !f->DisplayTransformation) return;
@@ -332,15 +183,15 @@ void CWorkSpaceBar::referenceScale(int id)
     } else {
         // -99 takes the frame's current scale.
         f->SetReferenceScale(id == ID_MAPFRAME_SET_REFERENCE_SCALE ? -99.0 : 0.0);
-        view()->SetDocumentModified();
+        site.mapView()->SetDocumentModified();
     }
-    refreshMainFrame();
+    site.refreshMap();
 }
 
-void CWorkSpaceBar::groupLayers()
+void groupLayers(MapContentsSite& site)
 {
     std::vector<ComPtr<IMapLayer>> layers;
-    ComPtr<ILayerGroup> parent = groupableParent(layers);
+    ComPtr<ILayerGroup> parent = groupableParent(site, layers);
     auto holder = parent.query<ILegendGroup>();
     if (!holder) return;
     auto group = kv::com::createInstance<IMapLayer>(kv::engine::CLSID_GroupLayer);
@@ -348,7 +199,7 @@ void CWorkSpaceBar::groupLayers()
     auto groupItem = group.query<ILegendItem>();
     auto firstItem = layers.front().query<ILegendItem>();
     if (!members || !groupItem || !firstItem) return;
-    const std::string name = MakeUniqueGroupLayerName(nullptr);
+    const std::string name = site.uniqueGroupLayerName(nullptr);
     group->setName(name);
     group->setTitle(name);
     // The group goes in first; when it cannot, no layer leaves its place.
@@ -357,12 +208,12 @@ void CWorkSpaceBar::groupLayers()
             throw kv::com::ComError(E_FAIL, ILegendGroup::iid, "The collection takes no group layer here.");
         holder->insert(groupItem.get(), firstItem.get());
     } catch (const std::exception& e) {
-        reportFailure(this, QStringLiteral("The group layer could not be added; the layers stay where they are."),
+        reportFailure(site.pane, QStringLiteral("The group layer could not be added; the layers stay where they are."),
                       QString::fromStdString(kv::com::errorText(e)));
         return;
     }
     QString failure;
-    tree_->SuspendRedraw();
+    site.tree->SuspendRedraw();
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
         try {
             parent->remove(it->get());
@@ -377,22 +228,22 @@ void CWorkSpaceBar::groupLayers()
             failure = QString::fromStdString(kv::com::errorText(e));
         }
     }
-    tree_->ReleaseRedraw();
-    if (CKestrava3View* v = view()) v->SetDocumentModified();
-    refreshMainFrame();
-    reportFailure(this, QStringLiteral("Some layers could not be moved into the group."), failure);
+    site.tree->ReleaseRedraw();
+    if (CKestrava3View* v = site.mapView()) v->SetDocumentModified();
+    site.refreshMap();
+    reportFailure(site.pane, QStringLiteral("Some layers could not be moved into the group."), failure);
 }
 
-void CWorkSpaceBar::ungroupLayers()
+void ungroupLayers(MapContentsSite& site)
 {
-    auto group = GetSelectedLayer().query<IMapLayer>();
+    auto group = site.markedObject().query<IMapLayer>();
     auto members = group.query<ILayerGroup>();
-    ComPtr<ILegendGroup> holder = ungroupableParent(group.get());
+    ComPtr<ILegendGroup> holder = ungroupableParent(site, group.get());
     auto groupItem = group.query<ILegendItem>();
     if (!members || !holder || !groupItem) return;
     QString failure;
     bool emptied = true;
-    tree_->SuspendRedraw();
+    site.tree->SuspendRedraw();
     // The members themselves move out, last first, each just below the group,
     // so they keep their order, selections and state.
     for (int i = members->count() - 1; i >= 0; --i) {
@@ -414,8 +265,139 @@ void CWorkSpaceBar::ungroupLayers()
     }
     // A group that still holds a layer stays, so that layer is not lost.
     if (emptied) holder->remove(groupItem.get());
-    tree_->ReleaseRedraw();
-    if (CKestrava3View* v = view()) v->SetDocumentModified();
-    refreshMainFrame();
-    reportFailure(this, QStringLiteral("Some layers could not be taken out of the group."), failure);
+    site.tree->ReleaseRedraw();
+    if (CKestrava3View* v = site.mapView()) v->SetDocumentModified();
+    site.refreshMap();
+    reportFailure(site.pane, QStringLiteral("Some layers could not be taken out of the group."), failure);
 }
+}  // namespace
+
+namespace kv::panes {
+
+void ZoomToActiveLayers(MapContentsSite& site)
+{
+    CKestrava3View* v = site.mapView();
+    ComPtr<IDisplayTransformation> t = v ? v->displayTransformation() : ComPtr<IDisplayTransformation>();
+    if (!t) return;
+    ComPtr<ISpatialReference> sr = t->spatialReference();
+    std::vector<ComPtr<IMapLayer>> layers;
+    site.markedLayers(&layers);
+    ComPtr<IEnvelope> all;
+    for (const auto& layer : layers) {
+        auto data = layer.query<IVovDataset>();
+        ComPtr<IEnvelope> extent = data ? data->extent(sr.get()) : ComPtr<IEnvelope>();
+        // Layers without an extent are left out.
+        if (!extent || extent->isEmpty()) continue;
+        if (!all) all = extent->clone().query<IEnvelope>();
+        else
+            all->unionWith(extent.get());
+    }
+    if (all) v->ZoomToGeometry(all.get(), false);
+}
+
+bool LayerCommandEnabled(const MapContentsSite& site, int id, bool& known)
+{
+    known = true;
+    CKestrava3View* v = site.mapView();
+    switch (id) {
+    case ID_VIEW_ZOOM_TO_ACTIVE_LAYERS:
+        return v && (!site.frame || site.frame->IsNavigationEnabled(id));
+    case ID_LAYER_ZOOM_TO_BE_VISIBLE: {
+        if (!v || (site.frame && !site.frame->IsNavigationEnabled(id))) return false;
+        auto layer = site.markedObject().query<IMapLayer>();
+        if (!layer || (layer->maximumScale() == 0 && layer->minimumScale() == 0)) return false;
+        ComPtr<IDisplayTransformation> t = v->displayTransformation();
+        if (!t || !t->spatialReference()) return false;
+        return visibleScaleTarget(layer.get(), currentScale(v)) != 0;
+    }
+    case ID_LAYER_SET_AS_MINIMUM_VISIBLE_SCALE:
+    case ID_LAYER_SET_AS_MAXIMUM_VISIBLE_SCALE: {
+        if (!v || !(currentScale(v) > 0)) return false;
+        ComPtr<IDisplayTransformation> t = v->displayTransformation();
+        CKestrava3Doc* doc = v->document();
+        return (t && t->spatialReference()) || (doc && doc->GetActiveMapUnit() != 0);
+    }
+    case ID_LAYER_CLEAR_VISIBLE_SCALE:
+        return true;
+    case ID_MAPFRAME_TURN_ALL_LAYERS_ON:
+    case ID_MAPFRAME_TURN_ALL_LAYERS_OFF:
+    case ID_LAYERS_TURN_ALL_ON:
+    case ID_LAYERS_TURN_ALL_OFF: {
+        // Only when some layer would change.
+        const bool on = id == ID_MAPFRAME_TURN_ALL_LAYERS_ON || id == ID_LAYERS_TURN_ALL_ON;
+        for (const auto& layer : switchedLayers(site, id))
+            if (layer->visible() != on) return true;
+        return false;
+    }
+    case ID_LAYER_COPY: {
+        auto layer = site.markedObject().query<IMapLayer>();
+        std::vector<ComPtr<IMapLayer>> marked;
+        site.markedLayers(&marked);
+        return layer && marked.size() == 1 && site.layerMayLeave(layer.get());
+    }
+    case ID_MAPFRAME_PASTE_LAYER:
+        return site.copiedLayer != nullptr;
+    case ID_MAPFRAME_SET_REFERENCE_SCALE:
+        return selectedMapFrame(site) != nullptr;
+    case ID_MAPFRAME_CLEAR_REFERENCE_SCALE:
+    case ID_MAPFRAME_ZOOM_TO_REFERENCE_SCALE: {
+        CMapFrameData* f = selectedMapFrame(site);
+        return f && f->ReferenceScale > 0;
+    }
+    case ID_LAYERS_GROUP: {
+        std::vector<ComPtr<IMapLayer>> layers;
+        return groupableParent(site, layers) != nullptr;
+    }
+    case ID_GROUP_UNGROUP: {
+        auto group = site.markedObject().query<IGroupLayer>();
+        return group && ungroupableParent(site, group.query<IMapLayer>().get());
+    }
+    default:
+        known = false;
+        return false;
+    }
+}
+
+void RunLayerCommand(MapContentsSite& site, int id)
+{
+    switch (id) {
+    case ID_VIEW_ZOOM_TO_ACTIVE_LAYERS:
+        ZoomToActiveLayers(site);
+        break;
+    case ID_LAYER_ZOOM_TO_BE_VISIBLE:
+        zoomToBeVisible(site);
+        break;
+    case ID_LAYER_SET_AS_MINIMUM_VISIBLE_SCALE:
+    case ID_LAYER_SET_AS_MAXIMUM_VISIBLE_SCALE:
+    case ID_LAYER_CLEAR_VISIBLE_SCALE:
+        setVisibleScale(site, id);
+        break;
+    case ID_MAPFRAME_TURN_ALL_LAYERS_ON:
+    case ID_MAPFRAME_TURN_ALL_LAYERS_OFF:
+    case ID_LAYERS_TURN_ALL_ON:
+    case ID_LAYERS_TURN_ALL_OFF:
+        switchLayers(site, id);
+        break;
+    case ID_LAYER_COPY:
+        copyLayer(site);
+        break;
+    case ID_MAPFRAME_PASTE_LAYER:
+        pasteLayer(site);
+        break;
+    case ID_MAPFRAME_SET_REFERENCE_SCALE:
+    case ID_MAPFRAME_CLEAR_REFERENCE_SCALE:
+    case ID_MAPFRAME_ZOOM_TO_REFERENCE_SCALE:
+        referenceScale(site, id);
+        break;
+    case ID_LAYERS_GROUP:
+        groupLayers(site);
+        break;
+    case ID_GROUP_UNGROUP:
+        ungroupLayers(site);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace kv::panes

@@ -25,7 +25,6 @@
 #include "common/controls/SymbolSelection.h"
 #include "engine/data/FieldTypes.h"
 #include "panes/CKvMapContent.h"
-#include "panes/CWorkSpaceBar.h"
 #include "platform/framework/ColorButton.h"
 #include "platform/framework/UiSeam.h"
 

@@ -12,23 +12,18 @@
 #include "panes/CKvMapContent.h"
 #include "panes/CWorkSpaceBar.h"
 #include "panes/CWorkSpaceTableBar.h"
+#include "panes/ILayerTableWindows.h"
+#include "panes/ITableWindows.h"
 #include "panes/InstallPanes.h"
 
 using kv::com::ComPtr;
 
-LayerTableWindowServices& layerTableWindowServices()
-{
-    static LayerTableWindowServices services;
-    return services;
-}
-
 QWidget* CWorkSpaceBar::FindTableWindow(IUnknown* layer) const
 {
-    const auto& services = layerTableWindowServices();
-    if (!services.layerOf || !layer) return nullptr;
+    if (!layer) return nullptr;
     for (const auto& w : tableWindows_) {
         if (!w) continue;
-        ComPtr<IUnknown> shown = services.layerOf(w.data());
+        ComPtr<IUnknown> shown = layerTableWindows().layerOf(w.data());
         if (shown.get() == layer || kv::com::sameObject(shown.get(), layer)) return w.data();
     }
     return nullptr;
@@ -37,13 +32,12 @@ QWidget* CWorkSpaceBar::FindTableWindow(IUnknown* layer) const
 bool CWorkSpaceBar::CanOpenTable()
 {
     ComPtr<IUnknown> item = GetSelectedLayer();
-    if (kv::com::query<IFeatureLayer>(item.get())) return bool(layerTableWindowServices().open);
-    return tableWindowServices().open && kv::panes::TableContentsPane() && RasterLayerTable(item.get());
+    if (kv::com::query<IFeatureLayer>(item.get())) return layerTableWindows().offered();
+    return ::tableWindows().offered() && kv::panes::TableContentsPane() && RasterLayerTable(item.get());
 }
 
 void CWorkSpaceBar::OnOpenTable()
 {
-    const auto& services = layerTableWindowServices();
     ComPtr<IUnknown> item = GetSelectedLayer();
     if (ComPtr<ITable> table = RasterLayerTable(item.get())) {
         // The window shows the table under the layer's name.
@@ -52,7 +46,7 @@ void CWorkSpaceBar::OnOpenTable()
         return;
     }
     auto layer = item.query<IFeatureLayer>();
-    if (!services.open || !layer) return;
+    if (!layer) return;
     if (QWidget* w = FindTableWindow(layer.get())) {
         // A window the user closed is only hidden: showing it reads the rows again.
         w->showNormal();
@@ -63,14 +57,14 @@ void CWorkSpaceBar::OnOpenTable()
     // The window remembers the map frame that shows the layer (for its edit state).
     int32_t mapId = 0;
     if (CKestrava3View* v = view()) {
-        ComPtr<IUnknown> map = tree_ ? tree_->GetMapOfItem(layer.get()) : ComPtr<IUnknown>();
+        ComPtr<IUnknown> map = site_.tree ? site_.tree->GetMapOfItem(layer.get()) : ComPtr<IUnknown>();
         for (int i = 0; i < v->frameCount(); ++i)
             if (CMapFrameData* frame = v->GetMapFrame(i); frame && kv::com::sameObject(frame->Map.get(), map.get()))
                 mapId = frame->MapID;
     }
     // The frame owns the window, so that it stays above the frame wherever the pane is.
-    QWidget* owner = frame_ ? static_cast<QWidget*>(frame_) : window();
-    QWidget* w = services.open(layer.get(), mapId, owner);
+    QWidget* owner = site_.frame ? static_cast<QWidget*>(site_.frame) : window();
+    QWidget* w = layerTableWindows().open(layer.get(), mapId, owner);
     if (!w) return;
     AddTableWindow(w);
     w->show();
@@ -80,53 +74,46 @@ void CWorkSpaceBar::OnOpenTable()
 
 void CWorkSpaceBar::AddTableWindow(QWidget* window)
 {
-    if (window && !FindTableWindow(layerTableWindowServices().layerOf ? layerTableWindowServices().layerOf(window).get() : nullptr))
+    if (window && !FindTableWindow(layerTableWindows().layerOf(window).get()))
         tableWindows_.emplace_back(window);
 }
 
 void CWorkSpaceBar::RefreshTableWindows(int mode)
 {
-    const auto& services = layerTableWindowServices();
-    if (!services.reload) return;
     for (const auto& w : tableWindows_)
-        if (w) services.reload(w.data(), mode);
+        if (w) layerTableWindows().reload(w.data(), mode);
 }
 
 void CWorkSpaceBar::ReloadTableWindowsOf(IUnknown* layer)
 {
-    const auto& services = layerTableWindowServices();
-    if (!services.reload || !services.layerOf || !layer) return;
+    if (!layer) return;
+    ILayerTableWindows& windows = layerTableWindows();
     for (const auto& w : tableWindows_) {
         if (!w) continue;
-        ComPtr<IUnknown> shown = services.layerOf(w.data());
-        if (shown.get() == layer || kv::com::sameObject(shown.get(), layer)) services.reload(w.data(), 2);
+        ComPtr<IUnknown> shown = windows.layerOf(w.data());
+        if (shown.get() == layer || kv::com::sameObject(shown.get(), layer)) windows.reload(w.data(), 2);
     }
 }
 
 void CWorkSpaceBar::UpdateTableCaptions(bool editing)
 {
-    const auto& services = layerTableWindowServices();
-    if (!services.updateCaption) return;
     for (const auto& w : tableWindows_)
-        if (w) services.updateCaption(w.data(), editing);
+        if (w) layerTableWindows().updateCaption(w.data(), editing);
 }
 
 void CWorkSpaceBar::SaveTableColumnLayouts()
 {
-    const auto& services = layerTableWindowServices();
-    if (!services.saveColumnLayout) return;
     for (const auto& w : tableWindows_)
-        if (w) services.saveColumnLayout(w.data());
+        if (w) layerTableWindows().saveColumnLayout(w.data());
 }
 
 void CWorkSpaceBar::CloseTableWindows(IUnknown* layer)
 {
-    const auto& services = layerTableWindowServices();
     std::vector<QPointer<QWidget>> kept;
     std::vector<QPointer<QWidget>> gone;
     for (auto& w : tableWindows_) {
         if (!w) continue;
-        ComPtr<IUnknown> shown = layer && services.layerOf ? services.layerOf(w.data()) : ComPtr<IUnknown>();
+        ComPtr<IUnknown> shown = layer ? layerTableWindows().layerOf(w.data()) : ComPtr<IUnknown>();
         if (!layer || kv::com::sameObject(shown.get(), layer)) gone.push_back(w);
         else
             kept.push_back(w);

@@ -7,23 +7,26 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IMap.h"
 #include "engine/data/ITableSource.h"
-#include "panes/CKvMCC.h"
 #include "panes/CKvMapContent.h"
+#include "panes/CKvMCC.h"
 #include "panes/CNewLayerDlg.h"
-#include "panes/CWorkSpaceBar.h"
+#include "panes/MapContentsSite.h"
+#include "panes/NewFeatureLayer.h"
 #include "platform/com/Activation.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
 
-void CWorkSpaceBar::OnNewFeatureLayer()
+namespace kv::panes {
+
+void NewFeatureLayer(MapContentsSite& site)
 {
-    CKestrava3View* v = view();
-    ComPtr<IUnknown> selected = GetSelectedLayer();
+    CKestrava3View* v = site.mapView();
+    ComPtr<IUnknown> selected = site.markedObject();
     auto collection = selected.query<ILayerGroup>();
     ComPtr<IMap> activeMap = v ? v->GetActiveMap() : ComPtr<IMap>();
-    CNewLayerDlg dlg(activeMap.get(), this);
+    CNewLayerDlg dlg(activeMap.get(), site.pane);
     if (dlg.DoModal() != kv::framework::IDOK) return;
     if (!collection || !dlg.createdClass) return;
 
@@ -46,11 +49,13 @@ void CWorkSpaceBar::OnNewFeatureLayer()
         }
     }
     // A map's node hears of the layer from the map; a group's node is rebuilt.
-    if (selected.query<IGroupLayer>()) RefreshContentsControl(GetContentsControl().get(), selected.get());
+    if (selected.query<IGroupLayer>()) RefreshContentsControl(site.control.get(), selected.get());
     if (v) v->SetDocumentModified();
     // The new layer is there to be edited: the Editor toolbar shows.
-    if (CKvDToolBar* editor = frame_ ? frame_->toolBar(kv::ids::IDR_EDITOR_TOOLBAR) : nullptr; editor && editor->isHidden()) {
+    if (CKvDToolBar* editor = site.frame ? site.frame->toolBar(kv::ids::IDR_EDITOR_TOOLBAR) : nullptr; editor && editor->isHidden()) {
         editor->show();
-        frame_->RecalcLayout();
+        site.frame->RecalcLayout();
     }
 }
+
+}  // namespace kv::panes

@@ -6,8 +6,9 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
 #include "panes/CKvMapContent.h"
-#include "panes/CWorkSpaceBar.h"
 #include "panes/ILayerTools.h"
+#include "panes/MapContentsSite.h"
+#include "panes/RasterCommands.h"
 #include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
@@ -15,51 +16,55 @@ using namespace kv::ids;
 
 namespace {
 // The one marked layer when it is a feature layer.
-ComPtr<IFeatureLayer> onlyMarkedFeatureLayer(CWorkSpaceBar& pane)
+ComPtr<IFeatureLayer> onlyMarkedFeatureLayer(const kv::panes::MapContentsSite& site)
 {
     std::vector<ComPtr<IMapLayer>> layers;
-    if (pane.CollectSelectedLayers(&layers) != 1 || layers.size() != 1) return {};
+    if (site.markedLayers(&layers) != 1 || layers.size() != 1) return {};
     return layers.front().query<IFeatureLayer>();
 }
 
 // The one marked layer when it is a raster layer.
-ComPtr<IRasterLayer> onlyMarkedRaster(CWorkSpaceBar& pane)
+ComPtr<IRasterLayer> onlyMarkedRaster(const kv::panes::MapContentsSite& site)
 {
     std::vector<ComPtr<IMapLayer>> layers;
-    if (pane.CollectSelectedLayers(&layers) != 1 || layers.size() != 1) return {};
+    if (site.markedLayers(&layers) != 1 || layers.size() != 1) return {};
     return layers.front().query<IRasterLayer>();
 }
 }  // namespace
 
-bool CWorkSpaceBar::rasterCommandEnabled(int id, bool& known)
+namespace kv::panes {
+
+bool RasterCommandEnabled(const MapContentsSite& site, int id, bool& known)
 {
     known = true;
     switch (id) {
     case ID_LAYER_ZOOM_TO_RASTER_RESOLUTION:
-        return CanZoomToRasterResolution(GetSelectedLayer().query<IRasterLayer>().get(), view());
+        return CanZoomToRasterResolution(site.markedObject().query<IRasterLayer>().get(), site.mapView());
     case ID_LAYER_EXPORT_RASTER:
-        return layerTools().offered() && onlyMarkedRaster(*this);
+        return layerTools().offered() && onlyMarkedRaster(site);
     case ID_LAYER_EXPORT_FEATURES:
-        return layerTools().offered() && onlyMarkedFeatureLayer(*this);
+        return layerTools().offered() && onlyMarkedFeatureLayer(site);
     default:
         known = false;
         return false;
     }
 }
 
-void CWorkSpaceBar::runRasterCommand(int id)
+void RunRasterCommand(MapContentsSite& site, int id)
 {
     switch (id) {
     case ID_LAYER_ZOOM_TO_RASTER_RESOLUTION:
-        ZoomToRasterResolution(GetSelectedLayer().query<IRasterLayer>().get(), view());
+        ZoomToRasterResolution(site.markedObject().query<IRasterLayer>().get(), site.mapView());
         break;
     case ID_LAYER_EXPORT_RASTER:
-        if (auto layer = onlyMarkedRaster(*this)) layerTools().exportRaster(layer.get(), {});
+        if (auto layer = onlyMarkedRaster(site)) layerTools().exportRaster(layer.get(), {});
         break;
     case ID_LAYER_EXPORT_FEATURES:
-        if (auto layer = onlyMarkedFeatureLayer(*this)) layerTools().exportFeatures(layer.get(), view());
+        if (auto layer = onlyMarkedFeatureLayer(site)) layerTools().exportFeatures(layer.get(), site.mapView());
         break;
     default:
         break;
     }
 }
+
+}  // namespace kv::panes

@@ -14,6 +14,7 @@
 #include "engine/sources/TableSource.h"
 #include "engine/data/WorkspaceEdit.h"
 #include "panes/CWorkSpaceTableBar.h"
+#include "panes/ITableWindows.h"
 
 using kv::com::ComPtr;
 
@@ -27,11 +28,10 @@ ComPtr<ITable> RasterLayerTable(IUnknown* layer)
 
 QWidget* CWorkSpaceTableBar::WindowOfDataset(IUnknown* dataset) const
 {
-    const auto& services = tableWindowServices();
-    if (!services.datasetOf || !dataset) return nullptr;
+    if (!dataset) return nullptr;
     for (const auto& w : tableWindows_) {
         if (!w) continue;
-        ComPtr<IUnknown> kept = services.datasetOf(w.data());
+        ComPtr<IUnknown> kept = tableWindows().datasetOf(w.data());
         if (kept && (kept.get() == dataset || kv::com::sameObject(kept.get(), dataset))) return w.data();
     }
     return nullptr;
@@ -39,11 +39,12 @@ QWidget* CWorkSpaceTableBar::WindowOfDataset(IUnknown* dataset) const
 
 void CWorkSpaceTableBar::OpenRasterTable(IUnknown* layer, IUnknown* table, const std::string& name)
 {
-    const auto& services = tableWindowServices();
-    if (!services.open || !services.setDataset || !layer || !table) return;
+    ITableWindows& windows = tableWindows();
+    // Without the windows no session is started for a table that none would show.
+    if (!layer || !table || !windows.offered()) return;
     if (QWidget* w = WindowOfDataset(layer)) {
         // A window the user closed is hidden: its grid is read again before it shows.
-        if (w->isHidden() && services.reload) services.reload(w);
+        if (w->isHidden()) windows.reload(w);
         w->showNormal();
         w->raise();
         w->activateWindow();
@@ -61,9 +62,9 @@ void CWorkSpaceTableBar::OpenRasterTable(IUnknown* layer, IUnknown* table, const
             source->setDataset(session.get());
             editing = true;
         }
-    QWidget* w = services.open(source.query<IUnknown>().get(), editing, view());
+    QWidget* w = windows.open(source.query<IUnknown>().get(), editing, view());
     if (!w) return;
-    services.setDataset(w, layer);
+    windows.setDataset(w, layer);
     tableWindows_.emplace_back(w);
     w->show();
     w->raise();
@@ -73,8 +74,7 @@ void CWorkSpaceTableBar::OpenRasterTable(IUnknown* layer, IUnknown* table, const
 void CWorkSpaceTableBar::ReloadWindowsOfDataset(IUnknown* dataset)
 {
     // Open Table keeps one window per layer.
-    const auto& services = tableWindowServices();
-    if (QWidget* w = WindowOfDataset(dataset); w && services.reload) services.reload(w);
+    if (QWidget* w = WindowOfDataset(dataset)) tableWindows().reload(w);
 }
 
 int CWorkSpaceTableBar::OpenRasterTablesForEditing(IMap* map)
@@ -95,11 +95,10 @@ int CWorkSpaceTableBar::OpenRasterTablesForEditing(IMap* map)
 std::vector<ComPtr<ITableSource>> CWorkSpaceTableBar::editedTableSources() const
 {
     std::vector<ComPtr<ITableSource>> sources = tree_ ? tree_->ListedTableSources() : std::vector<ComPtr<ITableSource>>();
-    const auto& services = tableWindowServices();
-    if (!services.sourceOf || !services.datasetOf) return sources;
+    ITableWindows& windows = tableWindows();
     for (const auto& w : tableWindows_) {
-        if (!w || !kv::com::query<IRasterLayer>(services.datasetOf(w.data()).get())) continue;
-        if (auto ts = kv::com::query<ITableSource>(services.sourceOf(w.data()).get())) sources.push_back(ts);
+        if (!w || !kv::com::query<IRasterLayer>(windows.datasetOf(w.data()).get())) continue;
+        if (auto ts = kv::com::query<ITableSource>(windows.sourceOf(w.data()).get())) sources.push_back(ts);
     }
     return sources;
 }

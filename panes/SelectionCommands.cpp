@@ -17,14 +17,17 @@
 #include "app/CMainFrame.h"
 #include "document/CKestrava3View.h"
 #include "panes/CKvMapContent.h"
-#include "panes/CWorkSpaceBar.h"
+#include "panes/MapContentsSite.h"
+#include "panes/SelectionCommands.h"
 #include "platform/framework/WindowMessages.h"
 #include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
 using namespace kv::ids;
 
-bool CWorkSpaceBar::selectionCommandEnabled(int id, bool& known)
+namespace kv::panes {
+
+bool SelectionCommandEnabled(const MapContentsSite& site, int id, bool& known)
 {
     known = true;
     switch (id) {
@@ -32,9 +35,9 @@ bool CWorkSpaceBar::selectionCommandEnabled(int id, bool& known)
     case ID_LAYER_PAN_TO_SELECTED_FEATURES:
     case ID_LAYER_CLEAR_SELECTION:
     case ID_LAYER_SWITCH_SELECTION: {
-        if (frame_ && !frame_->IsNavigationEnabled(id)) return false;
-        auto selection = GetSelectedLayer().query<IFeatureSelection>();
-        return selection && GetSelectedLayer().query<IFeatureLayer>() && selection->count() > 0;
+        if (site.frame && !site.frame->IsNavigationEnabled(id)) return false;
+        auto selection = site.markedObject().query<IFeatureSelection>();
+        return selection && site.markedObject().query<IFeatureLayer>() && selection->count() > 0;
     }
     case ID_LAYER_SELECT_ALL_FEATURES:
     case ID_LAYER_MAKE_ONLY_SELECTABLE:
@@ -46,21 +49,21 @@ bool CWorkSpaceBar::selectionCommandEnabled(int id, bool& known)
     }
 }
 
-bool CWorkSpaceBar::selectionCommandChecked(int id)
+bool SelectionCommandChecked(const MapContentsSite& site, int id)
 {
     if (id != ID_LAYER_LABEL_FEATURES) return false;
-    auto layer = GetSelectedLayer().query<IFeatureLayer>();
+    auto layer = site.markedObject().query<IFeatureLayer>();
     ComPtr<ILayerLabels> labels = layer ? layer->labels() : ComPtr<ILayerLabels>();
     ComPtr<ILabelProperties> props = labels ? labels->properties() : ComPtr<ILabelProperties>();
     return props && props->enabled();
 }
 
-void CWorkSpaceBar::runSelectionCommand(int id)
+void RunSelectionCommand(MapContentsSite& site, int id)
 {
-    ComPtr<IUnknown> selected = GetSelectedLayer();
+    ComPtr<IUnknown> selected = site.markedObject();
     auto layer = selected.query<IFeatureLayer>();
     auto selection = selected.query<IFeatureSelection>();
-    CKestrava3View* v = view();
+    CKestrava3View* v = site.mapView();
     switch (id) {
     case ID_LAYER_ZOOM_TO_SELECTED_FEATURES:
     case ID_LAYER_PAN_TO_SELECTED_FEATURES: {
@@ -68,7 +71,7 @@ void CWorkSpaceBar::runSelectionCommand(int id)
         if (!e) return;
         if (id == ID_LAYER_ZOOM_TO_SELECTED_FEATURES) {
             v->ZoomToGeometry(e.get(), true);
-            refreshMainFrame();
+            site.refreshMap();
             return;
         }
         // The centre in the map's system.
@@ -81,21 +84,21 @@ void CWorkSpaceBar::runSelectionCommand(int id)
     }
     case ID_LAYER_SELECT_ALL_FEATURES:
         if (selection && layer) selection->select(nullptr, kSelectAdd);
-        refreshMainFrame();
+        site.refreshMap();
         return;
     case ID_LAYER_CLEAR_SELECTION:
         if (!selection) return;
         selection->clear();
-        refreshMainFrame();
+        site.refreshMap();
         return;
     case ID_LAYER_SWITCH_SELECTION:
         if (!selection) return;
         selection->select(nullptr, kSelectInvert);
-        refreshMainFrame();
+        site.refreshMap();
         return;
     case ID_LAYER_MAKE_ONLY_SELECTABLE: {
-        if (!selection || !tree_) return;
-        auto group = tree_->GetMapOfItem(selected.get()).query<ILayerGroup>();
+        if (!selection || !site.tree) return;
+        auto group = site.tree->GetMapOfItem(selected.get()).query<ILayerGroup>();
         if (!group) return;
         LayerArray all;
         // Members of group layers and hidden layers too; groups keep their own setting.
@@ -105,7 +108,7 @@ void CWorkSpaceBar::runSelectionCommand(int id)
         selection->setSelectable(true);
         // An open Selection Options window of this map lists the flags anew,
         // so that it never writes its old boxes back.
-        if (CKestrava3View* view = this->view()) {
+        if (CKestrava3View* view = site.mapView()) {
             auto map = group.query<IMap>();
             if (map && view->IsActiveMap(map.get()) && view->selectionOptionsWindow)
                 kv::framework::sendMessage(view->selectionOptionsWindow.data(), kv::framework::WM_KV_SELECTION_CHANGED);
@@ -132,7 +135,7 @@ void CWorkSpaceBar::runSelectionCommand(int id)
             fresh->setProperties(static_cast<ILabelProperties*>(made.get()));
             layer->setLabels(static_cast<ILayerLabels*>(fresh.get()));
         }
-        refreshMainFrame();
+        site.refreshMap();
         if (v) v->SetDocumentModified();
         return;
     }
@@ -140,3 +143,5 @@ void CWorkSpaceBar::runSelectionCommand(int id)
         return;
     }
 }
+
+}  // namespace kv::panes

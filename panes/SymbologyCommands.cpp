@@ -7,8 +7,9 @@
 #include "engine/carto/IMapLayer.h"
 #include "engine/carto/SymbologyFile.h"
 #include "panes/CKvMCC.h"
-#include "panes/CKvMapContent.h"
-#include "panes/CWorkSpaceBar.h"
+#include "panes/FileToWrite.h"
+#include "panes/MapContentsSite.h"
+#include "panes/SymbologyCommands.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -35,59 +36,62 @@ QString chooseSymbologyFile(bool open, QWidget* parent)
 }
 
 void showSymbologyMessage(const QString& text, QWidget* parent) { UiSeam::messageBox(text, QString(), MB_OK, parent); }
-}  // namespace
 
-void CWorkSpaceBar::OnExportSymbology()
-{
-    ComPtr<IUnknown> layer = GetSelectedLayer();
-    const QString path = chooseSymbologyFile(false, this);
-    if (path.isEmpty()) return;
-    try {
-        kv::engine::saveSymbologyFile(path.toStdString(), layer.get());
-    } catch (const std::exception& e) {
-        UiSeam::messageBox(QString::fromStdString(kv::com::errorText(e)), QString(), MB_OK | MB_ICONERROR, this);
-    }
-}
-
-bool CWorkSpaceBar::readSymbology(const QString& path, kv::engine::Symbology& out)
+// Reads a symbology file; false (reported by name) when it cannot be read.
+bool readSymbology(QWidget* parent, const QString& path, kv::engine::Symbology& out)
 {
     try {
         out = kv::engine::loadSymbologyFile(path.toStdString());
         return true;
     } catch (const std::exception& e) {
         // Reported rather than passed over: the user learns why nothing changed.
-        UiSeam::messageBox(QString::fromStdString(kv::com::errorText(e)), QString(), MB_OK | MB_ICONERROR, this);
+        UiSeam::messageBox(QString::fromStdString(kv::com::errorText(e)), QString(), MB_OK | MB_ICONERROR, parent);
         return false;
     }
 }
+}  // namespace
 
-void CWorkSpaceBar::OnImportSymbology()
+namespace kv::panes {
+
+void ExportSymbology(MapContentsSite& site)
 {
-    ComPtr<IUnknown> layer = GetSelectedLayer();
-    const QString path = chooseSymbologyFile(true, this);
+    ComPtr<IUnknown> layer = site.markedObject();
+    const QString path = chooseSymbologyFile(false, site.pane);
+    if (path.isEmpty()) return;
+    try {
+        kv::engine::saveSymbologyFile(path.toStdString(), layer.get());
+    } catch (const std::exception& e) {
+        UiSeam::messageBox(QString::fromStdString(kv::com::errorText(e)), QString(), MB_OK | MB_ICONERROR, site.pane);
+    }
+}
+
+void ImportSymbology(MapContentsSite& site)
+{
+    ComPtr<IUnknown> layer = site.markedObject();
+    const QString path = chooseSymbologyFile(true, site.pane);
     if (path.isEmpty()) return;
     kv::engine::Symbology symbology;
-    if (!readSymbology(path, symbology)) return;
+    if (!readSymbology(site.pane, path, symbology)) return;
     std::string why;
     if (!kv::engine::applySymbology(symbology, layer.get(), &why)) {
         QString text = LoadLocalizedString(IDS_SYMBOLOGY_TYPE_MISMATCH_WITH_THE);
         if (!why.empty()) text += QLatin1Char('\n') + QString::fromStdString(why);
-        showSymbologyMessage(text, this);
+        showSymbologyMessage(text, site.pane);
         return;
     }
-    RefreshContentsControl(contentsControl_.get(), layer.get());
-    refreshMainFrame();
-    if (CKestrava3View* v = view()) v->SetDocumentModified();
+    RefreshContentsControl(site.control.get(), layer.get());
+    site.refreshMap();
+    if (CKestrava3View* v = site.mapView()) v->SetDocumentModified();
 }
 
-void CWorkSpaceBar::OnImportSymbologyToLayers()
+void ImportSymbologyToLayers(MapContentsSite& site)
 {
-    const QString path = chooseSymbologyFile(true, this);
+    const QString path = chooseSymbologyFile(true, site.pane);
     if (path.isEmpty()) return;
     kv::engine::Symbology symbology;
-    if (!readSymbology(path, symbology)) return;
+    if (!readSymbology(site.pane, path, symbology)) return;
     std::vector<ComPtr<IMapLayer>> marked;
-    CollectSelectedLayers(&marked);
+    site.markedLayers(&marked);
     LayerArray targets(marked.begin(), marked.end());
     for (const auto& layer : marked)
         if (auto group = layer.query<ILayerGroup>()) CollectLayers(group.get(), targets, true, true, true);
@@ -95,16 +99,18 @@ void CWorkSpaceBar::OnImportSymbologyToLayers()
     int applied = 0;
     for (const auto& layer : targets) {
         if (kv::engine::applySymbology(symbology, layer.get())) {
-            RefreshContentsControl(contentsControl_.get(), layer.get());
+            RefreshContentsControl(site.control.get(), layer.get());
             ++applied;
         } else if (!layer.query<ILayerGroup>()) {
             // Group layers hold no renderer of their own and are passed over.
             mismatch = true;
         }
     }
-    if (mismatch) showSymbologyMessage(LoadLocalizedString(IDS_SOME_LAYER_TYPES_MISMATCH_WITH), this);
+    if (mismatch) showSymbologyMessage(LoadLocalizedString(IDS_SOME_LAYER_TYPES_MISMATCH_WITH), site.pane);
     if (applied) {
-        refreshMainFrame();
-        if (CKestrava3View* v = view()) v->SetDocumentModified();
+        site.refreshMap();
+        if (CKestrava3View* v = site.mapView()) v->SetDocumentModified();
     }
 }
+
+}  // namespace kv::panes

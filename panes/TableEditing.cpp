@@ -6,6 +6,7 @@
 #include "engine/data/WorkspaceEdit.h"
 #include "panes/CKvTableContent.h"
 #include "panes/CWorkSpaceTableBar.h"
+#include "panes/ITableWindows.h"
 #include "panes/TreeFunctions.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/framework/UiSeam.h"
@@ -52,7 +53,7 @@ int CWorkSpaceTableBar::OnStopEditing()
 
 int CWorkSpaceTableBar::EditTables(int action, bool ask)
 {
-    const auto& windows = tableWindowServices();
+    ITableWindows& windows = tableWindows();
     const auto sources = editedTableSources();
     int count = 0;
     // Tables whose save failed on stopping keep their sessions, so their edits are not lost.
@@ -69,7 +70,7 @@ int CWorkSpaceTableBar::EditTables(int action, bool ask)
                     started = true;
                 }
             if (started) ++count;
-            if (QWidget* w = windowOf(ts.get()); w && windows.setEditing) windows.setEditing(w, started);
+            if (QWidget* w = windowOf(ts.get())) windows.setEditing(w, started);
             continue;
         }
         if (!session || !session->isEditing()) continue;
@@ -98,7 +99,7 @@ int CWorkSpaceTableBar::EditTables(int action, bool ask)
         auto session = kv::com::query<IWorkspaceEdit>(ts->dataset().get());
         if (!session) continue;
         ts->setDataset(session->endEditing().get());
-        if (QWidget* w = windowOf(ts.get()); w && windows.setEditing) windows.setEditing(w, false);
+        if (QWidget* w = windowOf(ts.get())) windows.setEditing(w, false);
     }
     return kept.empty() ? count : -1;
 }

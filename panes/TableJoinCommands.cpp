@@ -7,6 +7,7 @@
 #include "engine/data/IWorkspaceEdit.h"
 #include "engine/sources/Join.h"
 #include "panes/CWorkSpaceTableBar.h"
+#include "panes/ITableWindows.h"
 #include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
@@ -45,7 +46,6 @@ void CWorkSpaceTableBar::runJoinCommand(int id)
     }
     source->setDataset(kv::com::query<ITable>(joins->joinedResult().get()).get());
     // The table's window shows its fields as they are now (a hidden one when it shows again).
-    if (QWidget* window = windowOf(item.get()); window && tableWindowServices().reload)
-        tableWindowServices().reload(window);
+    if (QWidget* window = windowOf(item.get())) tableWindows().reload(window);
     setDocumentModified();
 }

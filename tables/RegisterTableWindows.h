@@ -1,5 +1,5 @@
 #pragma once
-// Fills the contents panes' hooks with the attribute-table windows. Runs when
+// Installs the attribute-table windows for the contents panes. Runs when
 // the program starts; tests that link the module plainly call it themselves.
 
 namespace kv::tables {

@@ -12,6 +12,7 @@
 #include "engine/data/ITableSource.h"
 #include "panes/CWorkSpaceBar.h"
 #include "panes/CWorkSpaceTableBar.h"
+#include "panes/ILayerTableWindows.h"
 #include "panes/InstallPanes.h"
 #include "engine/saving/FileSetSwap.h"
 #include "platform/files/AtomicFile.h"
@@ -36,10 +37,20 @@ TEST_F(EditSessionTest, StartAndStopFromTheEditorMenuRecordOneStepPerOperation)
     CWorkSpaceBar* contents = kv::panes::MapContentsPane();
     ASSERT_TRUE(contents);
     contents->AddTableWindow(&tableWindow);
-    // The program's own services come back afterwards, for the tests after this one.
-    const LayerTableWindowServices kept = layerTableWindowServices();
-    layerTableWindowServices().updateCaption = [&](QWidget*, bool editing) { captions.push_back(editing ? "editing" : "plain"); };
-    layerTableWindowServices().reload = [&](QWidget*, int mode) { captions.push_back("reload " + std::to_string(mode)); };
+    // The window is no table of the tables module: what the pane asks of
+    // the windows is recorded in the module's place, which comes back
+    // afterwards for the tests after this one.
+    struct RecordedWindows : ILayerTableWindows {
+        std::vector<std::string>& seen;
+        explicit RecordedWindows(std::vector<std::string>& s) : seen(s) {}
+        bool offered() override { return true; }
+        QWidget* open(IUnknown*, int32_t, QWidget*) override { return nullptr; }
+        ComPtr<IUnknown> layerOf(QWidget*) override { return nullptr; }
+        void reload(QWidget*, int mode) override { seen.push_back("reload " + std::to_string(mode)); }
+        void updateCaption(QWidget*, bool editing) override { seen.push_back(editing ? "editing" : "plain"); }
+        void saveColumnLayout(QWidget*) override {}
+    } recorded(captions);
+    const kv::framework::ScopedInterface<ILayerTableWindows> recording(layerTableWindowsSlot(), recorded);
 
     EXPECT_TRUE(enabled(ID_EDITOR_START_EDITING));
     EXPECT_FALSE(enabled(ID_EDITOR_STOP_EDITING));
@@ -119,7 +130,6 @@ TEST_F(EditSessionTest, StartAndStopFromTheEditorMenuRecordOneStepPerOperation)
     EXPECT_EQ(events, (std::vector<std::string>{"EndEdit", "EndEdit2(map)", "CurrentEditLayer(map,none)"}));
     EXPECT_EQ(captions, (std::vector<std::string>{"reload 1", "plain"}));
     EXPECT_FALSE(enabled(ID_EDITOR_STOP_EDITING));
-    layerTableWindowServices() = kept;
 }
 
 TEST_F(EditSessionTest, TheSavePromptSavesOrDropsAsAnsweredAndCancelChangesNothing)
