@@ -28,7 +28,7 @@
 #include "app/CompanionPrograms.h"
 #include "app/CustomizationLock.h"
 #include "app/UserCustomization.h"
-#include "app/DocumentFileJobs.h"
+#include "app/ILayoutProvider.h"
 #include "app/OpenNotes.h"
 #include "app/PrinterDefaults.h"
 #include "platform/com/NumberChars.h"
@@ -43,6 +43,7 @@
 #include "document/DocumentWiring.h"
 #include "document/IFrameEditing.h"
 #include "document/IMapViewEditTools.h"
+#include "document/IPageLayout.h"
 #include "document/SampleDocument.h"
 #include "engine/data/CodePages.h"
 #include "engine/editing/VertexStretch.h"
@@ -312,23 +313,13 @@ void CKestrava3App::addDocTemplates()
         [](QWidget* p) -> kv::framework::View* { return new RulerCornerPlaceholder(p); }, 0, 0, 0);
     add(
         IDR_LAYOUT_TEMPLATE, layoutStrings, &RulerViewPlaceholder::staticMetaObject,
-        [](QWidget* p) -> kv::framework::View* {
-            if (const auto& make = rulerViewFactory()) return make(p);
-            return new RulerViewPlaceholder(p);
-        }, 0, 0, 1);
+        [](QWidget* p) { return layoutProvider().makeRulerView(p); }, 0, 0, 1);
     add(
         IDR_LAYOUT_TEMPLATE, layoutStrings, &RulerViewPlaceholder::staticMetaObject,
-        [](QWidget* p) -> kv::framework::View* {
-            if (const auto& make = rulerViewFactory()) return make(p);
-            return new RulerViewPlaceholder(p);
-        }, 0, 1, 0);
+        [](QWidget* p) { return layoutProvider().makeRulerView(p); }, 0, 1, 0);
     add(
         IDR_LAYOUT_TEMPLATE, layoutStrings, &LayoutViewPlaceholder::staticMetaObject,
-        [](QWidget* p) -> kv::framework::View* {
-            if (const auto& make = layoutViewFactory()) return make(p);
-            return new LayoutViewPlaceholder(p);
-        },
-        0, 1, 1);
+        [](QWidget* p) { return layoutProvider().makeLayoutView(p); }, 0, 1, 1);
 }
 
 void CKestrava3App::syncMapViewSettings()
@@ -463,13 +454,10 @@ QPrinter* CKestrava3App::GetPrinterDefaults()
 
 void CKestrava3App::OnFilePrintSetup()
 {
-    if (const auto& layoutSetup = LayoutPrintSetupHandler()) {
-        GetPrinterDefaults();
-        layoutSetup();
-        return;
-    }
+    // The page's print setup edits the same printer and page; without a page
+    // the printer's paper alone is edited.
     QPrinter* printer = GetPrinterDefaults();
-    if (!printer) return;
+    if (layoutProvider().printSetup() || !printer) return;
     QPageSetupDialog dialog(printer, mainWindow());
     kv::framework::UiSeam::runModal(dialog);
 }
@@ -566,16 +554,15 @@ bool CKestrava3App::PrintDirect(const QString& printerName)
 bool CKestrava3App::PrintDocumentFilePage(const QString& path, const QString& printerName)
 {
     QPrinter* defaults = GetPrinterDefaults();
-    const auto& print = DocumentFilePrinter();
-    if (!defaults || !print) {
-        printFailed(QStringLiteral("\"%1\" was not printed: this program has no page layout.").arg(path));
+    if (!defaults) {
+        printFailed(QStringLiteral("\"%1\" was not printed: this program has no printer settings.").arg(path));
         return false;
     }
     std::unique_ptr<QPrinter> named;
     QPrinter* printer = choosePrinter(printerName, *defaults, named);
     if (!printer) return false;
     QString error;
-    if (print(path, *printer, &error)) return true;
+    if (layoutProvider().printDocumentFile(path, *printer, &error)) return true;
     printFailed(QStringLiteral("Nothing was printed from %1").arg(error));
     return false;
 }
@@ -583,11 +570,6 @@ bool CKestrava3App::PrintDocumentFilePage(const QString& path, const QString& pr
 bool CKestrava3App::ExportDocumentFile(const QString& path, bool layout, const QString& outputPath, int dpi,
                                       bool grayscale, int mapId)
 {
-    const auto& exporter = DocumentFileExporter();
-    if (!exporter) {
-        printFailed(QStringLiteral("\"%1\" was not exported: this program has no page layout.").arg(path));
-        return false;
-    }
     DocumentFileExport what;
     what.outputPath = outputPath;
     what.layout = layout;
@@ -598,7 +580,7 @@ bool CKestrava3App::ExportDocumentFile(const QString& path, bool layout, const Q
     // the document was saved from.
     what.storedWindowSize = !mainWindowShown;
     QString error;
-    if (exporter(path, what, &error)) return true;
+    if (layoutProvider().exportDocumentFile(path, what, &error)) return true;
     printFailed(QStringLiteral("Nothing was exported from %1").arg(error));
     return false;
 }
@@ -655,6 +637,9 @@ bool CKestrava3App::InitInstance()
     // missing, before any document opens.
     frameEditing();
     mapViewEditTools();
+    // The frame makes the page layout's views and the document keeps its page through these.
+    layoutProvider();
+    pageLayout();
     // Whatever opens data from here on tells what the open settled on its own.
     StartTellingOpenNotes();
     // Indexed copies of large sources that ended programs left behind.

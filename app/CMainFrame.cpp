@@ -28,6 +28,7 @@
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "document/IAutomationEvents.h"
+#include "document/IPageLayout.h"
 #include "document/tools/CGraphicTool.h"
 #include "engine/control/NavigationTools.h"
 #include "platform/com/Activation.h"
@@ -331,7 +332,7 @@ void CMainFrame::CreateViewTools()
     const ComPtr<ICommandTarget> hook = view->GetCommandTarget();
     for (const ComPtr<IUnknown>* command : {&fullExtent_, &zoomPrev_, &zoomNext_})
         if (auto item = command->query<IToolbarItem>()) item->attach(hook.get());
-    if (documentServices().setLayoutActiveMap) documentServices().setLayoutActiveMap(view->GetActiveMap().get());
+    pageLayout().setLayoutActiveMap(view->GetActiveMap().get());
 }
 
 void CMainFrame::BindToolsToActiveView(bool, bool)
@@ -458,7 +459,7 @@ void CMainFrame::OnDestroy()
     for (auto* list : {&viewerWindows, &overviewWindows, &magnifierWindows}) list->destroyAll();
     DocumentServices& services = documentServices();
     for (const auto& remove : framePanes().destroyed) remove(*this);
-    if (services.resetLayout) services.resetLayout();
+    pageLayout().resetLayout();
     RemoveUserToolBars(true);
     // The extensions stop after their bars went, before the view they work with.
     if (CKestrava3App* app = CKestrava3App::theApp()) app->UnloadExtensions();

@@ -41,18 +41,6 @@ void RulerViewPlaceholder::paintEvent(QPaintEvent*)
 
 LayoutViewPlaceholder::LayoutViewPlaceholder(QWidget* parent) : View(parent) {}
 
-std::function<kv::framework::View*(QWidget*)>& layoutViewFactory()
-{
-    static std::function<kv::framework::View*(QWidget*)> factory;
-    return factory;
-}
-
-std::function<kv::framework::View*(QWidget*)>& rulerViewFactory()
-{
-    static std::function<kv::framework::View*(QWidget*)> factory;
-    return factory;
-}
-
 void LayoutViewPlaceholder::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

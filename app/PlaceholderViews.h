@@ -46,7 +46,7 @@ protected:
 };
 
 // The page layout's place in the frame; the page-layout module's view
-// derives from it and takes its place through layoutViewFactory().
+// derives from it and takes its place (ILayoutProvider::makeLayoutView).
 class LayoutViewPlaceholder : public kv::framework::View {
     Q_OBJECT
 public:
@@ -137,13 +137,6 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent*) override;
 };
-
-// Makes the page-layout view; empty while no page-layout module is linked
-// (the placeholder stands in).
-std::function<kv::framework::View*(QWidget*)>& layoutViewFactory();
-// Makes a ruler of the page layout; empty while no page-layout module is
-// linked (the placeholder stands in).
-std::function<kv::framework::View*(QWidget*)>& rulerViewFactory();
 
 // Two-by-two grid of the page layout: row 0 and column 0 hold the rulers.
 class RulerSplitter : public QWidget {

@@ -45,9 +45,3 @@ bool SetPrinterPaperDefaults(QPrinter& printer, short paperSize, short orientati
     }
     return ok;
 }
-
-std::function<int()>& LayoutPrintSetupHandler()
-{
-    static std::function<int()> handler;
-    return handler;
-}

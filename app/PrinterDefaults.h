@@ -2,7 +2,6 @@
 // The application's printer defaults: the printer settings kept for the whole
 // program that print dialogs start from. There are none until the printing
 // code makes them; the page setup writes its paper into them.
-#include <functional>
 #include <memory>
 
 class QPrinter;
@@ -19,8 +18,3 @@ void SetPrinterPaperDefaults(short paperSize, short orientation);
 // The same for a given printer. A paper code or orientation that is not known
 // leaves that setting as it was; false when either was refused.
 bool SetPrinterPaperDefaults(QPrinter& printer, short paperSize, short orientation);
-
-// Print setup of the page layout, installed by the page-layout module: the
-// map view's Print Setup edits the same printer and page set-up. Empty while
-// no page layout is linked; the program then edits the printer's paper only.
-std::function<int()>& LayoutPrintSetupHandler();

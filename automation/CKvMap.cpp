@@ -12,6 +12,7 @@
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "document/IFrameEditing.h"
+#include "document/IPageLayout.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/control/IMapCtrl.h"
 #include "engine/elements/IGraphicsLayer.h"
@@ -103,8 +104,7 @@ void CKvMap::setMapScale(double scale)
         if (!layoutIsShown()) view.RefreshActiveView(0);
         return;
     }
-    if (layoutIsShown())
-        if (const auto& update = documentServices().updateLayoutMapFrame) update(view.GetActiveMap().get());
+    if (layoutIsShown()) pageLayout().updateLayoutMapFrame(view.GetActiveMap().get());
 }
 
 void CKvMap::refresh(int32_t mode)

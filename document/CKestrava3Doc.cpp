@@ -21,6 +21,7 @@
 #include "document/IAutomationEvents.h"
 #include "document/IFrameEditing.h"
 #include "document/IMapContents.h"
+#include "document/IPageLayout.h"
 #include "document/ITableContents.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/data/NotesForUser.h"
@@ -118,7 +119,7 @@ void CKestrava3Doc::ResetDocument()
             props->setDescription({});
         }
         Q_EMIT frameResetRequested(firstReset_);
-        if (s.resetLayout) s.resetLayout();
+        pageLayout().resetLayout();
         view_->ResetForNewDocument();
         // The map hands its system back to the display at each drawing: both forget it.
         if (map) map->setSpatialReference(nullptr);

@@ -18,6 +18,7 @@
 #include "document/IFrameEditing.h"
 #include "document/IMapContents.h"
 #include "document/IMapViewEditTools.h"
+#include "document/IPageLayout.h"
 #include "document/MapPrintJob.h"
 #include "document/MapViewEventSink.h"
 #include "document/SampleDocument.h"
@@ -213,10 +214,9 @@ int CKestrava3View::AddMapFrame(IMap* map, bool newFrame)
     CMapFrameData* raw = frame.get();
     frames_.push_back(std::move(frame));
     raw->ZoomExtents.setApplier([this, raw](const CZoomExtents::Entry& e) { applyHistoryEntry(raw, e); });
-    auto& s = documentServices();
     if (newFrame) {
         mapContents().insertMapFrameNode(map);
-        if (s.addMapFrameElement) s.addMapFrameElement(map);
+        pageLayout().addMapFrameElement(map);
         automationEvents().fireEvent("MapFrameAdd", map, nullptr);
         SetDocumentModified();
     }
@@ -277,7 +277,7 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
     activeFrame_ = f;
     if (old != f)
         mapViewEditTools().activeFrameChanged(old, f);
-    if (documentServices().setLayoutActiveMap) documentServices().setLayoutActiveMap(f->Map.get());
+    pageLayout().setLayoutActiveMap(f->Map.get());
     pointExtentCommands(f);
     // A map shown for the first time: what it shows is its history's first
     // entry (its first drawing may still fit it to the window).
@@ -320,13 +320,12 @@ int CKestrava3View::RemoveMapFrame(IMap* map)
     // the frame.
     if (frames_[index]->IsEditing && !SaveEditsPrompt(map, nullptr, 1, 1, 0)) return -3;
     if (index == activeIndex_) ActivateMapFrame(frames_[index == 0 ? 1 : 0]->Map.get(), true);
-    auto& s = documentServices();
     mapContents().deleteMapFrameNode(map);
     ComPtr<IMap> keep(map);
     frames_.erase(frames_.begin() + index);
     if (activeIndex_ > index) --activeIndex_;
     activeFrame_ = frames_[activeIndex_].get();
-    if (s.removeMapFrameElement) s.removeMapFrameElement(keep.get());
+    pageLayout().removeMapFrameElement(keep.get());
     automationEvents().fireEvent("MapFrameRemove", keep.get(), nullptr);
     SetDocumentModified();
     return index;
@@ -403,7 +402,7 @@ void CKestrava3View::AssignMapIds()
     int32_t id = 1;
     for (auto& f : frames_) f->MapID = f->Map ? id++ : 0;
     nextMapId_ = id;
-    if (documentServices().setLayoutActiveMap) documentServices().setLayoutActiveMap(GetActiveMap().get());
+    pageLayout().setLayoutActiveMap(GetActiveMap().get());
 }
 
 void CKestrava3View::SerializeMapFramesXml(XmlNode maps, bool loading)

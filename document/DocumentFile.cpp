@@ -20,6 +20,7 @@
 #include "document/DocumentServices.h"
 #include "document/FrameSnapTypes.h"
 #include "document/IMapContents.h"
+#include "document/IPageLayout.h"
 #include "document/ITableContents.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/Map.h"
@@ -289,7 +290,7 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path, QString* error)
     XmlNode tc = AppendChildElement(d, "TableContent");
     tableContents().serializeTableSources(tc, false);
     XmlNode layout = AppendChildElement(d, "Layout");
-    if (s.serializeLayout) s.serializeLayout(layout, false);
+    pageLayout().serializeLayout(layout, false);
     XmlNode tmpl = AppendChildElement(d, "Template");
     if (s.serializeWorkspaceState) s.serializeWorkspaceState(tmpl, false);
     XmlNode cst = AppendChildElement(d, "CSTransformation");
@@ -540,7 +541,7 @@ void CKestrava3Doc::TakeDocumentContent(DocumentContent& c)
                                                  GetXmlAttributeText(root, "DocumentPath"));
         tableContents().serializeTableSources(tc ? tc : mc, true);
     }
-    if (s.serializeLayout) s.serializeLayout(d.child("Layout"), true);
+    pageLayout().serializeLayout(d.child("Layout"), true);
     if (s.serializeWorkspaceState) s.serializeWorkspaceState(d.child("Template"), true);
     transformations = std::move(c.transformations);
     RebuildTransformationCollection();

@@ -13,8 +13,6 @@
 #include "common/xml/XmlTypes.h"
 #include "engine/carto/IMap.h"
 
-struct IFeatureFilter;
-
 namespace kv::storage {
 class Archive;
 }
@@ -24,29 +22,12 @@ class CGraphicTool;
 class CZoomExtents;
 
 struct DocumentServices {
-    // Page layout.
-    std::function<void(XmlNode, bool loading)> serializeLayout;
-    std::function<void(IMap*)> addMapFrameElement;
-    // Add to Layout of the attribute tables (the page layout provides it):
-    // the source's records that the filter passes as a table on the page.
-    std::function<bool(IUnknown* source, IFeatureFilter* filter, int32_t columns, const std::vector<int32_t>& widths)>
-        addTableToLayout;
-    std::function<void(IMap*)> removeMapFrameElement;
-    std::function<void(IMap*)> setLayoutActiveMap;
-    std::function<void()> resetLayout;
     // Main frame.
     // True while the page layout is the shown view; refreshLayout redraws it.
     std::function<bool()> layoutViewActive;
     std::function<void()> refreshLayout;
     // Makes a drawing tool of the Draw toolbar (by command id) the current tool again.
     std::function<void(int id)> selectDrawingTool;
-    // While the page layout is shown: after Pan To or Zoom To moved the map,
-    // the map becomes the layout's focus map, its frame on the page takes the
-    // new extent and the page redraws.
-    std::function<void(IMap*)> updateLayoutMapFrame;
-    // The device pixels of the page layout that a rectangle of the page
-    // (page units) covers; empty without a page layout.
-    std::function<QRectF(double minx, double miny, double maxx, double maxy)> pageToLayoutDevice;
     // Full, previous and next extent (ID_FULL_EXTENT to ID_NEXT_EXTENT) through the frame.
     std::function<void(int id)> zoomExtentCommand;
     // Fixed Zoom In and Out (ID_FIXED_ZOOM_IN, ID_FIXED_ZOOM_OUT) through the frame, which steps

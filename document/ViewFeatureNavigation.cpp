@@ -9,6 +9,7 @@
 #include "common/geometry/FlashGeometry.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
+#include "document/IPageLayout.h"
 #include "engine/display/IDisplayTransformation.h"
 
 using kv::com::ComPtr;
@@ -46,8 +47,7 @@ bool CKestrava3View::layoutShown()
 
 void CKestrava3View::RedrawLocated()
 {
-    const auto& update = documentServices().updateLayoutMapFrame;
-    if (layoutShown() && update) update(GetActiveMap().get());
+    if (layoutShown()) pageLayout().updateLayoutMapFrame(GetActiveMap().get());
     else
         RefreshActiveView(0);
 }

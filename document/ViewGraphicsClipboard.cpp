@@ -15,8 +15,8 @@
 #include "common/graphics/GraphicElements.h"
 #include "common/graphics/GraphicsClipboardText.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
 #include "document/IMapViewEditTools.h"
+#include "document/IPageLayout.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/elements/ElementShapes.h"
 #include "engine/elements/IGraphicsLayer.h"
@@ -59,8 +59,7 @@ void CKestrava3View::placeAsOnThePage(IMapElement* element)
     // Copied on the page: it covers on the map the pixels it covered on the
     // page layout. Without a page layout it stays where its numbers put it.
     const WKSEnvelope b = element->bounds();
-    const auto& toDevice = documentServices().pageToLayoutDevice;
-    const QRectF device = toDevice ? toDevice(b.minx, b.miny, b.maxx, b.maxy) : QRectF();
+    const QRectF device = pageLayout().pageToLayoutDevice(b.minx, b.miny, b.maxx, b.maxy);
     auto t = displayTransformation();
     if (device.isEmpty() || !t) return;
     const WKSPoint low = t->deviceToMap(device.left(), device.bottom());

@@ -20,12 +20,6 @@ using namespace kv::ids;
 
 namespace {
 
-// The rulers take their place in the frame when the program starts.
-[[maybe_unused]] const bool registered = [] {
-    kv::app::rulerViewFactory() = [](QWidget* parent) -> kv::framework::View* { return new CRulerView(parent); };
-    return true;
-}();
-
 int roundHalfAway(double v) { return int(std::lround(v)); }
 
 }  // namespace

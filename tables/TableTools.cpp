@@ -4,7 +4,7 @@
 
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
-#include "document/DocumentServices.h"
+#include "document/IPageLayout.h"
 #include "platform/framework/UiSeam.h"
 #include "tables/CDlgDBSelStats.h"
 #include "tables/CDlgSelStats.h"
@@ -48,8 +48,7 @@ public:
     bool addTableToLayout(IUnknown* source, IFeatureFilter* filter, int32_t columns,
                           const std::vector<int32_t>& widths) override
     {
-        const auto& add = documentServices().addTableToLayout;
-        if (!add || !add(source, filter, columns, widths)) return false;
+        if (!pageLayout().addTableToLayout(source, filter, columns, widths)) return false;
         if (CMainFrame* frame = mainFrame()) frame->OnLayoutView();
         return true;
     }

@@ -24,8 +24,8 @@
 #include "common/xml/XmlNodes.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
 #include "document/SampleDocument.h"
+#include "document/WithoutPageLayout.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
@@ -615,16 +615,22 @@ TEST(Document, AnErrorWhileBuildingTheFileIsReportedAndWritesNothing)
     DocumentSession s;
     const QString path = buildRichDocument(s, "throwing.kvd");
     const QByteArray before = fileBytes(path);
-    auto& services = documentServices();
-    const auto kept = services.serializeLayout;
-    services.serializeLayout = [](XmlNode, bool loading) {
-        if (!loading) throw kv::com::ComError(E_FAIL, IID_NULL, "the layout page cannot be stored");
-    };
+    // A page layout whose page cannot be written.
+    struct UnwritablePage : WithoutPageLayout {
+        void serializeLayout(XmlNode, bool loading) override
+        {
+            if (!loading) throw kv::com::ComError(E_FAIL, IID_NULL, "the layout page cannot be stored");
+        }
+    } page;
     const QString elsewhere = scratchFile("never-written.kvd");
     UiSeam::clearLog();
-    const bool saved = s.doc->OnSaveDocument(path);
-    const bool savedElsewhere = s.doc->OnSaveDocument(elsewhere);
-    services.serializeLayout = kept;
+    bool saved = true;
+    bool savedElsewhere = true;
+    {
+        const kv::framework::ScopedInterface<IPageLayout> unwritable(pageLayoutSlot(), page);
+        saved = s.doc->OnSaveDocument(path);
+        savedElsewhere = s.doc->OnSaveDocument(elsewhere);
+    }
     EXPECT_FALSE(saved);
     EXPECT_FALSE(savedElsewhere);
     ASSERT_EQ(UiSeam::messages().size(), 2u);

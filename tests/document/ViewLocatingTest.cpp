@@ -8,6 +8,7 @@
 
 #include "common/controls/CToolTipEx.h"
 #include "document/DocumentServices.h"
+#include "document/WithoutPageLayout.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/data/ITableSource.h"
@@ -38,7 +39,6 @@ struct ViewLocating : kv::test::ShownViewFixture {
     void TearDown() override
     {
         documentServices().layoutViewActive = nullptr;
-        documentServices().updateLayoutMapFrame = nullptr;
         documentServices().refreshLayout = nullptr;
         documentServices().setStatusText = nullptr;
         documentServices().showMapContextMenu = nullptr;
@@ -77,10 +77,14 @@ TEST_F(ViewLocating, ZoomingToAPointZoomsInTwentyTimesButNeverPastOneToOne)
 
 TEST_F(ViewLocating, WithThePageLayoutShownThePagesMapFrameFollows)
 {
-    std::vector<ComPtr<IMap>> updated;
-    auto& s = documentServices();
-    s.layoutViewActive = [] { return true; };
-    s.updateLayoutMapFrame = [&](IMap* map) { updated.emplace_back(map); };
+    // The page layout hears which map's frame it is to bring up to date.
+    struct HeardPageLayout : WithoutPageLayout {
+        std::vector<ComPtr<IMap>> updated;
+        void updateLayoutMapFrame(IMap* map) override { updated.emplace_back(map); }
+    } page;
+    const kv::framework::ScopedInterface<IPageLayout> heard(pageLayoutSlot(), page);
+    const auto& updated = page.updated;
+    documentServices().layoutViewActive = [] { return true; };
     view->PanToPoint(kv::engine::makePoint(21, 2).get());
     EXPECT_NEAR(t()->centre().x, 21, 1e-9);
     view->ZoomToGeometry(kv::engine::makeEnvelope(0, 0, 10, 10).query<IGeometry>().get(), true);

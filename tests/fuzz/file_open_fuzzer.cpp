@@ -13,6 +13,7 @@
 
 #include "document/DocumentServices.h"
 #include "document/IMapContents.h"
+#include "document/IPageLayout.h"
 #include "document/ITableContents.h"
 #include "resources/ids/Ids.h"
 #include "tests/fuzz/FuzzProgram.h"
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     // The parts of a document this harness is for are read only when the
     // program installed their readers.
     const DocumentServices& s = documentServices();
-    if (!s.serializeLayout || !s.serializeWorkspaceState || !mapContentsSlot().installed() ||
+    if (!pageLayoutSlot().installed() || !s.serializeWorkspaceState || !mapContentsSlot().installed() ||
         !tableContentsSlot().installed())
         std::abort();
     // Layers of the seed documents name these small files beside the document.

@@ -1,7 +1,7 @@
 // Add to Layout of the attribute tables: a layer's records become a table on
 // the page, one undo step; before the page is set up the table waits and
 // joins the default page.
-#include "document/DocumentServices.h"
+#include "document/IPageLayout.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "resources/ids/Ids.h"
 #include "tests/layout/LayoutTestSupport.h"
@@ -22,12 +22,12 @@ TEST_F(LayoutProgram, AddToLayoutPutsTheRecordsOnThePageAsOneStep)
 {
     paintPage();
     auto squares = kv::test::squaresLayer("Parcels", {{0, 0, 10}, {20, 20, 10}, {40, 0, 5}});
-    auto& add = documentServices().addTableToLayout;
-    ASSERT_TRUE(add) << "the page layout takes the tables' records";
-    EXPECT_FALSE(add(nullptr, nullptr, 0, {})) << "nothing to show";
+    // As the attribute tables reach the page.
+    IPageLayout& tables = pageLayout();
+    EXPECT_FALSE(tables.addTableToLayout(nullptr, nullptr, 0, {})) << "nothing to show";
     auto layer = layout->graphicsLayer();
     const int before = layer->count();
-    ASSERT_TRUE(add(squares.get(), nullptr, 1, {100, 40}));
+    ASSERT_TRUE(tables.addTableToLayout(squares.get(), nullptr, 1, {100, 40}));
     ASSERT_EQ(layer->count(), before + 1);
     auto table = lastTable(layer.get());
     ASSERT_TRUE(table);
