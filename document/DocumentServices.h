@@ -91,15 +91,6 @@ struct DocumentServices {
     std::function<bool(QString& title, QString& author, QString& category, QString& comment)> editDocumentProperties;
     // One-line text input with a prompt; false when cancelled.
     std::function<bool(const QString& prompt, QString& text)> inputText;
-    // Editing: false when the user cancels.
-    std::function<bool(bool askToSave)> stopEditing;
-    // Editing: asks whether to save the pending edits of every map frame
-    // before the document is replaced or closed; false when the user cancels.
-    std::function<bool(bool allowCancel)> saveEditsPrompt;
-    // Editing: asks whether to save the pending edits of one layer's data
-    // before it leaves the map (the three flags of the view's prompt); false
-    // when the user cancels.
-    std::function<bool(IMap*, IMapLayer*, int, int, int)> saveLayerEditsPrompt;
     // User customisation in the embedded storage's "Contents" stream.
     std::function<void(kv::storage::Archive&)> serializeUserCustomization;
     // The identify pane works on this map and display (a map viewer's while
