@@ -42,6 +42,7 @@
 #include "document/DocumentServices.h"
 #include "document/DocumentWiring.h"
 #include "document/IFrameEditing.h"
+#include "document/IMapWindows.h"
 #include "document/IMapViewEditTools.h"
 #include "document/SampleDocument.h"
 #include "engine/data/CodePages.h"
@@ -628,11 +629,12 @@ bool CKestrava3App::KeepsRunningWithoutWindow() const
 
 bool CKestrava3App::InitInstance()
 {
-    // The document and the tables call up into editing through these: a
-    // program put together without their owner stops here, naming what is
-    // missing, before any document opens.
+    // The document and the tables call up into editing and the map windows
+    // through these: a program put together without their owner stops here,
+    // naming what is missing, before any document opens.
     frameEditing();
     mapViewEditTools();
+    mapWindows();
     // Whatever opens data from here on tells what the open settled on its own.
     StartTellingOpenNotes();
     // Indexed copies of large sources that ended programs left behind.

@@ -8,6 +8,7 @@
 #include "document/WithoutAutomationEvents.h"
 #include "document/WithoutEditing.h"
 #include "document/WithoutMapContents.h"
+#include "document/WithoutMapWindows.h"
 #include "document/WithoutTableContents.h"
 #include "document/WithoutUserTools.h"
 #include "platform/framework/CharacterLocale.h"
@@ -34,6 +35,9 @@ int main(int argc, char** argv)
     mapContentsSlot().install(noMapContents);
     static WithoutTableContents noTableContents;
     tableContentsSlot().install(noTableContents);
+    // Nor the map windows: nothing is identified or measured on the sample.
+    static WithoutMapWindows noMapWindows;
+    mapWindowsSlot().install(noMapWindows);
     QString data = qEnvironmentVariable("KESTRAVA_DATA");
     if (data.isEmpty()) data = QDir::home().filePath(".cache/kestrava/sample-data");
     const QString samples = QDir(data).filePath("samples");
