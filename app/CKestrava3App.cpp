@@ -42,6 +42,7 @@
 #include "document/DocumentServices.h"
 #include "document/DocumentWiring.h"
 #include "document/IFrameEditing.h"
+#include "document/IMapWindows.h"
 #include "document/IMapViewEditTools.h"
 #include "document/IPageLayout.h"
 #include "document/SampleDocument.h"
@@ -632,11 +633,12 @@ bool CKestrava3App::InitInstance()
         QTextStream(stdout) << CommandLineUsage();
         return false;
     }
-    // The document and the tables call up into editing through these: a
-    // program put together without their owner stops here, naming what is
-    // missing, before any document opens.
+    // The document and the tables call up into editing and the map windows
+    // through these: a program put together without their owner stops here,
+    // naming what is missing, before any document opens.
     frameEditing();
     mapViewEditTools();
+    mapWindows();
     // The frame makes the page layout's views and the document keeps its page through these.
     layoutProvider();
     pageLayout();

@@ -13,6 +13,7 @@
 #include "document/DocumentServices.h"
 #include "document/IFrameEditing.h"
 #include "document/IPageLayout.h"
+#include "document/IMapWindows.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/control/IMapCtrl.h"
 #include "engine/elements/IGraphicsLayer.h"
@@ -142,10 +143,9 @@ void CKvMap::sysMessage(uint32_t messageId, const Variant& objects, uint32_t cou
     }
     if (!chosen) return;
     const int32_t id = param.dereferenced().toInt32();
-    const auto& identify = documentServices().identifyFeature;
-    if (!identify) throw ComError(E_UNEXPECTED, IDualMapView::iid, "The program has no identify pane to show the feature in.");
+    if (!mapWindows().hasIdentifyPane()) throw ComError(E_UNEXPECTED, IDualMapView::iid, "The program has no identify pane to show the feature in.");
     ComPtr<IMapLayer> layer = chosen.query<IMapLayer>();
-    if (!identify(layer.get(), id))
+    if (!mapWindows().identifyFeature(layer.get(), id))
         throw ComError(E_INVALIDARG, IDualMapView::iid,
                        "The layer \"" + layer->name() + "\" has no feature " + std::to_string(id) + " to show.");
 }

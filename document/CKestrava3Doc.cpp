@@ -362,8 +362,7 @@ bool CKestrava3Doc::SaveDocumentTo(const QString& path, bool addToRecent)
         return false;
     };
     try {
-        auto& s = documentServices();
-        if (s.stopEditing && !s.stopEditing(true)) return false;
+        if (!frameEditing().stopEditing()) return false;
         mapContents().saveTableColumnLayouts();
         automationEvents().fireEvent("SaveDocument", nullptr, nullptr);
         // A save always writes a fresh storage file; it replaces the old one
@@ -407,8 +406,7 @@ kv::com::ComPtr<IEditTaskControl> CKestrava3Doc::GetEditTaskControl()
 
 bool CKestrava3Doc::SaveModified()
 {
-    auto& s = documentServices();
-    if (s.saveEditsPrompt && !s.saveEditsPrompt(true)) return false;
+    if (!frameEditing().saveEditsPrompt(true)) return false;
     if (tableContents().editTables(2, true) < 0) return false;
     return Document::SaveModified();
 }

@@ -498,7 +498,7 @@ private:
     kv::com::ComPtr<IUnknown> zoomInTool_, zoomOutTool_, panTool_, selectTool_;
     // Continuous Zoom, reached by holding B over the map.
     kv::com::ComPtr<IUnknown> continuousZoomTool_;
-    // The tools that the map windows make (DocumentServices::windowTools).
+    // The tools that the map windows make (IMapWindows::makeWindowTool).
     kv::com::ComPtr<IUnknown> m_pIdentifyTool, m_pHyperlinkTool, m_pPixelViewerTool;
     // Line, Area and Feature Measurement, and the listener of their results.
     kv::com::ComPtr<IUnknown> m_pMeasureLineTool, m_pMeasureAreaTool, m_pMeasureFeatureTool;

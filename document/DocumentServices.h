@@ -61,31 +61,12 @@ struct DocumentServices {
     std::function<int(const QStringList& paths)> openDroppedFiles;
     // A context menu of the map (its menu resource) at a screen point.
     std::function<void(const QPoint& globalPos, int menuId)> showMapContextMenu;
-    // The identify pane searches at a device rectangle of the view (a point
-    // when it has one pixel). fromTool: a hidden pane keeps the request and
-    // runs it once it is shown; otherwise the pane is shown first.
-    std::function<void(CKestrava3View* view, int flags, const QRect& pixels, bool fromTool)> identifyInRect;
-    // Shows the identify pane with one feature of a layer as its only result;
-    // false when the layer has no such feature (or there is no pane).
-    std::function<bool(IMapLayer* layer, int32_t id)> identifyFeature;
     // The Document Properties dialog over the four texts; false when cancelled.
     std::function<bool(QString& title, QString& author, QString& category, QString& comment)> editDocumentProperties;
     // One-line text input with a prompt; false when cancelled.
     std::function<bool(const QString& prompt, QString& text)> inputText;
-    // Editing: false when the user cancels.
-    std::function<bool(bool askToSave)> stopEditing;
-    // Editing: asks whether to save the pending edits of every map frame
-    // before the document is replaced or closed; false when the user cancels.
-    std::function<bool(bool allowCancel)> saveEditsPrompt;
-    // Editing: asks whether to save the pending edits of one layer's data
-    // before it leaves the map (the three flags of the view's prompt); false
-    // when the user cancels.
-    std::function<bool(IMap*, IMapLayer*, int, int, int)> saveLayerEditsPrompt;
     // User customisation in the embedded storage's "Contents" stream.
     std::function<void(kv::storage::Archive&)> serializeUserCustomization;
-    // The identify pane works on this map and display (a map viewer's while
-    // it is in use, else the active frame's).
-    std::function<void(IMap*, IDisplay*)> setIdentifyMapAndDisplay;
     // Progress of long work in the status bar's first pane: 0..100 shows
     // the bar at that percentage, -1 takes it away.
     std::function<void(int percent)> statusProgress;
@@ -96,17 +77,6 @@ struct DocumentServices {
     int screenHeight = 0;
     // The "pyramidask" setting: 1 build, 2 ask, other never.
     std::function<int()> pyramidAsk;
-    // The view's Measure window (made on first use): shown, and given the
-    // results of the line and area tools (segment, length or perimeter, area;
-    // metres when the display has a coordinate system, else map units; while
-    // drawn, then finished) and the shape of a measured feature.
-    std::function<void(CKestrava3View*)> showMeasureWindow;
-    std::function<void(CKestrava3View*, double segment, double total, double area, bool finished)> showMeasureResult;
-    std::function<void(CKestrava3View*, IGeometry*)> showFeatureMeasure;
-    // The map view's tools that the map windows build (Identify, Hyperlink,
-    // Pixel Viewer), by command id: each view makes its tool once; a command
-    // without a maker here stays disabled.
-    std::map<int, std::function<kv::com::ComPtr<IUnknown>(CKestrava3View*)>> windowTools;
     // The frame's default styles of new graphics: the map view's labels and
     // markers take fresh text and marker symbols from them (none: the
     // elements keep their own default look).

@@ -3,7 +3,9 @@
 // attribute tables and automation reach them from below editing: whether a
 // layer is being edited, the undo steps of the active frame, the feature
 // being modified following the selection, deleting features as one step,
-// refilling the views of the attributes after an edit, the edit target.
+// refilling the views of the attributes after an edit, the edit target, and
+// the prompts that save or drop pending edits before a save, before the
+// document goes and before a layer leaves its map.
 // Editing implements it and installs it when the program starts; a program
 // (or a test program) without editing must install its own.
 #include "document/IEditTaskControl.h"
@@ -56,6 +58,22 @@ public:
     virtual void setEditTarget(IUnknown* layer) = 0;
     // A new edit-task control for automation.
     virtual kv::com::ComPtr<IEditTaskControl> createEditTaskControl() = 0;
+
+    // Before the document is saved: the active frame's edit session ends,
+    // its pending edits saved or dropped as the user answers. False when
+    // the user cancelled or edits could not be saved (the save stops then);
+    // true without a session.
+    virtual bool stopEditing() = 0;
+    // Before the document is replaced or closed: asks whether to save the
+    // pending edits of every map frame (allowCancel: the prompt offers
+    // Cancel) and ends every session. False when the user cancelled or
+    // edits could not be saved (the document stays then).
+    virtual bool saveEditsPrompt(bool allowCancel) = 0;
+    // Before a layer (or every layer of map's frame, layer none) leaves its
+    // map: asks whether to save the pending edits of its data (ask false:
+    // saves without asking) and ends their sessions. False when the user
+    // cancelled or edits could not be saved (the layer stays then).
+    virtual bool saveLayerEditsPrompt(IMap* map, IMapLayer* layer, bool allowCancel, bool ask) = 0;
 };
 
 // Where the implementation is installed, and the installed one (a fault

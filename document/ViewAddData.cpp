@@ -14,6 +14,7 @@
 #include "document/CDlgChooseDataLayers.h"
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
+#include "document/IFrameEditing.h"
 #include "document/ITableContents.h"
 #include "document/SourceOpenedOnWorker.h"
 #include "engine/carto/CartoClassIds.h"
@@ -495,10 +496,9 @@ void CKestrava3View::dropEvent(QDropEvent* e)
     documentServices().openDroppedFiles(paths);
 }
 
-int CKestrava3View::SaveEditsPrompt(IMap* map, IMapLayer* layer, int a, int b, int c)
+int CKestrava3View::SaveEditsPrompt(IMap* map, IMapLayer* layer, int a, int b, int)
 {
-    auto& ask = documentServices().saveLayerEditsPrompt;
-    return !ask || ask(map, layer, a, b, c) ? 1 : 0;
+    return frameEditing().saveLayerEditsPrompt(map, layer, a != 0, b != 0) ? 1 : 0;
 }
 
 bool CKestrava3View::AddLayersFromDialog(ILayerGroup* group)

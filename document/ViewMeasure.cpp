@@ -1,7 +1,7 @@
 // The view's three measure tools: made with the other built-in tools, their
 // results passed to the Measure window, their options set from it.
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
+#include "document/IMapWindows.h"
 #include "engine/control/MeasureTools.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
@@ -23,18 +23,16 @@ public:
     void featureMeasured(IGeometry* shape) override
     {
         if (!view_) return;
-        const auto& s = documentServices();
-        if (s.showMeasureWindow) s.showMeasureWindow(view_);
-        if (s.showFeatureMeasure) s.showFeatureMeasure(view_, shape);
+        mapWindows().showMeasureWindow(view_);
+        mapWindows().showFeatureMeasure(view_, shape);
     }
 
 private:
     void show(double segment, double total, double area, bool finished)
     {
         if (!view_) return;
-        const auto& s = documentServices();
-        if (s.showMeasureWindow) s.showMeasureWindow(view_);
-        if (s.showMeasureResult) s.showMeasureResult(view_, segment, total, area, finished);
+        mapWindows().showMeasureWindow(view_);
+        mapWindows().showMeasureResult(view_, segment, total, area, finished);
     }
 
     QPointer<CKestrava3View> view_;

@@ -8,6 +8,7 @@
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "document/IAutomationEvents.h"
+#include "document/IMapWindows.h"
 #include "document/IUserToolEvents.h"
 #include "document/MapViewEventSink.h"
 #include "engine/display/IDisplayTransformation.h"
@@ -44,7 +45,7 @@ void CKestrava3View::RedirectToViewer(ICommandTarget* target, IDisplay* display,
     // The built-in tools work on the lent target from now on.
     attachToolsToTarget();
     viewer_ = viewer;
-    if (const auto& identify = documentServices().setIdentifyMapAndDisplay) identify(used.get(), GetDisplay().get());
+    mapWindows().setIdentifyMapAndDisplay(used.get(), GetDisplay().get());
 }
 
 kv::engine::MapCtrlEventSink* CKestrava3View::mapEventSink() const { return sink_.get(); }
@@ -68,7 +69,7 @@ void CKestrava3View::RestoreFromViewer()
         else if (s.selectDrawingTool)
             s.selectDrawingTool(current);
     }
-    if (const auto& identify = s.setIdentifyMapAndDisplay) identify(GetActiveMap().get(), controlDisplay_.get());
+    mapWindows().setIdentifyMapAndDisplay(GetActiveMap().get(), controlDisplay_.get());
 }
 
 void CKestrava3View::attachToolsToTarget()

@@ -8,6 +8,7 @@
 #include "document/ViewEventControl.h"
 #include "document/DocumentServices.h"
 #include "document/IMapViewEditTools.h"
+#include "document/IMapWindows.h"
 #include "document/MapViewEventSink.h"
 #include "document/SelectFeaturesTool.h"
 #include "document/ViewClickTool.h"
@@ -67,10 +68,8 @@ void CKestrava3View::CompleteViewSetup()
     }
     for (auto [id, member] : {std::pair{ID_IDENTIFY, &m_pIdentifyTool}, std::pair{ID_HYPERLINK, &m_pHyperlinkTool},
                               std::pair{ID_PIXEL_VIEWER, &m_pPixelViewerTool}}) {
-        const auto& makers = documentServices().windowTools;
-        auto maker = makers.find(id);
-        if (*member || maker == makers.end() || !maker->second) continue;
-        *member = maker->second(this);
+        if (*member) continue;
+        *member = mapWindows().makeWindowTool(id, this);
         if (auto item = member->query<IToolbarItem>()) item->attach(cmdTarget_.get());
     }
     auto clickTool = [this](std::string caption, std::string tooltip, QCursor shape, ViewClickTool::Click click) {
@@ -173,7 +172,7 @@ void CKestrava3View::SelectBuiltInTool(int id)
         if (auto zoom = picked.query<IContinuousZoomTool>()) zoom->setDirection(settings.upzoomout);
         if (id >= ID_LINE_MEASUREMENT && id <= ID_FEATURE_MEASUREMENT) {
             ApplyMeasureToggle();
-            if (const auto& show = documentServices().showMeasureWindow) show(this);
+            mapWindows().showMeasureWindow(this);
         }
     } else {
         command = savedTool_.query<IKvCommand>();

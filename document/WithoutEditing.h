@@ -1,8 +1,8 @@
 #pragma once
 // The frames' editing and the map view's edit tools of a program put together
 // without editing (the sample-document maker, the test programs and
-// benchmarks of the layers below editing): nothing is ever edited, no undo
-// step opens, no edit tool takes an event, nothing is deleted or copied as
+// benchmarks of the layers below editing): nothing is ever edited, so no
+// edit is pending to ask about before a save or close, no undo step opens, no edit tool takes an event, nothing is deleted or copied as
 // features. Such a program installs it in editing's place, once, as the
 // program installs editing (test programs by linking kv_test_without_editing);
 // a test that wants to see what the document asks of editing derives from it
@@ -23,6 +23,9 @@ public:
     void refreshAttributeViews(int) override {}
     void setEditTarget(IUnknown*) override {}
     kv::com::ComPtr<IEditTaskControl> createEditTaskControl() override { return nullptr; }
+    bool stopEditing() override { return true; }
+    bool saveEditsPrompt(bool) override { return true; }
+    bool saveLayerEditsPrompt(IMap*, IMapLayer*, bool, bool) override { return true; }
 
     bool toolMouse(ToolEvent, int32_t, int32_t, int32_t, int32_t) override { return false; }
     bool toolDoubleClick() override { return false; }

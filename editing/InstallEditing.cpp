@@ -1,13 +1,12 @@
 // Installs the frames' editing for the document, the tables and automation
 // when the program starts (the undo steps of the active map frame, the
 // recording of edited layers, the edit target, the automation object that
-// groups edits), hands the document the edit session's prompts, and gives
-// the main frame the Editor menu's session commands.
+// groups edits, the edit session's prompts before a save or close), and
+// gives the main frame the Editor menu's session commands.
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "common/layers/LayerFunctions.h"
 #include "document/CMapFrameData.h"
-#include "document/DocumentServices.h"
 #include "document/IFrameEditing.h"
 #include "editing/CEditSession.h"
 #include "platform/framework/CmdUI.h"
@@ -79,25 +78,25 @@ public:
     {
         return kv::com::make<CKvEditTaskControl>().query<IEditTaskControl>();
     }
-};
-
-// The document asks before it is saved, replaced or closed, and the map
-// contents before a layer leaves its map.
-void installDocumentPrompts(DocumentServices& s)
-{
-    s.stopEditing = [](bool) {
+    // The document asks before it is saved, replaced or closed, and the map
+    // contents before a layer leaves its map; without a session (no map view
+    // yet) there is nothing to ask.
+    bool stopEditing() override
+    {
         CEditSession* e = session();
         return !e || e->StopEditing() == 1;
-    };
-    s.saveEditsPrompt = [](bool allowCancel) {
+    }
+    bool saveEditsPrompt(bool allowCancel) override
+    {
         CEditSession* e = session();
         return !e || e->EndAllSessions(allowCancel);
-    };
-    s.saveLayerEditsPrompt = [](IMap* map, IMapLayer* layer, int allowCancel, int ask, int) {
+    }
+    bool saveLayerEditsPrompt(IMap* map, IMapLayer* layer, bool allowCancel, bool ask) override
+    {
         CEditSession* e = session();
-        return !e || e->SaveEditsPrompt(map, layer, allowCancel != 0, ask != 0);
-    };
-}
+        return !e || e->SaveEditsPrompt(map, layer, allowCancel, ask);
+    }
+};
 
 void installCommands(CMainFrame& frame)
 {
@@ -126,7 +125,6 @@ void installCommands(CMainFrame& frame)
 const bool registered = [] {
     static FrameEditing frameEditing;
     frameEditingSlot().install(frameEditing);
-    installDocumentPrompts(documentServices());
     framePanes().created.push_back(&installCommands);
     return true;
 }();

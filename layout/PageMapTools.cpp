@@ -13,7 +13,7 @@
 #include "common/values/FixedScales.h"
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
-#include "document/DocumentServices.h"
+#include "document/IMapWindows.h"
 #include "document/SelectionSettings.h"
 #include "engine/control/ICommands.h"
 #include "engine/elements/FrameScale.h"
@@ -393,11 +393,11 @@ bool CLayoutView::mapToolRelease(QMouseEvent* e)
             auto shape = kv::engine::makeEnvelope(box.minx, box.miny, box.maxx, box.maxy);
             if (auto sr = t->spatialReference()) shape->setSpatialReference(sr.get());
             view->SelectFeaturesByShape(shape.get(), shift ? 3 : -1, click);
-        } else if (auto mt = view->mapControlTransformation(); mt && documentServices().identifyInRect) {
+        } else if (auto mt = view->mapControlTransformation()) {
             // The identify pane works in the map view's pixels.
             const QPointF p = mt->mapToDevice(box.minx, box.maxy), q = mt->mapToDevice(box.maxx, box.miny);
             const QRect pixels = QRectF(p, q).normalized().toAlignedRect();
-            documentServices().identifyInRect(view, shift ? 1 : 0, pixels, true);
+            mapWindows().identifyInRect(view, shift ? 1 : 0, pixels, true);
         }
         RefreshPage(false);
         markModified();

@@ -3,7 +3,7 @@
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
+#include "document/IMapWindows.h"
 #include "engine/carto/ILayerExtras.h"
 #include "engine/geometry/Geometries.h"
 #include "platform/framework/UiSeam.h"
@@ -76,7 +76,7 @@ bool tableNavigationCommandEnabled(CDlgTable& w, int id, bool& known)
     case ID_TABLE_PAN_TO:
         return w.layer() && TableNavigationAllowed(id);
     case ID_MAP_IDENTIFY:
-        return w.layer() && documentServices().identifyFeature && !w.noWholeNumberIds();
+        return w.layer() && mapWindows().hasIdentifyPane() && !w.noWholeNumberIds();
     case ID_TABLE_ADD_TO_HYPERLINK:
         return w.layer() && TableNavigationAllowed(id) && !w.noWholeNumberIds();
     default:
@@ -99,8 +99,7 @@ bool runTableNavigationCommand(CDlgTable& w, int id)
     case ID_MAP_IDENTIFY: {
         const int row = w.clickedRow();
         if (!w.layer() || w.noWholeNumberIds() || row < 1 || row > w.recordsShown()) return true;
-        if (const auto& identify = documentServices().identifyFeature)
-            identify(w.layer().query<IMapLayer>().get(), static_cast<int32_t>(w.grid()->GetRowData(row)));
+        mapWindows().identifyFeature(w.layer().query<IMapLayer>().get(), static_cast<int32_t>(w.grid()->GetRowData(row)));
         return true;
     }
     default:

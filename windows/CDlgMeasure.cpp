@@ -15,7 +15,6 @@
 #include "common/values/Units.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/MapMeasure.h"
@@ -394,18 +393,3 @@ bool CDlgMeasure::event(QEvent* e)
     }
     return CKvDialog::event(e);
 }
-
-namespace {
-// The map view reaches its Measure window through these.
-const bool measureWindowRegistered = [] {
-    auto& s = documentServices();
-    s.showMeasureWindow = [](CKestrava3View* view) { CDlgMeasure::Show(view); };
-    s.showMeasureResult = [](CKestrava3View* view, double segment, double total, double area, bool finished) {
-        if (CDlgMeasure* dialog = CDlgMeasure::Find(view)) dialog->ShowMeasureResult(segment, total, area, finished);
-    };
-    s.showFeatureMeasure = [](CKestrava3View* view, IGeometry* shape) {
-        if (CDlgMeasure* dialog = CDlgMeasure::Find(view)) dialog->ShowFeatureMeasure(shape);
-    };
-    return true;
-}();
-}  // namespace

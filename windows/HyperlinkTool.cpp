@@ -115,14 +115,4 @@ void HyperlinkTool::mouseDown(int32_t button, int32_t, int32_t x, int32_t y)
     FollowFeatureLinks(view_, FeatureLinksAt(view_, x, y));
 }
 
-namespace {
-// The map view makes its Hyperlink tool through this maker.
-const bool hyperlinkToolRegistered = [] {
-    documentServices().windowTools[kv::ids::ID_HYPERLINK] = [](CKestrava3View* view) {
-        return ComPtr<IUnknown>(static_cast<IKvCommand*>(kv::com::make<HyperlinkTool>(view).get()));
-    };
-    return true;
-}();
-}  // namespace
-
 }  // namespace kv::windows

@@ -1,12 +1,10 @@
-// The Identify tool of the map view: a click or a dragged box identifies
-// what lies under it in the identify pane; Shift adds to the results.
+#include "windows/IdentifyTool.h"
+
 #include <QPointer>
 
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
 #include "engine/control/NavigationTools.h"
 #include "engine/control/Trackers.h"
-#include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
 
@@ -39,12 +37,9 @@ private:
     QPointer<CKestrava3View> view_;
 };
 
-// The map view makes its Identify tool through this maker.
-const bool identifyToolRegistered = [] {
-    documentServices().windowTools[kv::ids::ID_IDENTIFY] = [](CKestrava3View* view) {
-        return ComPtr<IUnknown>(static_cast<IKvCommand*>(kv::com::make<IdentifyTool>(view).get()));
-    };
-    return true;
-}();
-
 }  // namespace
+
+ComPtr<IUnknown> kv::windows::MakeIdentifyTool(CKestrava3View* view)
+{
+    return ComPtr<IUnknown>(static_cast<IKvCommand*>(kv::com::make<IdentifyTool>(view).get()));
+}

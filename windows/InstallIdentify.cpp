@@ -1,12 +1,12 @@
 // Puts the identify pane into the main frame's "Identify" dock when the frame
-// is made, and lets the map view's Identify tool and context menu reach it.
+// is made, and shows it with what the map view's Identify tool, its context
+// menu and the attribute tables ask of it (through the map windows).
 #include <QDockWidget>
 #include <QPointer>
 
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -19,6 +19,14 @@ QPointer<CDlgIdentify>& identifyPane()
 {
     static QPointer<CDlgIdentify> pane;
     return pane;
+}
+
+// The frame whose dock holds the pane: none before it is made and from the
+// moment it goes (the pane itself may outlive that moment a little).
+QPointer<CMainFrame>& identifyFrame()
+{
+    static QPointer<CMainFrame> frame;
+    return frame;
 }
 
 void follow(CKestrava3View* view, CDlgIdentify* pane)
@@ -72,27 +80,12 @@ void installIdentifyPane(CMainFrame& frame)
     QObject::connect(dock, &QDockWidget::visibilityChanged, pane, [pane](bool visible) {
         if (visible) pane->RefreshLayerList(nullptr);
     });
-    documentServices().identifyInRect = [&frame](CKestrava3View* view, int flags, const QRect& r, bool fromTool) {
-        identify(frame, view, flags, r, fromTool);
-    };
-    documentServices().identifyFeature = [&frame](IMapLayer* layer, int32_t id) {
-        CDlgIdentify* shown = identifyPane();
-        QDockWidget* identifyDock = frame.dockPane(kv::ids::ID_PANE_IDENTIFY);
-        if (!shown || !identifyDock) return false;
-        identifyDock->show();
-        identifyDock->raise();
-        return shown->ShowFeature(layer, id);
-    };
-    documentServices().setIdentifyMapAndDisplay = [](IMap* map, IDisplay* display) {
-        if (CDlgIdentify* shown = identifyPane()) shown->SetMapAndDisplay(map, display);
-    };
+    identifyFrame() = &frame;
 }
 
 void removeIdentifyPane(CMainFrame&)
 {
-    documentServices().identifyInRect = nullptr;
-    documentServices().setIdentifyMapAndDisplay = nullptr;
-    documentServices().identifyFeature = nullptr;
+    identifyFrame() = nullptr;
     if (CDlgIdentify* pane = identifyPane()) pane->ClearResults();
 }
 
@@ -109,3 +102,31 @@ const bool identifyPaneRegistered = [] {
 }  // namespace
 
 CDlgIdentify* IdentifyPane() { return identifyPane(); }
+
+namespace kv::windows {
+
+bool HasIdentifyPane() { return identifyFrame() && identifyPane(); }
+
+void IdentifyInView(CKestrava3View* view, int flags, const QRect& pixels, bool fromTool)
+{
+    if (CMainFrame* frame = identifyFrame()) identify(*frame, view, flags, pixels, fromTool);
+}
+
+bool IdentifyOneFeature(IMapLayer* layer, int32_t id)
+{
+    CMainFrame* frame = identifyFrame();
+    CDlgIdentify* shown = identifyPane();
+    QDockWidget* dock = frame ? frame->dockPane(kv::ids::ID_PANE_IDENTIFY) : nullptr;
+    if (!shown || !dock) return false;
+    dock->show();
+    dock->raise();
+    return shown->ShowFeature(layer, id);
+}
+
+void IdentifyOnMap(IMap* map, IDisplay* display)
+{
+    CDlgIdentify* shown = identifyPane();
+    if (identifyFrame() && shown) shown->SetMapAndDisplay(map, display);
+}
+
+}  // namespace kv::windows

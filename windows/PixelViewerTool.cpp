@@ -1,10 +1,8 @@
 #include "windows/PixelViewerTool.h"
 
-#include "document/DocumentServices.h"
 #include "engine/carto/IMap.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/display/IDisplayTransformation.h"
-#include "resources/ids/Ids.h"
 #include "windows/PixelSample.h"
 #include "windows/PixelViewerWindow.h"
 
@@ -89,13 +87,3 @@ void PixelViewerTool::showAtMap(const WKSPoint& point)
     }
     w->showSample(sample, point, held_);
 }
-
-namespace {
-// The map view makes its Pixel Viewer through this.
-const bool pixelViewerToolRegistered = [] {
-    documentServices().windowTools[kv::ids::ID_PIXEL_VIEWER] = [](CKestrava3View*) {
-        return ComPtr<IUnknown>(static_cast<IKvCommand*>(kv::com::make<PixelViewerTool>().get()));
-    };
-    return true;
-}();
-}  // namespace

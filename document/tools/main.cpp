@@ -9,6 +9,7 @@
 #include "document/WithoutEditing.h"
 #include "document/WithoutMapContents.h"
 #include "document/WithoutPageLayout.h"
+#include "document/WithoutMapWindows.h"
 #include "document/WithoutTableContents.h"
 #include "document/WithoutUserTools.h"
 #include "platform/framework/CharacterLocale.h"
@@ -38,6 +39,9 @@ int main(int argc, char** argv)
     // Nor the page layout: the sample is written without a page.
     static WithoutPageLayout noPageLayout;
     pageLayoutSlot().install(noPageLayout);
+    // Nor the map windows: nothing is identified or measured on the sample.
+    static WithoutMapWindows noMapWindows;
+    mapWindowsSlot().install(noMapWindows);
     QString data = qEnvironmentVariable("KESTRAVA_DATA");
     if (data.isEmpty()) data = QDir::home().filePath(".cache/kestrava/sample-data");
     const QString samples = QDir(data).filePath("samples");

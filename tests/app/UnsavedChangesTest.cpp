@@ -11,7 +11,7 @@
 
 #include "app/CMainFrame.h"
 #include "document/CKestrava3Doc.h"
-#include "document/DocumentServices.h"
+#include "document/WithoutEditing.h"
 #include "document/WithoutTableContents.h"
 #include "platform/framework/CommandRouter.h"
 #include "resources/ids/Ids.h"
@@ -244,7 +244,11 @@ TEST_F(AppTest, CancelledEditPromptsStopTheActionBeforeTheDocumentIsAsked)
     auto* doc = qobject_cast<CKestrava3Doc*>(app.document());
     ASSERT_TRUE(doc);
     doc->SetModifiedFlag(true);
-    DocumentServices& s = documentServices();
+    struct EditsOfTheCase : WithoutEditing {
+        std::function<bool(bool)> save;
+        bool saveEditsPrompt(bool allowCancel) override { return save(allowCancel); }
+    } edits;
+    const kv::framework::ScopedInterface<IFrameEditing> editsInPlace(frameEditingSlot(), edits);
     struct TablesOfTheCase : WithoutTableContents {
         std::function<int(int, bool)> edit;
         int editTables(int action, bool ask) override { return edit(action, ask); }
@@ -257,7 +261,7 @@ TEST_F(AppTest, CancelledEditPromptsStopTheActionBeforeTheDocumentIsAsked)
     };
     for (const Case c : {Case{false, 0, false}, Case{true, -1, false}, Case{true, 0, true}}) {
         std::vector<std::string> calls;
-        s.saveEditsPrompt = [&](bool allowCancel) {
+        edits.save = [&](bool allowCancel) {
             EXPECT_TRUE(allowCancel);
             calls.push_back("edits");
             return c.editsGoOn;
@@ -277,7 +281,6 @@ TEST_F(AppTest, CancelledEditPromptsStopTheActionBeforeTheDocumentIsAsked)
                                                                            : "edits");
         EXPECT_TRUE(doc->IsModified());
     }
-    s.saveEditsPrompt = {};
     doc->SetModifiedFlag(false);
     app.ExitInstance();
 }

@@ -9,6 +9,7 @@
 #include "common/controls/CToolTipEx.h"
 #include "document/DocumentServices.h"
 #include "document/WithoutPageLayout.h"
+#include "document/WithoutMapWindows.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/data/ITableSource.h"
@@ -42,7 +43,6 @@ struct ViewLocating : kv::test::ShownViewFixture {
         documentServices().refreshLayout = nullptr;
         documentServices().setStatusText = nullptr;
         documentServices().showMapContextMenu = nullptr;
-        documentServices().setIdentifyMapAndDisplay = nullptr;
         ShownViewFixture::TearDown();
     }
     ComPtr<IDisplayTransformation> t() { return view->displayTransformation(); }
@@ -187,8 +187,13 @@ TEST_F(ViewLocating, TwoRightClicksFourHundredMillisecondsApartOpenOneMenu)
 
 TEST_F(ViewLocating, AMapViewerBorrowsTheTargetsAndTheIdentifyPaneFollows)
 {
-    std::vector<ComPtr<IMap>> identifyMaps;
-    documentServices().setIdentifyMapAndDisplay = [&](IMap* map, IDisplay*) { identifyMaps.emplace_back(map); };
+    // The identify pane that the map windows would have follows the map in use.
+    struct IdentifyPaneFollowing : WithoutMapWindows {
+        std::vector<ComPtr<IMap>> maps;
+        void setIdentifyMapAndDisplay(IMap* map, IDisplay*) override { maps.emplace_back(map); }
+    } windows;
+    const kv::framework::ScopedInterface<IMapWindows> windowsInPlace(mapWindowsSlot(), windows);
+    const std::vector<ComPtr<IMap>>& identifyMaps = windows.maps;
     auto viewerMap = kv::com::createInstance<IMap>(kv::engine::CLSID_Map);
     auto viewerDisplay = kv::com::createInstance<IDisplay>(kv::engine::CLSID_ScreenDisplay);
     ComPtr<IDisplay> own = view->GetDisplay();
@@ -239,10 +244,19 @@ TEST_F(ViewLocating, TheLayoutsHyperlinkClickIsTheViewsHyperlinkToolClickingTher
 {
     EXPECT_FALSE(view->OpenHyperlinkAt(QPoint(5, 5)));
     kv::com::ComPtr<RecordingTool> tool = kv::com::make<RecordingTool>();
-    auto& makers = documentServices().windowTools;
-    makers[kv::ids::ID_HYPERLINK] = [&](CKestrava3View*) { return ComPtr<IUnknown>(static_cast<IKvCommand*>(tool.get())); };
-    view->CompleteViewSetup();
-    makers.erase(kv::ids::ID_HYPERLINK);
+    // The map windows hand the view this as its Hyperlink tool.
+    struct HyperlinkToolMaker : WithoutMapWindows {
+        ComPtr<IUnknown> hyperlink;
+        ComPtr<IUnknown> makeWindowTool(int id, CKestrava3View*) override
+        {
+            return id == kv::ids::ID_HYPERLINK ? hyperlink : nullptr;
+        }
+    } windows;
+    windows.hyperlink = ComPtr<IUnknown>(static_cast<IKvCommand*>(tool.get()));
+    {
+        const kv::framework::ScopedInterface<IMapWindows> windowsInPlace(mapWindowsSlot(), windows);
+        view->CompleteViewSetup();
+    }
     tool->detach();
     ASSERT_TRUE(view->OpenHyperlinkAt(QPoint(40, 30)));
     EXPECT_EQ(tool->clicks, std::vector<QPoint>{QPoint(40, 30)});

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "document/DocumentServices.h"
 #include "document/EditUndoGroup.h"
 #include "document/IFrameEditing.h"
 #include "panes/CKvMapContent.h"
@@ -444,7 +443,7 @@ TEST_F(EditSessionTest, ClosingTheDocumentAsksAndCancelKeepsTheEdits)
     // Yes: the edits are written and the session ends before the document goes.
     answers = {{"alpha", IDYES}};
     events.clear();
-    EXPECT_TRUE(documentServices().saveEditsPrompt(true));
+    EXPECT_TRUE(frameEditing().saveEditsPrompt(true));
     EXPECT_EQ(storedName(a, first), "A");
     EXPECT_FALSE(frame()->IsEditing);
     EXPECT_EQ(frame()->UndoRedo->stepCount(), 0);
@@ -513,7 +512,7 @@ TEST_F(EditSessionTest, ClosingEndsTheFramesThatSavedWhenAnotherFrameCouldNot)
     // alpha cannot be written: the document stays, alpha's frame goes on
     // with its edit; beta's frame saved and its session ended.
     answers = {{"alpha", IDYES}, {"beta", IDYES}};
-    EXPECT_FALSE(documentServices().saveEditsPrompt(true));
+    EXPECT_FALSE(frameEditing().saveEditsPrompt(true));
     EXPECT_EQ(storedName(b, first), "B");
     EXPECT_FALSE(second->IsEditing);
     EXPECT_FALSE(enabled(ID_EDITOR_STOP_EDITING));

@@ -8,7 +8,7 @@
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
+#include "document/WithoutEditing.h"
 #include "platform/framework/CommandRouter.h"
 #include "resources/ids/Ids.h"
 #include "tests/panes/MapContentsFixture.h"
@@ -24,7 +24,6 @@ protected:
     void TearDown() override
     {
         mapViewSettings().newlyvisible = 1;
-        documentServices().saveLayerEditsPrompt = {};
         MapContentsTest::TearDown();
     }
     void mark(std::initializer_list<IUnknown*> rows)
@@ -121,9 +120,18 @@ TEST_F(LayerAddCommandsTest, RemoveTakesLayersOfTwoMapsAndRefreshesOnce)
     ASSERT_TRUE(node(there.get()));
     // The user cancels the edit-save prompt of one layer: it stays.
     std::vector<std::pair<IMap*, IMapLayer*>> asked;
-    documentServices().saveLayerEditsPrompt = [&](IMap* m, IMapLayer* l, int a, int b, int c) {
+    struct PromptOfTheCase : WithoutEditing {
+        std::function<bool(IMap*, IMapLayer*, bool, bool)> ask;
+        bool saveLayerEditsPrompt(IMap* m, IMapLayer* l, bool allowCancel, bool prompt) override
+        {
+            return ask(m, l, allowCancel, prompt);
+        }
+    } prompt;
+    const kv::framework::ScopedInterface<IFrameEditing> promptInPlace(frameEditingSlot(), prompt);
+    prompt.ask = [&](IMap* m, IMapLayer* l, bool allowCancel, bool ask) {
         asked.emplace_back(m, l);
-        EXPECT_EQ(std::tuple(a, b, c), std::tuple(1, 1, 0));
+        EXPECT_TRUE(allowCancel);
+        EXPECT_TRUE(ask);
         return l != refused.get();
     };
     int refreshes = 0;
@@ -155,7 +163,7 @@ TEST_F(LayerAddCommandsTest, RemoveTakesLayersOfTwoMapsAndRefreshesOnce)
     EXPECT_TRUE(FindLayerParent(map.get(), keptHere.get(), true));
     EXPECT_FALSE(tree->anchorItem());
     // Every prompt cancelled: nothing leaves, nothing is redrawn.
-    documentServices().saveLayerEditsPrompt = [](IMap*, IMapLayer*, int, int, int) { return false; };
+    prompt.ask = [](IMap*, IMapLayer*, bool, bool) { return false; };
     mark({refused.get()});
     pane->RunCommand(ID_LAYER_REMOVE);
     EXPECT_TRUE(FindLayerParent(second.get(), refused.get(), true));

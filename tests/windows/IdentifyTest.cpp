@@ -15,7 +15,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
-#include "document/DocumentServices.h"
+#include "document/IMapWindows.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/formats/DataFormats.h"
@@ -272,15 +272,15 @@ TEST_F(IdentifyTest, ATableWindowsIdentifyShowsOneFeatureAsTheOnlyResult)
     const int32_t fid = identify->resultOf(identify->resultTree()->currentItem())->fid;
     clickAt(12, 12);
     dock->hide();
-    ASSERT_TRUE(documentServices().identifyFeature);
-    documentServices().identifyFeature(layer.get(), fid);
+    ASSERT_TRUE(mapWindows().hasIdentifyPane());
+    EXPECT_TRUE(mapWindows().identifyFeature(layer.get(), fid));
     EXPECT_TRUE(dock->isVisible());
     EXPECT_EQ(tree(), (Tree{{"parcels", {"second"}}}));
     EXPECT_EQ(identify->resultOf(identify->resultTree()->currentItem())->fid, fid);
     const std::vector<QString> shown = rows();
     EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("NAME=second")), shown.end());
     // No such feature id: nothing changes.
-    documentServices().identifyFeature(layer.get(), -1);
+    EXPECT_FALSE(mapWindows().identifyFeature(layer.get(), -1));
     EXPECT_EQ(tree(), (Tree{{"parcels", {"second"}}}));
 }
 
