@@ -17,8 +17,8 @@
 
 #include "common/xml/XmlTypes.h"
 #include "document/CMapFrameData.h"
-#include "document/CustomSettings.h"
 #include "document/EventSink.h"
+#include "document/MapViewSettings.h"
 #include "engine/control/ICommands.h"
 #include "engine/control/IMapCtrl.h"
 #include "engine/carto/IRasterLayer.h"
@@ -42,19 +42,6 @@ namespace kv::engine {
 class MapCtrlEventSink;
 }
 class WheelPreview;
-
-// Where the view asks the application for the program-wide values it works
-// with: the profile's "Custom" settings (the application copies its own in)
-// and the start-up values beside them (tests set them directly).
-struct MapViewSettings : CustomSettings {
-    int currentToolId = 0;
-    bool addThousandsSeparators = true;
-    // Folder of "scalelist.txt" (empty: beside the program).
-    QString programFolder;
-    // The Measure window's Snap to Features: the measure tools snap their clicks.
-    bool measureSnapping = false;
-};
-MapViewSettings& mapViewSettings();
 
 // FindFileGeodatabaseFolder: whether path is, or lies inside, a file
 // geodatabase folder; folder and the inner path ("/roads") come back.

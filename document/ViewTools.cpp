@@ -25,12 +25,6 @@
 using kv::com::ComPtr;
 using namespace kv::ids;
 
-MapViewSettings& mapViewSettings()
-{
-    static MapViewSettings settings;
-    return settings;
-}
-
 namespace {
 
 bool isToolCommand(int id)
