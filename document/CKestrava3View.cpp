@@ -20,6 +20,7 @@
 #include "document/IMapViewEditTools.h"
 #include "document/MapPrintJob.h"
 #include "document/MapViewEventSink.h"
+#include "document/MapWheelZoom.h"
 #include "document/SampleDocument.h"
 #include "engine/control/MapCtrl.h"
 #include "engine/carto/CartoClassIds.h"
@@ -42,7 +43,7 @@ void invalidIndex() { throw kv::com::ComError(E_INVALIDARG, IUnknown::iid, "The 
 }  // namespace
 
 CKestrava3View::CKestrava3View(QWidget* parent)
-    : View(parent), timers_(this, [this](int id) { OnTimer(id); })
+    : View(parent), timers_(this, [this](int id) { OnTimer(id); }), wheel_(std::make_unique<MapWheelZoom>())
 {
     RegisterDocumentClasses();
     // The hosted map control fills the view; the view zooms with the wheel itself.
@@ -253,7 +254,7 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
     // A drawing of the old map in progress stops; the new map draws afresh.
     if (mapCtrl_)
         if (auto tracker = mapCtrl_->drawCancelTracker()) tracker->cancel();
-    if (wheelStart_) CommitWheelZoom();
+    if (wheel_->pending()) CommitWheelZoom();
     activeIndex_ = index;
     CMapFrameData* f = frames_[index].get();
     // The display takes the new frame's transformation before the control
@@ -480,7 +481,7 @@ void CKestrava3View::ResetForNewDocument()
 {
     timers_.KillTimer(kLayerChangeTimer);
     timers_.KillTimer(kSelectionCountTimer);
-    if (wheelStart_) CommitWheelZoom();
+    if (wheel_->pending()) CommitWheelZoom();
     ForgetFullExtent();
     savedTool_ = nullptr;
     savedToolId_ = 0;

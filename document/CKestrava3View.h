@@ -3,7 +3,6 @@
 // map display), follows the layers added to and removed from every map, and
 // tells the open tool windows about it through the private messages.
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLine>
 #include <QPainterPath>
@@ -41,7 +40,7 @@ class MapViewEventSink;
 namespace kv::engine {
 class MapCtrlEventSink;
 }
-class WheelPreview;
+class MapWheelZoom;
 
 // FindFileGeodatabaseFolder: whether path is, or lies inside, a file
 // geodatabase folder; folder and the inner path ("/roads") come back.
@@ -177,8 +176,8 @@ public:
     // committed kWheelDelayMs after the last step.
     void OnMouseWheel(int delta, bool ctrl, QPoint cursor);
     void CommitWheelZoom();
-    bool wheelPending() const { return wheelStart_ != 0; }
-    double wheelFactor() const { return wheelFactor_; }
+    bool wheelPending() const;
+    double wheelFactor() const;
 
     // Scroll bars (identifiers 101 horizontal, 102 vertical).
     void UpdateScrollBars();
@@ -507,16 +506,6 @@ private:
     QPoint middlePress_, middleRelease_;
     bool middleCursorSaved_ = false;
     QCursor savedCursor_;
-    // Wheel state.
-    qint64 wheelStart_ = 0;
-    QElapsedTimer wheelClock_;
-    QPoint wheelAnchor_;
-    QPoint previewCentre_;
-    int wheelSteps_ = 0;
-    double wheelFactor_ = 1.0;
-    QImage wheelPicture_;
-    QRect wheelFrame_;
-    WheelPreview* preview_ = nullptr;
     // Scroll bars.
     QScrollBar* hBar_ = nullptr;
     QScrollBar* vBar_ = nullptr;
@@ -552,6 +541,8 @@ private:
     bool initialUpdateDone_ = false;
     bool paintingMap_ = false;
     kv::framework::WindowTimers timers_;
+    // The parts the view owns, each with its own state.
+    std::unique_ptr<MapWheelZoom> wheel_;
     int32_t nextMapId_ = 1;
     QString lastAddDataFolder_;
     // Map viewer redirection and the last right-button release handled.
