@@ -1,12 +1,9 @@
 #include "document/CKestrava3View.h"
-#include "document/ViewEventControl.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
 
-#include "common/controls/CToolTipEx.h"
 #include "common/graphics/GraphicElements.h"
 #include "common/persist/ObjectXml.h"
 #include "common/strings/LocalizedStrings.h"
@@ -19,6 +16,7 @@
 #include "document/IMapContents.h"
 #include "document/IMapViewEditTools.h"
 #include "document/MapPrintJob.h"
+#include "document/MapTips.h"
 #include "document/MapViewEventSink.h"
 #include "document/MapWheelZoom.h"
 #include "document/SampleDocument.h"
@@ -43,7 +41,8 @@ void invalidIndex() { throw kv::com::ComError(E_INVALIDARG, IUnknown::iid, "The 
 }  // namespace
 
 CKestrava3View::CKestrava3View(QWidget* parent)
-    : View(parent), timers_(this, [this](int id) { OnTimer(id); }), wheel_(std::make_unique<MapWheelZoom>())
+    : View(parent), timers_(this, [this](int id) { OnTimer(id); }), wheel_(std::make_unique<MapWheelZoom>()),
+      mapTips_(std::make_unique<MapTips>(*this))
 {
     RegisterDocumentClasses();
     // The hosted map control fills the view; the view zooms with the wheel itself.
@@ -628,8 +627,7 @@ void CKestrava3View::OnTimer(int id)
     if (id == kWheelTimer) {
         CommitWheelZoom();
     } else if (id == kMapTipTimer) {
-        const ComPtr<IMapCtrl> control = ViewEventControl(*this);
-        if (QWidget* w = control ? control->widget() : nullptr) ShowMapTipAt(w->mapFromGlobal(QCursor::pos()));
+        mapTips_->pointerRested();
     } else if (id == kLayerChangeTimer) {
         BroadcastToWindows(WM_KV_LAYERS_CHANGED);
     } else if (id == kSelectionCountTimer) {

@@ -28,7 +28,7 @@
 #include "resources/ids/Ids.h"
 
 class CKestrava3Doc;
-class CToolTipEx;
+class MapTips;
 class MapPrintJob;
 struct IGraphicsLayer;
 struct IMapElement;
@@ -272,14 +272,8 @@ public:
     // The number of selected features the update handlers show; -1: count again.
     int selectedCount = -1;
 
-    // Map tips (ViewMapTips.cpp). ShowMapTip: the tip text for a point of the
-    // map window, empty when there is nothing to show. ShowMapTipAt: shows it
-    // beside the point unless the point lies on the window's edge.
-    QString ShowMapTip(int x, int y);
-    bool ShowMapTipAt(QPoint client);
-    void OnMapMouseMoved();
-    void HideMapTip();
-    const CToolTipEx* mapTip() const { return tip_.get(); }
+    // The map tips shown where the pointer rests over the map.
+    MapTips& mapTips() { return *mapTips_; }
 
     // The map image and what is drawn over it (ViewMapImage.cpp).
     // The rings of the active frame's mask in device points (empty: no mask).
@@ -492,7 +486,6 @@ private:
     void makeMeasureTools();
     // Select Graphics and Label, the drawing tools the view has itself.
     kv::com::ComPtr<IUnknown> selectGraphicsTool_, labelTool_;
-    std::unique_ptr<CToolTipEx> tip_;
     std::vector<std::array<QPoint, 3>> arrows_;
     kv::com::ComPtr<IUnknown> savedTool_;
     int savedToolId_ = 0;
@@ -543,6 +536,7 @@ private:
     kv::framework::WindowTimers timers_;
     // The parts the view owns, each with its own state.
     std::unique_ptr<MapWheelZoom> wheel_;
+    std::unique_ptr<MapTips> mapTips_;
     int32_t nextMapId_ = 1;
     QString lastAddDataFolder_;
     // Map viewer redirection and the last right-button release handled.

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "document/CKestrava3View.h"
+#include "document/MapTips.h"
 #include "document/ViewEventControl.h"
 #include "document/DocumentServices.h"
 #include "document/IAutomationEvents.h"
@@ -86,7 +87,7 @@ void MapViewEventSink::onMouseMove(int32_t button, int32_t shift, int32_t x, int
         return;
     }
     if (documentServices().showCursorCoordinates) documentServices().showCursorCoordinates(x, y, mapX, mapY);
-    if (button == 0) view_->OnMapMouseMoved();
+    if (button == 0) view_->mapTips().pointerMoved();
     mapViewEditTools().toolMouse(IMapViewEditTools::ToolEvent::MouseMove, button, shift, x, y);
     if ((button & kButtonLeft) && mapViewSettings().currentToolId == kv::ids::ID_SNAP_TOLERANCE)
         view_->TrackSnapToleranceCircle(x, y);

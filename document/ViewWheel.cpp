@@ -13,6 +13,7 @@
 
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "document/MapTips.h"
 #include "document/DocumentServices.h"
 #include "document/IAutomationEvents.h"
 #include "document/IMapContents.h"
@@ -63,7 +64,7 @@ bool CKestrava3View::eventFilter(QObject* watched, QEvent* event)
         OnMapWindowPainted();
         return true;
     }
-    if (mapCtrl_ && watched == mapCtrl_->widget() && event->type() == QEvent::Leave) HideMapTip();
+    if (mapCtrl_ && watched == mapCtrl_->widget() && event->type() == QEvent::Leave) mapTips_->hide();
     if (mapCtrl_ && watched == mapCtrl_->widget() && event->type() == QEvent::Wheel) {
         auto* e = static_cast<QWheelEvent*>(event);
         const int delta = e->angleDelta().y();

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "common/controls/CToolTipEx.h"
+#include "document/MapTips.h"
 #include "document/DocumentServices.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
@@ -210,10 +211,10 @@ TEST_F(ViewLocating, ADeactivatedViewHidesItsMapTip)
 {
     squares.query<IFieldInfos>()->setMapTips(true);
     const QPoint p = t()->mapToDevice(5, 5).toPoint();
-    ASSERT_TRUE(view->ShowMapTipAt(p));
-    ASSERT_TRUE(view->mapTip()->shown());
+    ASSERT_TRUE(view->mapTips().showAt(p));
+    ASSERT_TRUE(view->mapTips().tip()->shown());
     view->OnActivateView(false);
-    EXPECT_FALSE(view->mapTip()->shown());
+    EXPECT_FALSE(view->mapTips().tip()->shown());
 }
 
 namespace {
