@@ -15,7 +15,7 @@
 #include "document/IFrameEditing.h"
 #include "document/IMapContents.h"
 #include "document/IMapViewEditTools.h"
-#include "document/MapPrintJob.h"
+#include "document/MapViewPrinting.h"
 #include "document/MapTips.h"
 #include "document/MapViewEventSink.h"
 #include "document/MapWheelZoom.h"
@@ -42,7 +42,8 @@ void invalidIndex() { throw kv::com::ComError(E_INVALIDARG, IUnknown::iid, "The 
 
 CKestrava3View::CKestrava3View(QWidget* parent)
     : View(parent), timers_(this, [this](int id) { OnTimer(id); }), wheel_(std::make_unique<MapWheelZoom>()),
-      mapTips_(std::make_unique<MapTips>(*this))
+      mapTips_(std::make_unique<MapTips>(*this)),
+      printing_(std::make_unique<MapViewPrinting>(*this))
 {
     RegisterDocumentClasses();
     // The hosted map control fills the view; the view zooms with the wheel itself.

@@ -29,11 +29,10 @@
 
 class CKestrava3Doc;
 class MapTips;
-class MapPrintJob;
+class MapViewPrinting;
 struct IGraphicsLayer;
 struct IMapElement;
 class QPainter;
-class QPrinter;
 class QScrollBar;
 class QWheelEvent;
 class MapViewEventSink;
@@ -124,20 +123,9 @@ public:
     int finishedDraws() const { return finishedDraws_; }
     int cancelledDraws() const { return cancelledDraws_; }
 
-    // Printing: the active map fitted to the page, in bands on tall pages.
-    void RenderForPrinting(QPainter& painter, const QRect& page, double printerDpi, IDisplay* display, IMap* map);
-    bool PrintToPrinter(QPrinter& printer);
-    // Band height in rows for a page of that width (at least 2).
-    static int PrintBandHeight(int pageWidth, int pageHeight, int* bandCount);
-    // The print job of automation clients: BeginPrintJob ends a job still
-    // open and starts one named documentName on a printer set up as settings
-    // (false when it cannot start); PrintJobPage prints what the view shows as
-    // the job's next sheet (false without a job); EndPrintJob ends it. A job
-    // still open ends with the view.
-    bool BeginPrintJob(const QPrinter& settings, const QString& documentName);
-    bool PrintJobPage();
-    void EndPrintJob();
-    bool printJobOpen() const { return printJob_ != nullptr; }
+    // Printing: the active map fitted to the page, and the print job of
+    // automation clients (which ends with the view).
+    MapViewPrinting& printing() { return *printing_; }
 
     // Navigation helpers.
     void PanToPoint(double x, double y);
@@ -470,7 +458,6 @@ private:
     CMapFrameData* activeFrame_ = nullptr;
     kv::com::ComPtr<IMap> controlMap_;
     kv::com::ComPtr<IDisplay> controlDisplay_;
-    std::unique_ptr<MapPrintJob> printJob_;
     kv::com::ComPtr<IMapCtrl> mapCtrl_;
     kv::com::ComPtr<ICommandTarget> cmdTarget_;
     kv::com::ComPtr<MapViewEventSink> sink_;
@@ -537,6 +524,7 @@ private:
     // The parts the view owns, each with its own state.
     std::unique_ptr<MapWheelZoom> wheel_;
     std::unique_ptr<MapTips> mapTips_;
+    std::unique_ptr<MapViewPrinting> printing_;
     int32_t nextMapId_ = 1;
     QString lastAddDataFolder_;
     // Map viewer redirection and the last right-button release handled.
