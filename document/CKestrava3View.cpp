@@ -17,6 +17,7 @@
 #include "document/IMapViewEditTools.h"
 #include "document/MapViewPrinting.h"
 #include "document/MapTips.h"
+#include "document/MapViewFollowers.h"
 #include "document/MapViewEventSink.h"
 #include "document/MapWheelZoom.h"
 #include "document/SampleDocument.h"
@@ -43,7 +44,8 @@ void invalidIndex() { throw kv::com::ComError(E_INVALIDARG, IUnknown::iid, "The 
 CKestrava3View::CKestrava3View(QWidget* parent)
     : View(parent), timers_(this, [this](int id) { OnTimer(id); }), wheel_(std::make_unique<MapWheelZoom>()),
       mapTips_(std::make_unique<MapTips>(*this)),
-      printing_(std::make_unique<MapViewPrinting>(*this))
+      printing_(std::make_unique<MapViewPrinting>(*this)),
+      followers_(std::make_unique<MapViewFollowers>())
 {
     RegisterDocumentClasses();
     // The hosted map control fills the view; the view zooms with the wheel itself.
@@ -488,8 +490,8 @@ void CKestrava3View::ResetForNewDocument()
     mapViewSettings().currentToolId = 0;
     SetCurrentMapTool(nullptr);
     forgetResizeState();
-    if (m_pGeometryEditTool) m_pGeometryEditTool->setGeometry(nullptr);
-    queuedLayers.clear();
+    if (geometryEditTool_) geometryEditTool_->setGeometry(nullptr);
+    queuedLayers_.clear();
     // A new document starts with empty contents; its map comes with the initial update.
     mapContents().setContentsMap(nullptr);
     ResetMapFrames(-1);
@@ -504,16 +506,12 @@ void CKestrava3View::ResetForNewDocument()
 
 void CKestrava3View::BroadcastToWindows(unsigned message)
 {
-    auto sendAll = [message](const std::vector<QPointer<QObject>>& list) {
-        for (const auto& w : list)
-            if (w) sendMessage(w.data(), message);
-    };
-    if (message == WM_KV_LAYERS_CHANGED) sendAll(layerChangeWindows);
-    if (message == WM_KV_ACTIVE_MAP_CHANGED) sendAll(activeMapWindows);
+    if (message == WM_KV_LAYERS_CHANGED) followers_->send(MapViewFollowers::Layers, message);
+    if (message == WM_KV_ACTIVE_MAP_CHANGED) followers_->send(MapViewFollowers::ActiveMap, message);
     if ((message == WM_KV_LAYERS_CHANGED || message == WM_KV_ACTIVE_MAP_CHANGED) &&
         documentServices().refreshVisibleToolPanes)
         documentServices().refreshVisibleToolPanes();
-    sendAll(overviewWindows);
+    followers_->send(MapViewFollowers::Everything, message);
 }
 
 namespace {
@@ -617,7 +615,7 @@ void CKestrava3View::OnLayerRemoved(IMap* map, ILayerGroup* group, IMapLayer* la
 
 void CKestrava3View::OnLayerSelectionChanged(IMapLayer*)
 {
-    selectedCount = -1;
+    selectedCount_ = -1;
     timers_.KillTimer(kSelectionCountTimer);
     timers_.SetTimer(kSelectionCountTimer, kTimerDelayMs);
 }
@@ -635,17 +633,16 @@ void CKestrava3View::OnTimer(int id)
         // Once for a burst of selection changes: the count, the windows that
         // follow the selection, and the attributes pane of an edit session.
         const int count = activeFrame_ ? activeFrame_->CountSelectedFeatures() : 0;
-        selectedCount = std::max(0, count);
+        selectedCount_ = std::max(0, count);
         if (documentServices().setStatusText)
             documentServices().setStatusText(count > 0 ? LoadLocalizedString(IDS_NUMBER_OF_FEATURES_SELECTED)
                                                              .replace(QLatin1String("%d"), QString::number(count))
                                                        : QString());
-        for (const auto& w : selectionWindows)
-            if (w) sendMessage(w.data(), WM_KV_SELECTION_CHANGED);
+        followers_->send(MapViewFollowers::Selection, WM_KV_SELECTION_CHANGED);
         frameEditing().refreshAttributeViews(1);
     } else if (id == kDeferredWorkTimer) {
         // The layers the map contents removed go now, then clients hear of it.
-        queuedLayers.clear();
+        queuedLayers_.clear();
         automationEvents().fireEvent("LayersChanged", GetActiveMap().get(), nullptr);
     }
 }

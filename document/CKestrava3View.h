@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/xml/XmlTypes.h"
@@ -29,6 +30,7 @@
 
 class CKestrava3Doc;
 class MapTips;
+class MapViewFollowers;
 class MapViewPrinting;
 struct IGraphicsLayer;
 struct IMapElement;
@@ -93,12 +95,14 @@ public:
     kv::com::ComPtr<IUnknown> builtInTool(int id) const;
     // The geometry editor: the view's edit sketch, made with the view's tools
     // and emptied when a new document starts.
-    kv::com::ComPtr<IGeometryEditTool> m_pGeometryEditTool;
+    const kv::com::ComPtr<IGeometryEditTool>& geometryEditTool() const { return geometryEditTool_; }
     // The edit environment (its current task turns a finished sketch into
     // edits) and the current sketch or construction tool (none while no
     // editing tool is current); made and switched by the edit tools.
-    kv::com::ComPtr<IEditEnvironment> m_pEditEnvironment;
-    kv::com::ComPtr<IEditTool> m_pCurrentEditTool;
+    const kv::com::ComPtr<IEditEnvironment>& editEnvironment() const { return editEnvironment_; }
+    void setEditEnvironment(kv::com::ComPtr<IEditEnvironment> environment) { editEnvironment_ = std::move(environment); }
+    const kv::com::ComPtr<IEditTool>& currentEditTool() const { return currentEditTool_; }
+    void setCurrentEditTool(kv::com::ComPtr<IEditTool> tool) { currentEditTool_ = std::move(tool); }
     // Asked by the update handlers: false when a fixed scale (or a fixed
     // extent) on the active frame forbids the navigation command.
     bool IsNavigationEnabled(int id);
@@ -197,7 +201,8 @@ public:
     // its group layer with all its classes); none with the reason, or with
     // *cancelled set when the user stopped the reading.
     kv::com::ComPtr<IMapLayer> openDataSource(const QString& path, QString* reason, bool* cancelled = nullptr);
-    kv::com::ComPtr<IRasterRenderer> pendingRasterRenderer;
+    // The renderer the next raster layer added takes (once) instead of its own.
+    void setPendingRasterRenderer(kv::com::ComPtr<IRasterRenderer> renderer) { pendingRasterRenderer_ = std::move(renderer); }
     // The folder Add Data opens in: where the last chosen data lay.
     const QString& lastAddDataFolder() const { return lastAddDataFolder_; }
 
@@ -258,7 +263,8 @@ public:
     // The envelope of every selected feature of the active map in its system; none without a selection.
     kv::com::ComPtr<IEnvelope> GetSelectionEnvelope();
     // The number of selected features the update handlers show; -1: count again.
-    int selectedCount = -1;
+    int selectedCount() const { return selectedCount_; }
+    void forgetSelectedCount() { selectedCount_ = -1; }
 
     // The map tips shown where the pointer rests over the map.
     MapTips& mapTips() { return *mapTips_; }
@@ -288,16 +294,10 @@ public:
     kv::framework::WindowTimers& timers() { return timers_; }
 
     bool movingLayers = false;
-    // Receivers of 0x7EF and 0x7F3 (tool windows register themselves) and
-    // the overview windows, which get every message of the family.
-    std::vector<QPointer<QObject>> layerChangeWindows;
-    std::vector<QPointer<QObject>> activeMapWindows;
-    std::vector<QPointer<QObject>> overviewWindows;
-    // Receivers of the selection count (Select By Features, Selection Options).
-    std::vector<QPointer<QObject>> selectionWindows;
-    // The Selection Options window once it was made: told (0x7F0) when the
-    // layers' selectable flags change elsewhere, so it lists them anew.
-    QPointer<QObject> selectionOptionsWindow;
+    // The windows told of changed layers, of another active map, of the
+    // selection count (tool windows register themselves) and the overview
+    // windows, which get every message of the family.
+    MapViewFollowers& followers() { return *followers_; }
 
     // Locating, tool windows and the right button (ViewLocating.cpp,
     // ViewToolWindows.cpp).
@@ -319,7 +319,8 @@ public:
     static bool HasFeatureLayers(IMap* map, int atLeast);
     // Layers the map contents pane removed, released when it calls OnTimer
     // with kDeferredWorkTimer.
-    std::vector<kv::com::ComPtr<IUnknown>> queuedLayers;
+    void queueLayerRelease(kv::com::ComPtr<IUnknown> layer) { queuedLayers_.push_back(std::move(layer)); }
+    bool layersQueued() const { return !queuedLayers_.empty(); }
     // A map viewer lends its command target, display and map while it is in
     // use, so that the current tool works there; any may be empty.
     void RedirectToViewer(ICommandTarget* target, IDisplay* display, IMap* map, QObject* viewer);
@@ -353,17 +354,21 @@ public:
     // The context menu and the graphic elements of the map (ViewContextMenu.cpp,
     // ViewGraphicElements.cpp).
     // The menu resource a right click at a device point of the map opens; 0
-    // when the current tool showed a menu of its own. Sets the m_context members.
+    // when the current tool showed a menu of its own. Sets contextPoint().
     int ChooseContextMenu(QPoint devicePoint);
     // The last context menu's point (device pixels of the map window), and the
     // sketch vertex (part, index; -1 none) or segment under it.
-    QPoint m_contextPoint;
-    int m_contextPart = -1;
-    int m_contextVertex = -1;
-    bool m_bContextOnSegment = false;
+    struct ContextPoint {
+        QPoint point;
+        int part = -1;
+        int vertex = -1;
+        bool onSegment = false;
+    };
+    ContextPoint& contextPoint() { return context_; }
+    const ContextPoint& contextPoint() const { return context_; }
     // The last mouse position over the map window (device pixels), kept on
     // every move and press; (-1, -1) until the mouse first came over it.
-    QPoint m_lastMousePoint{-1, -1};
+    QPoint lastMousePoint() const { return lastMousePoint_; }
     // Map distance of a number of pixels at the active display's scale.
     double DeviceToMapDistance(double pixels);
     // The Select Graphics tool: the element under the point is selected (shift
@@ -525,6 +530,15 @@ private:
     std::unique_ptr<MapWheelZoom> wheel_;
     std::unique_ptr<MapTips> mapTips_;
     std::unique_ptr<MapViewPrinting> printing_;
+    std::unique_ptr<MapViewFollowers> followers_;
+    kv::com::ComPtr<IGeometryEditTool> geometryEditTool_;
+    kv::com::ComPtr<IEditEnvironment> editEnvironment_;
+    kv::com::ComPtr<IEditTool> currentEditTool_;
+    kv::com::ComPtr<IRasterRenderer> pendingRasterRenderer_;
+    int selectedCount_ = -1;
+    std::vector<kv::com::ComPtr<IUnknown>> queuedLayers_;
+    ContextPoint context_;
+    QPoint lastMousePoint_{-1, -1};
     int32_t nextMapId_ = 1;
     QString lastAddDataFolder_;
     // Map viewer redirection and the last right-button release handled.

@@ -482,14 +482,14 @@ TEST_F(ViewFixture, APaintOfTheFinishedMapTellsAutomationClients)
 // the sketch it holds.
 TEST_F(ViewFixture, TheGeometryEditorIsEmptiedWhenANewDocumentStarts)
 {
-    ComPtr<IGeometryEditTool> editor = view->m_pGeometryEditTool;
+    ComPtr<IGeometryEditTool> editor = view->geometryEditTool();
     ASSERT_TRUE(editor);
     editor->startSketch(2, false, false, nullptr);
     editor->insertVertex(-1, -1, {0, 0, 0, 0});
     editor->insertVertex(-1, -1, {1, 1, 0, 0});
     ASSERT_EQ(editor->partCount(), 1);
     doc->OnNewDocument();
-    EXPECT_EQ(view->m_pGeometryEditTool.get(), editor.get());
+    EXPECT_EQ(view->geometryEditTool().get(), editor.get());
     EXPECT_EQ(editor->partCount(), 0);
     EXPECT_FALSE(editor->sketchState());
     ::RegisterDocumentClasses();
