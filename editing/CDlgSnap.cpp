@@ -91,6 +91,8 @@ CDlgSnap::CDlgSnap(QWidget* parent) : QWidget(parent)
     connect(snapVertices_, &QCheckBox::clicked, this, [this] { OnSketchSnap(); });
 }
 
+CKestrava3View* CDlgSnap::mapView() const { return view_; }
+
 void CDlgSnap::setMapView(CKestrava3View* view)
 {
     view_ = view;

@@ -11,6 +11,7 @@
 
 #include "app/CMainFrame.h"
 #include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "document/WithoutTableContents.h"
 #include "platform/framework/CommandRouter.h"
