@@ -37,6 +37,7 @@
 #include "app/PlaceholderViews.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "document/MapViewPrinting.h"
 #include "app/CDlgPromptPyramid.h"
 #include "document/DocumentNetworkAccess.h"
 #include "document/DocumentServices.h"
@@ -493,7 +494,7 @@ void CKestrava3App::OnFilePrint()
     if (!printer) return;
     QPrintDialog dialog(printer, mainWindow());
     if (kv::framework::UiSeam::runModal(dialog) != kv::framework::IDOK) return;
-    if (!view->PrintToPrinter(*printer)) printFailed(QStringLiteral("The map could not be printed."));
+    if (!view->printing().PrintToPrinter(*printer)) printFailed(QStringLiteral("The map could not be printed."));
 }
 
 namespace {
@@ -546,7 +547,7 @@ bool CKestrava3App::PrintDirect(const QString& printerName)
     std::unique_ptr<QPrinter> named;
     QPrinter* printer = choosePrinter(printerName, *defaults, named);
     if (!printer) return false;
-    if (view->PrintToPrinter(*printer)) return true;
+    if (view->printing().PrintToPrinter(*printer)) return true;
     printFailed(QStringLiteral("The map could not be printed on \"%1\".")
                     .arg(printerName.isEmpty() ? printer->printerName() : printerName));
     return false;

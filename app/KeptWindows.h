@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "document/CKestrava3View.h"
+#include "document/MapViewFollowers.h"
 
 template <class Window, class Key>
 class KeptWindows {
@@ -24,7 +25,7 @@ public:
             QWidget* parent = view->window();
             window = make(parent);
             byKey_.insert(key, window);
-            view->activeMapWindows.emplace_back(window);
+            view->followers().follow(window, MapViewFollowers::ActiveMap);
             QObject::connect(view, &QObject::destroyed, window, [this, key, window] {
                 byKey_.remove(key);
                 delete window;

@@ -19,7 +19,8 @@
 #include "engine/carto/IMap.h"
 
 #include "document/CKestrava3Doc.h"
-#include "document/CKestrava3View.h"
+
+class CKestrava3View;
 
 namespace kv::automation {
 

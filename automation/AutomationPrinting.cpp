@@ -9,6 +9,7 @@
 #include "automation/ClientPaths.h"
 #include "automation/RunningFrame.h"
 #include "document/CKestrava3View.h"
+#include "document/MapViewPrinting.h"
 #include "platform/com/ComError.h"
 
 namespace kv::automation {
@@ -114,7 +115,7 @@ void startPrintJob(bool layout, const QString& target)
     CKestrava3View* view = runningMapView();
     if (!view) refuse(E_UNEXPECTED, QStringLiteral("There is no map view to print."));
     const QPrinter* printer = printerFor(defaults, pdf, own, what);
-    if (!view->BeginPrintJob(*printer, target)) refuse(E_FAIL, QStringLiteral("The map's print job could not start."));
+    if (!view->printing().BeginPrintJob(*printer, target)) refuse(E_FAIL, QStringLiteral("The map's print job could not start."));
 }
 
 void printJobPage(bool layout)
@@ -123,7 +124,7 @@ void printJobPage(bool layout)
     if (layout) {
         if (kv::app::LayoutViewPlaceholder* page = frame.layoutView()) page->printJobPage();
     } else if (CKestrava3View* view = runningMapView()) {
-        view->PrintJobPage();
+        view->printing().PrintJobPage();
     }
 }
 
@@ -133,7 +134,7 @@ void endPrintJob(bool layout)
     if (layout) {
         if (kv::app::LayoutViewPlaceholder* page = frame.layoutView()) page->endPrintJob();
     } else if (CKestrava3View* view = runningMapView()) {
-        view->EndPrintJob();
+        view->printing().EndPrintJob();
     }
 }
 

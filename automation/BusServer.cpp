@@ -12,6 +12,7 @@
 
 #include "automation/ClientPaths.h"
 #include "automation/ObjectFaces.h"
+#include "document/CKestrava3View.h"
 #include "document/EventSink.h"
 #include "engine/geometry/Geometries.h"
 #include "platform/com/ComError.h"

@@ -42,6 +42,8 @@ void* CKvMap::queryExtra(REFIID riid)
     return nullptr;
 }
 
+CKestrava3View* CKvMap::view() const { return view_.data(); }
+
 CKestrava3View& CKvMap::bound() const
 {
     if (!view_) throw ComError(E_UNEXPECTED, IDualMapView::iid, "This map view object belongs to no map view.");

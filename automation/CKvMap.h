@@ -14,7 +14,8 @@
 #include "automation/CKvMapFrameData.h"
 #include "automation/EventPoint.h"
 
-#include "document/CKestrava3View.h"
+class CKestrava3View;
+
 
 namespace kv::automation {
 
@@ -30,7 +31,7 @@ public:
     QString busPath() override { return QStringLiteral("/MapView"); }
 
     kv::com::ConnectionPoint<_IDualMapViewEvents>& events() { return *events_; }
-    CKestrava3View* view() const { return view_.data(); }
+    CKestrava3View* view() const;
 
     int32_t mapFrameCount();
     // The frame's object, made on first request and kept while the frame is

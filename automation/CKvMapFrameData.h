@@ -8,7 +8,7 @@
 
 #include "automation/AutomationInterfaces.h"
 
-#include "document/CKestrava3View.h"
+class CKestrava3View;
 class CMapFrameData;
 
 namespace kv::automation {

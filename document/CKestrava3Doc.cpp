@@ -77,6 +77,8 @@ CKestrava3Doc::~CKestrava3Doc()
     if (converter_) converter_->clearTransformations();
 }
 
+CKestrava3View* CKestrava3Doc::mapView() const { return view_; }
+
 void CKestrava3Doc::setMapView(CKestrava3View* view)
 {
     view_ = view;

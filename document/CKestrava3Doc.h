@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "document/CBookmark.h"
-#include "document/CKestrava3View.h"
 #include "document/DocumentEditEvents.h"
 #include "document/IEditTaskControl.h"
 #include "engine/carto/ISymbol.h"
@@ -34,7 +33,7 @@ public:
 
     // The map view that owns the frames; the document is its document.
     void setMapView(CKestrava3View* view);
-    CKestrava3View* mapView() const { return view_; }
+    CKestrava3View* mapView() const;
 
     void ResetDocument();
     bool OnNewDocument() override;

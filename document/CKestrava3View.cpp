@@ -1,12 +1,9 @@
 #include "document/CKestrava3View.h"
-#include "document/ViewEventControl.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
 
-#include "common/controls/CToolTipEx.h"
 #include "common/graphics/GraphicElements.h"
 #include "common/persist/ObjectXml.h"
 #include "common/strings/LocalizedStrings.h"
@@ -20,7 +17,11 @@
 #include "document/IMapViewEditTools.h"
 #include "document/IPageLayout.h"
 #include "document/MapPrintJob.h"
+#include "document/MapViewPrinting.h"
+#include "document/MapTips.h"
+#include "document/MapViewFollowers.h"
 #include "document/MapViewEventSink.h"
+#include "document/MapWheelZoom.h"
 #include "document/SampleDocument.h"
 #include "engine/control/MapCtrl.h"
 #include "engine/carto/CartoClassIds.h"
@@ -43,7 +44,10 @@ void invalidIndex() { throw kv::com::ComError(E_INVALIDARG, IUnknown::iid, "The 
 }  // namespace
 
 CKestrava3View::CKestrava3View(QWidget* parent)
-    : View(parent), timers_(this, [this](int id) { OnTimer(id); })
+    : View(parent), timers_(this, [this](int id) { OnTimer(id); }), wheel_(std::make_unique<MapWheelZoom>()),
+      mapTips_(std::make_unique<MapTips>(*this)),
+      printing_(std::make_unique<MapViewPrinting>(*this)),
+      followers_(std::make_unique<MapViewFollowers>())
 {
     RegisterDocumentClasses();
     // The hosted map control fills the view; the view zooms with the wheel itself.
@@ -253,7 +257,7 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
     // A drawing of the old map in progress stops; the new map draws afresh.
     if (mapCtrl_)
         if (auto tracker = mapCtrl_->drawCancelTracker()) tracker->cancel();
-    if (wheelStart_) CommitWheelZoom();
+    if (wheel_->pending()) CommitWheelZoom();
     activeIndex_ = index;
     CMapFrameData* f = frames_[index].get();
     // The display takes the new frame's transformation before the control
@@ -479,15 +483,15 @@ void CKestrava3View::ResetForNewDocument()
 {
     timers_.KillTimer(kLayerChangeTimer);
     timers_.KillTimer(kSelectionCountTimer);
-    if (wheelStart_) CommitWheelZoom();
+    if (wheel_->pending()) CommitWheelZoom();
     ForgetFullExtent();
     savedTool_ = nullptr;
     savedToolId_ = 0;
     mapViewSettings().currentToolId = 0;
     SetCurrentMapTool(nullptr);
     forgetResizeState();
-    if (m_pGeometryEditTool) m_pGeometryEditTool->setGeometry(nullptr);
-    queuedLayers.clear();
+    if (geometryEditTool_) geometryEditTool_->setGeometry(nullptr);
+    queuedLayers_.clear();
     // A new document starts with empty contents; its map comes with the initial update.
     mapContents().setContentsMap(nullptr);
     ResetMapFrames(-1);
@@ -502,16 +506,12 @@ void CKestrava3View::ResetForNewDocument()
 
 void CKestrava3View::BroadcastToWindows(unsigned message)
 {
-    auto sendAll = [message](const std::vector<QPointer<QObject>>& list) {
-        for (const auto& w : list)
-            if (w) sendMessage(w.data(), message);
-    };
-    if (message == WM_KV_LAYERS_CHANGED) sendAll(layerChangeWindows);
-    if (message == WM_KV_ACTIVE_MAP_CHANGED) sendAll(activeMapWindows);
+    if (message == WM_KV_LAYERS_CHANGED) followers_->send(MapViewFollowers::Layers, message);
+    if (message == WM_KV_ACTIVE_MAP_CHANGED) followers_->send(MapViewFollowers::ActiveMap, message);
     if ((message == WM_KV_LAYERS_CHANGED || message == WM_KV_ACTIVE_MAP_CHANGED) &&
         documentServices().refreshVisibleToolPanes)
         documentServices().refreshVisibleToolPanes();
-    sendAll(overviewWindows);
+    followers_->send(MapViewFollowers::Everything, message);
 }
 
 namespace {
@@ -615,7 +615,7 @@ void CKestrava3View::OnLayerRemoved(IMap* map, ILayerGroup* group, IMapLayer* la
 
 void CKestrava3View::OnLayerSelectionChanged(IMapLayer*)
 {
-    selectedCount = -1;
+    selectedCount_ = -1;
     timers_.KillTimer(kSelectionCountTimer);
     timers_.SetTimer(kSelectionCountTimer, kTimerDelayMs);
 }
@@ -626,25 +626,23 @@ void CKestrava3View::OnTimer(int id)
     if (id == kWheelTimer) {
         CommitWheelZoom();
     } else if (id == kMapTipTimer) {
-        const ComPtr<IMapCtrl> control = ViewEventControl(*this);
-        if (QWidget* w = control ? control->widget() : nullptr) ShowMapTipAt(w->mapFromGlobal(QCursor::pos()));
+        mapTips_->pointerRested();
     } else if (id == kLayerChangeTimer) {
         BroadcastToWindows(WM_KV_LAYERS_CHANGED);
     } else if (id == kSelectionCountTimer) {
         // Once for a burst of selection changes: the count, the windows that
         // follow the selection, and the attributes pane of an edit session.
         const int count = activeFrame_ ? activeFrame_->CountSelectedFeatures() : 0;
-        selectedCount = std::max(0, count);
+        selectedCount_ = std::max(0, count);
         if (documentServices().setStatusText)
             documentServices().setStatusText(count > 0 ? LoadLocalizedString(IDS_NUMBER_OF_FEATURES_SELECTED)
                                                              .replace(QLatin1String("%d"), QString::number(count))
                                                        : QString());
-        for (const auto& w : selectionWindows)
-            if (w) sendMessage(w.data(), WM_KV_SELECTION_CHANGED);
+        followers_->send(MapViewFollowers::Selection, WM_KV_SELECTION_CHANGED);
         frameEditing().refreshAttributeViews(1);
     } else if (id == kDeferredWorkTimer) {
         // The layers the map contents removed go now, then clients hear of it.
-        queuedLayers.clear();
+        queuedLayers_.clear();
         automationEvents().fireEvent("LayersChanged", GetActiveMap().get(), nullptr);
     }
 }

@@ -3,7 +3,6 @@
 // map display), follows the layers added to and removed from every map, and
 // tells the open tool windows about it through the private messages.
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLine>
 #include <QPainterPath>
@@ -13,12 +12,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/xml/XmlTypes.h"
 #include "document/CMapFrameData.h"
-#include "document/CustomSettings.h"
 #include "document/EventSink.h"
+#include "document/MapViewSettings.h"
 #include "engine/control/ICommands.h"
 #include "engine/control/IMapCtrl.h"
 #include "engine/carto/IRasterLayer.h"
@@ -29,32 +29,19 @@
 #include "resources/ids/Ids.h"
 
 class CKestrava3Doc;
-class CToolTipEx;
-class MapPrintJob;
+class MapTips;
+class MapViewFollowers;
+class MapViewPrinting;
 struct IGraphicsLayer;
 struct IMapElement;
 class QPainter;
-class QPrinter;
 class QScrollBar;
 class QWheelEvent;
 class MapViewEventSink;
 namespace kv::engine {
 class MapCtrlEventSink;
 }
-class WheelPreview;
-
-// Where the view asks the application for the program-wide values it works
-// with: the profile's "Custom" settings (the application copies its own in)
-// and the start-up values beside them (tests set them directly).
-struct MapViewSettings : CustomSettings {
-    int currentToolId = 0;
-    bool addThousandsSeparators = true;
-    // Folder of "scalelist.txt" (empty: beside the program).
-    QString programFolder;
-    // The Measure window's Snap to Features: the measure tools snap their clicks.
-    bool measureSnapping = false;
-};
-MapViewSettings& mapViewSettings();
+class MapWheelZoom;
 
 // FindFileGeodatabaseFolder: whether path is, or lies inside, a file
 // geodatabase folder; folder and the inner path ("/roads") come back.
@@ -108,12 +95,14 @@ public:
     kv::com::ComPtr<IUnknown> builtInTool(int id) const;
     // The geometry editor: the view's edit sketch, made with the view's tools
     // and emptied when a new document starts.
-    kv::com::ComPtr<IGeometryEditTool> m_pGeometryEditTool;
+    const kv::com::ComPtr<IGeometryEditTool>& geometryEditTool() const { return geometryEditTool_; }
     // The edit environment (its current task turns a finished sketch into
     // edits) and the current sketch or construction tool (none while no
     // editing tool is current); made and switched by the edit tools.
-    kv::com::ComPtr<IEditEnvironment> m_pEditEnvironment;
-    kv::com::ComPtr<IEditTool> m_pCurrentEditTool;
+    const kv::com::ComPtr<IEditEnvironment>& editEnvironment() const { return editEnvironment_; }
+    void setEditEnvironment(kv::com::ComPtr<IEditEnvironment> environment) { editEnvironment_ = std::move(environment); }
+    const kv::com::ComPtr<IEditTool>& currentEditTool() const { return currentEditTool_; }
+    void setCurrentEditTool(kv::com::ComPtr<IEditTool> tool) { currentEditTool_ = std::move(tool); }
     // Asked by the update handlers: false when a fixed scale (or a fixed
     // extent) on the active frame forbids the navigation command.
     bool IsNavigationEnabled(int id);
@@ -138,20 +127,9 @@ public:
     int finishedDraws() const { return finishedDraws_; }
     int cancelledDraws() const { return cancelledDraws_; }
 
-    // Printing: the active map fitted to the page, in bands on tall pages.
-    void RenderForPrinting(QPainter& painter, const QRect& page, double printerDpi, IDisplay* display, IMap* map);
-    bool PrintToPrinter(QPrinter& printer);
-    // Band height in rows for a page of that width (at least 2).
-    static int PrintBandHeight(int pageWidth, int pageHeight, int* bandCount);
-    // The print job of automation clients: BeginPrintJob ends a job still
-    // open and starts one named documentName on a printer set up as settings
-    // (false when it cannot start); PrintJobPage prints what the view shows as
-    // the job's next sheet (false without a job); EndPrintJob ends it. A job
-    // still open ends with the view.
-    bool BeginPrintJob(const QPrinter& settings, const QString& documentName);
-    bool PrintJobPage();
-    void EndPrintJob();
-    bool printJobOpen() const { return printJob_ != nullptr; }
+    // Printing: the active map fitted to the page, and the print job of
+    // automation clients (which ends with the view).
+    MapViewPrinting& printing() { return *printing_; }
 
     // Navigation helpers.
     void PanToPoint(double x, double y);
@@ -190,8 +168,8 @@ public:
     // committed kWheelDelayMs after the last step.
     void OnMouseWheel(int delta, bool ctrl, QPoint cursor);
     void CommitWheelZoom();
-    bool wheelPending() const { return wheelStart_ != 0; }
-    double wheelFactor() const { return wheelFactor_; }
+    bool wheelPending() const;
+    double wheelFactor() const;
 
     // Scroll bars (identifiers 101 horizontal, 102 vertical).
     void UpdateScrollBars();
@@ -223,7 +201,8 @@ public:
     // its group layer with all its classes); none with the reason, or with
     // *cancelled set when the user stopped the reading.
     kv::com::ComPtr<IMapLayer> openDataSource(const QString& path, QString* reason, bool* cancelled = nullptr);
-    kv::com::ComPtr<IRasterRenderer> pendingRasterRenderer;
+    // The renderer the next raster layer added takes (once) instead of its own.
+    void setPendingRasterRenderer(kv::com::ComPtr<IRasterRenderer> renderer) { pendingRasterRenderer_ = std::move(renderer); }
     // The folder Add Data opens in: where the last chosen data lay.
     const QString& lastAddDataFolder() const { return lastAddDataFolder_; }
 
@@ -284,16 +263,11 @@ public:
     // The envelope of every selected feature of the active map in its system; none without a selection.
     kv::com::ComPtr<IEnvelope> GetSelectionEnvelope();
     // The number of selected features the update handlers show; -1: count again.
-    int selectedCount = -1;
+    int selectedCount() const { return selectedCount_; }
+    void forgetSelectedCount() { selectedCount_ = -1; }
 
-    // Map tips (ViewMapTips.cpp). ShowMapTip: the tip text for a point of the
-    // map window, empty when there is nothing to show. ShowMapTipAt: shows it
-    // beside the point unless the point lies on the window's edge.
-    QString ShowMapTip(int x, int y);
-    bool ShowMapTipAt(QPoint client);
-    void OnMapMouseMoved();
-    void HideMapTip();
-    const CToolTipEx* mapTip() const { return tip_.get(); }
+    // The map tips shown where the pointer rests over the map.
+    MapTips& mapTips() { return *mapTips_; }
 
     // The map image and what is drawn over it (ViewMapImage.cpp).
     // The rings of the active frame's mask in device points (empty: no mask).
@@ -320,16 +294,10 @@ public:
     kv::framework::WindowTimers& timers() { return timers_; }
 
     bool movingLayers = false;
-    // Receivers of 0x7EF and 0x7F3 (tool windows register themselves) and
-    // the overview windows, which get every message of the family.
-    std::vector<QPointer<QObject>> layerChangeWindows;
-    std::vector<QPointer<QObject>> activeMapWindows;
-    std::vector<QPointer<QObject>> overviewWindows;
-    // Receivers of the selection count (Select By Features, Selection Options).
-    std::vector<QPointer<QObject>> selectionWindows;
-    // The Selection Options window once it was made: told (0x7F0) when the
-    // layers' selectable flags change elsewhere, so it lists them anew.
-    QPointer<QObject> selectionOptionsWindow;
+    // The windows told of changed layers, of another active map, of the
+    // selection count (tool windows register themselves) and the overview
+    // windows, which get every message of the family.
+    MapViewFollowers& followers() { return *followers_; }
 
     // Locating, tool windows and the right button (ViewLocating.cpp,
     // ViewToolWindows.cpp).
@@ -351,7 +319,8 @@ public:
     static bool HasFeatureLayers(IMap* map, int atLeast);
     // Layers the map contents pane removed, released when it calls OnTimer
     // with kDeferredWorkTimer.
-    std::vector<kv::com::ComPtr<IUnknown>> queuedLayers;
+    void queueLayerRelease(kv::com::ComPtr<IUnknown> layer) { queuedLayers_.push_back(std::move(layer)); }
+    bool layersQueued() const { return !queuedLayers_.empty(); }
     // A map viewer lends its command target, display and map while it is in
     // use, so that the current tool works there; any may be empty.
     void RedirectToViewer(ICommandTarget* target, IDisplay* display, IMap* map, QObject* viewer);
@@ -385,17 +354,21 @@ public:
     // The context menu and the graphic elements of the map (ViewContextMenu.cpp,
     // ViewGraphicElements.cpp).
     // The menu resource a right click at a device point of the map opens; 0
-    // when the current tool showed a menu of its own. Sets the m_context members.
+    // when the current tool showed a menu of its own. Sets contextPoint().
     int ChooseContextMenu(QPoint devicePoint);
     // The last context menu's point (device pixels of the map window), and the
     // sketch vertex (part, index; -1 none) or segment under it.
-    QPoint m_contextPoint;
-    int m_contextPart = -1;
-    int m_contextVertex = -1;
-    bool m_bContextOnSegment = false;
+    struct ContextPoint {
+        QPoint point;
+        int part = -1;
+        int vertex = -1;
+        bool onSegment = false;
+    };
+    ContextPoint& contextPoint() { return context_; }
+    const ContextPoint& contextPoint() const { return context_; }
     // The last mouse position over the map window (device pixels), kept on
     // every move and press; (-1, -1) until the mouse first came over it.
-    QPoint m_lastMousePoint{-1, -1};
+    QPoint lastMousePoint() const { return lastMousePoint_; }
     // Map distance of a number of pixels at the active display's scale.
     double DeviceToMapDistance(double pixels);
     // The Select Graphics tool: the element under the point is selected (shift
@@ -490,7 +463,6 @@ private:
     CMapFrameData* activeFrame_ = nullptr;
     kv::com::ComPtr<IMap> controlMap_;
     kv::com::ComPtr<IDisplay> controlDisplay_;
-    std::unique_ptr<MapPrintJob> printJob_;
     kv::com::ComPtr<IMapCtrl> mapCtrl_;
     kv::com::ComPtr<ICommandTarget> cmdTarget_;
     kv::com::ComPtr<MapViewEventSink> sink_;
@@ -506,7 +478,6 @@ private:
     void makeMeasureTools();
     // Select Graphics and Label, the drawing tools the view has itself.
     kv::com::ComPtr<IUnknown> selectGraphicsTool_, labelTool_;
-    std::unique_ptr<CToolTipEx> tip_;
     std::vector<std::array<QPoint, 3>> arrows_;
     kv::com::ComPtr<IUnknown> savedTool_;
     int savedToolId_ = 0;
@@ -520,16 +491,6 @@ private:
     QPoint middlePress_, middleRelease_;
     bool middleCursorSaved_ = false;
     QCursor savedCursor_;
-    // Wheel state.
-    qint64 wheelStart_ = 0;
-    QElapsedTimer wheelClock_;
-    QPoint wheelAnchor_;
-    QPoint previewCentre_;
-    int wheelSteps_ = 0;
-    double wheelFactor_ = 1.0;
-    QImage wheelPicture_;
-    QRect wheelFrame_;
-    WheelPreview* preview_ = nullptr;
     // Scroll bars.
     QScrollBar* hBar_ = nullptr;
     QScrollBar* vBar_ = nullptr;
@@ -565,6 +526,19 @@ private:
     bool initialUpdateDone_ = false;
     bool paintingMap_ = false;
     kv::framework::WindowTimers timers_;
+    // The parts the view owns, each with its own state.
+    std::unique_ptr<MapWheelZoom> wheel_;
+    std::unique_ptr<MapTips> mapTips_;
+    std::unique_ptr<MapViewPrinting> printing_;
+    std::unique_ptr<MapViewFollowers> followers_;
+    kv::com::ComPtr<IGeometryEditTool> geometryEditTool_;
+    kv::com::ComPtr<IEditEnvironment> editEnvironment_;
+    kv::com::ComPtr<IEditTool> currentEditTool_;
+    kv::com::ComPtr<IRasterRenderer> pendingRasterRenderer_;
+    int selectedCount_ = -1;
+    std::vector<kv::com::ComPtr<IUnknown>> queuedLayers_;
+    ContextPoint context_;
+    QPoint lastMousePoint_{-1, -1};
     int32_t nextMapId_ = 1;
     QString lastAddDataFolder_;
     // Map viewer redirection and the last right-button release handled.

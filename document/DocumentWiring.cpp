@@ -5,6 +5,7 @@
 #include "common/layers/LayerFunctions.h"
 #include "common/values/Units.h"
 #include "document/CKestrava3Doc.h"
+#include "document/CKestrava3View.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"

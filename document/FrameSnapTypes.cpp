@@ -3,7 +3,7 @@
 #include <QtGlobal>
 #include <cmath>
 
-#include "document/CKestrava3View.h"
+#include "document/MapViewSettings.h"
 #include "document/CMapFrameData.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"

@@ -1,6 +1,7 @@
 #include "document/MapPrintJob.h"
 
 #include "document/CKestrava3View.h"
+#include "document/MapViewPrinting.h"
 
 void SetUpPrinterAs(QPrinter& p, const QPrinter& settings)
 {
@@ -31,8 +32,8 @@ bool MapPrintJob::PrintPage(CKestrava3View& view)
     if (!painter_.isActive()) return false;
     if (pages_ > 0 && !printer_.newPage()) return false;
     const QRect page = printer_.pageLayout().paintRectPixels(printer_.resolution());
-    view.RenderForPrinting(painter_, QRect(QPoint(0, 0), page.size()), printer_.resolution(), view.GetDisplay().get(),
-                           view.GetActiveMap().get());
+    MapViewPrinting::RenderForPrinting(painter_, QRect(QPoint(0, 0), page.size()), printer_.resolution(),
+                                       view.GetDisplay().get(), view.GetActiveMap().get());
     ++pages_;
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "document/CKestrava3View.h"
+#include "document/MapTips.h"
 #include "document/ViewEventControl.h"
 #include "document/DocumentServices.h"
 #include "document/IAutomationEvents.h"
@@ -32,7 +33,7 @@ void toUserTool(const char* event, int32_t button, int32_t shift, int32_t x, int
 void MapViewEventSink::onMouseDown(int32_t button, int32_t shift, int32_t x, int32_t y, double mapX, double mapY)
 {
     if (!view_) return;
-    view_->m_lastMousePoint = QPoint(x, y);
+    view_->lastMousePoint_ = QPoint(x, y);
     fireMouse("MouseDown", button, shift, x, y);
     toUserTool("MouseDown", button, shift, x, y, mapX, mapY);
     if (button & kButtonMiddle) {
@@ -73,7 +74,7 @@ void MapViewEventSink::onMouseUp(int32_t button, int32_t shift, int32_t x, int32
 void MapViewEventSink::onMouseMove(int32_t button, int32_t shift, int32_t x, int32_t y, double mapX, double mapY)
 {
     if (!view_) return;
-    view_->m_lastMousePoint = QPoint(x, y);
+    view_->lastMousePoint_ = QPoint(x, y);
     if (button & kButtonMiddle) {
         // Dragging with the middle button: the hand that holds the map.
         const auto control = ViewEventControl(*view_);
@@ -86,7 +87,7 @@ void MapViewEventSink::onMouseMove(int32_t button, int32_t shift, int32_t x, int
         return;
     }
     if (documentServices().showCursorCoordinates) documentServices().showCursorCoordinates(x, y, mapX, mapY);
-    if (button == 0) view_->OnMapMouseMoved();
+    if (button == 0) view_->mapTips().pointerMoved();
     mapViewEditTools().toolMouse(IMapViewEditTools::ToolEvent::MouseMove, button, shift, x, y);
     if ((button & kButtonLeft) && mapViewSettings().currentToolId == kv::ids::ID_SNAP_TOLERANCE)
         view_->TrackSnapToleranceCircle(x, y);

@@ -12,7 +12,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/NumberText.h"
 #include "common/values/Rounding.h"
-#include "document/CKestrava3View.h"
+#include "document/MapViewSettings.h"
 #include "platform/com/NumberChars.h"
 #include "resources/ids/Ids.h"
 

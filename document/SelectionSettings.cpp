@@ -1,6 +1,6 @@
 #include "document/SelectionSettings.h"
 
-#include "document/CKestrava3View.h"
+#include "document/MapViewSettings.h"
 
 namespace kv::document {
 

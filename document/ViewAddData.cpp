@@ -361,9 +361,9 @@ bool CKestrava3View::AddDataFileToMap(IUnknown* mapOrGroup, const QString& path,
     } else {
         ComPtr<IMapLayer> layer = openDataSource(path, reason);
         if (!layer) return false;
-        if (auto raster = layer.query<IRasterLayer>(); raster && pendingRasterRenderer) {
-            raster->setRenderer(pendingRasterRenderer.get());
-            pendingRasterRenderer = nullptr;
+        if (auto raster = layer.query<IRasterLayer>(); raster && pendingRasterRenderer_) {
+            raster->setRenderer(pendingRasterRenderer_.get());
+            pendingRasterRenderer_ = nullptr;
         }
         layer->setVisible(mapViewSettings().newlyvisible != 0);
         AddLayerToMap(layer.get(), target.get());

@@ -46,7 +46,7 @@ int CKestrava3View::ChooseContextMenu(QPoint devicePoint)
     const ComPtr<IMapCtrl> control = ViewEventControl(*this);
     if (auto tool = control ? control->currentTool() : ComPtr<ITool>())
         if (tool->contextMenu(devicePoint.x(), devicePoint.y())) return 0;
-    m_contextPoint = devicePoint;
+    context_.point = devicePoint;
     int menu = IDR_MAP_POPUP;
     const int currentTool = mapViewSettings().currentToolId;
     auto t = displayTransformation();
@@ -75,29 +75,29 @@ int CKestrava3View::ChooseContextMenu(QPoint devicePoint)
     }
     if (!frame || !frame->IsEditing) return menu;
 
-    m_bContextOnSegment = false;
+    context_.onSegment = false;
     menu = IDR_EDIT_SESSION_POPUP;
     if (const int sketchMenu = sketchToolMenu(currentTool)) return sketchMenu;
-    if (mapViewEditTools().currentEditTask() == ID_EDITOR_MODIFY_FEATURE && t && m_pGeometryEditTool) {
+    if (mapViewEditTools().currentEditTask() == ID_EDITOR_MODIFY_FEATURE && t && geometryEditTool_) {
         const WKSPoint p = t->deviceToMap(devicePoint.x(), devicePoint.y());
         const double tolerance = DeviceToMapDistance(kVertexPixels);
-        m_contextPart = m_contextVertex = -1;
+        context_.part = context_.vertex = -1;
         try {
             int32_t part = -1, vertex = -1;
-            m_pGeometryEditTool->hitTestVertex(p.x, p.y, tolerance, part, vertex);
+            geometryEditTool_->hitTestVertex(p.x, p.y, tolerance, part, vertex);
             if (part >= 0 && vertex >= 0) {
-                m_contextPart = part;
-                m_contextVertex = vertex;
+                context_.part = part;
+                context_.vertex = vertex;
                 return IDR_SKETCH_VERTEX_POPUP;
             }
             // A point sketch has no segments.
-            const int kind = m_pGeometryEditTool->geometryKind() & 0xFF;
-            if (kind != 1 && m_pGeometryEditTool->partCount() > 0) {
-                m_pGeometryEditTool->hitTestSegment(p.x, p.y, tolerance, part, vertex);
+            const int kind = geometryEditTool_->geometryKind() & 0xFF;
+            if (kind != 1 && geometryEditTool_->partCount() > 0) {
+                geometryEditTool_->hitTestSegment(p.x, p.y, tolerance, part, vertex);
                 if (part >= 0 && vertex >= 0) {
-                    m_contextPart = part;
-                    m_contextVertex = vertex;
-                    m_bContextOnSegment = true;
+                    context_.part = part;
+                    context_.vertex = vertex;
+                    context_.onSegment = true;
                     return IDR_SKETCH_VERTEX_POPUP;
                 }
             }

@@ -183,14 +183,14 @@ void CKestrava3View::SelectFeaturesByClickOrBox(const QRect& pixels, bool shift,
     auto envelope = kv::engine::makeEnvelope(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
                                              std::max(a.y, b.y), t->spatialReference().get());
     SelectFeaturesByShape(envelope.get(), shift ? kSelectToggle : -1, click, editedLayersOnly);
-    selectedCount = -1;
+    selectedCount_ = -1;
     RefreshActiveView(0);
 }
 
 void CKestrava3View::OnSelectFeaturesAtPoint()
 {
     // As a click of the Select Features tool where the menu was opened.
-    SelectFeaturesByClickOrBox(QRect(m_contextPoint, QSize(1, 1)), false);
+    SelectFeaturesByClickOrBox(QRect(context_.point, QSize(1, 1)), false);
 }
 
 void CKestrava3View::ClearSelection()
@@ -206,7 +206,7 @@ void CKestrava3View::ClearSelection()
             if (table->count() > 0) table->clear();
         }
     }
-    selectedCount = 0;
+    selectedCount_ = 0;
 }
 
 void CKestrava3View::CollectFeatureLayers(std::vector<ComPtr<IFeatureLayer>>& out, bool selectedOnly, bool editableOnly,
@@ -272,11 +272,11 @@ void CKestrava3View::registerSelectionCommands()
             ui.Enable(false);
             return;
         }
-        if (selectedCount < 0) {
+        if (selectedCount_ < 0) {
             CMapFrameData* f = GetMapFrame(-99);
-            selectedCount = f ? f->CountSelectedFeatures() : 0;
+            selectedCount_ = f ? f->CountSelectedFeatures() : 0;
         }
-        bool on = selectedCount > 0;
+        bool on = selectedCount_ > 0;
         if (!on)
             if (auto map = GetActiveMap()) {
                 LayerArray layers;
@@ -303,11 +303,11 @@ void CKestrava3View::registerSelectionCommands()
                 ui.Enable(false);
                 return;
             }
-            if (selectedCount < 0) {
+            if (selectedCount_ < 0) {
                 CMapFrameData* f = GetMapFrame(-99);
-                selectedCount = f ? f->CountSelectedFeatures() : 0;
+                selectedCount_ = f ? f->CountSelectedFeatures() : 0;
             }
-            ui.Enable(selectedCount > 0);
+            ui.Enable(selectedCount_ > 0);
         });
 
     onCommand(ID_SELECTION_BY_GRAPHICS, [this] {
@@ -326,7 +326,7 @@ void CKestrava3View::registerSelectionCommands()
             SelectFeaturesByShape(shape.get(), fresh && !first ? kSelectAdd : -1, false);
             first = false;
         }
-        selectedCount = -1;
+        selectedCount_ = -1;
         RefreshActiveView(0);
     });
     onUpdate(ID_SELECTION_BY_GRAPHICS, [this](kv::framework::CmdUI& ui) { ui.Enable(graphicsSelected()); });

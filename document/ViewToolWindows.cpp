@@ -3,9 +3,9 @@
 // right-button release that opens its context menu, and its activation.
 #include <QElapsedTimer>
 
-#include "common/controls/CToolTipEx.h"
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
+#include "document/MapTips.h"
 #include "document/DocumentServices.h"
 #include "document/IAutomationEvents.h"
 #include "document/IMapWindows.h"
@@ -112,5 +112,5 @@ bool CKestrava3View::OnRightButtonRelease(QPoint devicePoint, qint64 nowMs)
 
 void CKestrava3View::OnActivateView(bool activate)
 {
-    if (!activate && tip_) HideMapTip();
+    if (!activate && mapTips_->tip()) mapTips_->hide();
 }

@@ -26,12 +26,6 @@
 using kv::com::ComPtr;
 using namespace kv::ids;
 
-MapViewSettings& mapViewSettings()
-{
-    static MapViewSettings settings;
-    return settings;
-}
-
 namespace {
 
 bool isToolCommand(int id)
@@ -86,13 +80,13 @@ void CKestrava3View::CompleteViewSetup()
                                kv::cursors::LoadCursorResource(IDC_DRAWING_TOOL),
                                [this](int32_t x, int32_t y, int32_t) { LabelFeatureAt(x, y); });
     makeMeasureTools();
-    if (!m_pGeometryEditTool) {
-        m_pGeometryEditTool = kv::engine::makeGeometryEditTool();
+    if (!geometryEditTool_) {
+        geometryEditTool_ = kv::engine::makeGeometryEditTool();
         // The user's snap tips and sketch snapping hold from the first sketch,
         // whether or not the snapping pane is ever shown.
         const MapViewSettings& settings = mapViewSettings();
-        m_pGeometryEditTool->setSnapTips(settings.showsnaptip != 0);
-        m_pGeometryEditTool->setSketchSnapMask(settings.snaptoediting);
+        geometryEditTool_->setSnapTips(settings.showsnaptip != 0);
+        geometryEditTool_->setSketchSnapMask(settings.snaptoediting);
     }
     if (!sink_) sink_ = kv::com::make<MapViewEventSink>(this);
     if (!sinkCookie_)

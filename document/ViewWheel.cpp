@@ -1,5 +1,6 @@
-// Mouse-wheel zoom with its stretched preview, the view's scroll bars, the
-// layout of the control and the bars, and the hooks around each drawing.
+// The mouse wheel's way into the map view (MapWheelZoom zooms), the view's
+// scroll bars, the layout of the control and the bars, and the hooks around
+// each drawing.
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -12,10 +13,12 @@
 
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "document/MapTips.h"
 #include "document/DocumentServices.h"
 #include "document/IAutomationEvents.h"
 #include "document/IMapContents.h"
 #include "document/IUserToolEvents.h"
+#include "document/MapWheelZoom.h"
 #include "document/SourceOpenedOnWorker.h"
 
 using kv::com::ComPtr;
@@ -30,99 +33,26 @@ bool sameBounds(const WKSEnvelope& a, const WKSEnvelope& b)
 }
 }  // namespace
 
-// Shows the last drawing stretched while a wheel gesture lasts.
-class WheelPreview : public QWidget {
-public:
-    explicit WheelPreview(QWidget* parent) : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        hide();
-    }
-    QImage picture;
-    QRect target;
-    bool fill = false;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), palette().color(QPalette::Base));
-        if (!picture.isNull()) p.drawImage(target, picture);
-    }
-};
-
 void CKestrava3View::OnMouseWheel(int delta, bool ctrl, QPoint cursor)
 {
     CMapFrameData* f = GetMapFrame(-99);
     if (!f || f->FixedScale != 0 || delta == 0 || !mapCtrl_) return;
-    const auto& settings = mapViewSettings();
     timers_.KillTimer(kWheelTimer);
-    if (settings.upzoomout == 0) delta = -delta;
-    wheelSteps_ += delta > 0 ? 1 : -1;
-    // A drawing in progress is stopped, never waited for.
-    if (auto tracker = mapCtrl_->drawCancelTracker()) tracker->cancel();
-    auto t = mapControlTransformation();
-    if (wheelStart_ == 0) {
-        wheelFactor_ = 1.0;
-        wheelAnchor_ = cursor;
-        if (!wheelClock_.isValid()) wheelClock_.start();
-        wheelStart_ = wheelClock_.elapsed() + 1;
-        wheelPicture_ = mapCtrl_->picture();
-        wheelFrame_ = t ? t->deviceFrame() : QRect();
-        previewCentre_ = QPoint(wheelFrame_.left() + wheelFrame_.width() / 2, wheelFrame_.top() + wheelFrame_.height() / 2);
-    }
-    const double step = ctrl ? (delta > 0 ? 1.0 / 1.1 : 1.1) : (delta > 0 ? 0.8 : 1.25);
-    wheelFactor_ *= step;
-    if (!settings.zoommapcenter) {
-        previewCentre_.setX(cursor.x() - int(step * (cursor.x() - previewCentre_.x())));
-        previewCentre_.setY(cursor.y() - int(step * (cursor.y() - previewCentre_.y())));
-    }
-    if (QWidget* w = mapCtrl_->widget(); w && !wheelFrame_.isEmpty()) {
-        if (!preview_) preview_ = new WheelPreview(w);
-        const int pw = int(wheelFrame_.width() * wheelFactor_), ph = int(wheelFrame_.height() * wheelFactor_);
-        preview_->picture = wheelPicture_;
-        preview_->target = QRect(previewCentre_.x() - pw / 2, previewCentre_.y() - ph / 2, pw, ph);
-        preview_->setGeometry(w->rect());
-        preview_->show();
-        preview_->raise();
-        preview_->update();
-    }
+    if (mapViewSettings().upzoomout == 0) delta = -delta;
+    wheel_->step(*mapCtrl_, mapControlTransformation().get(), delta, ctrl, cursor);
     timers_.SetTimer(kWheelTimer, kWheelDelayMs);
 }
 
 void CKestrava3View::CommitWheelZoom()
 {
     timers_.KillTimer(kWheelTimer);
-    if (wheelStart_ == 0) return;
-    wheelStart_ = 0;
-    wheelSteps_ = 0;
-    // Let go of the shared picture before the map draws into it again, or
-    // that drawing would have to copy it first.
-    wheelPicture_ = QImage();
-    if (preview_) {
-        preview_->hide();
-        preview_->picture = QImage();
-    }
-    auto t = mapControlTransformation();
-    const double factor = wheelFactor_;
-    wheelFactor_ = 1.0;
-    if (!t || !mapCtrl_ || !(factor > 0)) return;
-    const QRect frame = t->deviceFrame();
-    const double mupp = t->mapUnitsPerPixel();
-    if (frame.isEmpty() || !(mupp > 0)) return;
-    // One change of the extent: the new scale, and the centre moved so that
-    // the map stays where the preview showed it.
-    const double newMupp = mupp / factor;
-    WKSPoint c = t->centre();
-    if (!mapViewSettings().zoommapcenter) {
-        const double fcx = frame.left() + frame.width() / 2.0, fcy = frame.top() + frame.height() / 2.0;
-        c.x -= (previewCentre_.x() - fcx) * newMupp;
-        c.y += (previewCentre_.y() - fcy) * newMupp;
-    }
-    const double hw = frame.width() * newMupp / 2, hh = frame.height() * newMupp / 2;
-    mapCtrl_->setExtent({c.x - hw, c.y - hh, c.x + hw, c.y + hh});
+    if (!wheel_->pending()) return;
+    wheel_->commit(mapCtrl_.get(), mapControlTransformation().get());
 }
+
+bool CKestrava3View::wheelPending() const { return wheel_->pending(); }
+
+double CKestrava3View::wheelFactor() const { return wheel_->factor(); }
 
 bool CKestrava3View::eventFilter(QObject* watched, QEvent* event)
 {
@@ -134,7 +64,7 @@ bool CKestrava3View::eventFilter(QObject* watched, QEvent* event)
         OnMapWindowPainted();
         return true;
     }
-    if (mapCtrl_ && watched == mapCtrl_->widget() && event->type() == QEvent::Leave) HideMapTip();
+    if (mapCtrl_ && watched == mapCtrl_->widget() && event->type() == QEvent::Leave) mapTips_->hide();
     if (mapCtrl_ && watched == mapCtrl_->widget() && event->type() == QEvent::Wheel) {
         auto* e = static_cast<QWheelEvent*>(event);
         const int delta = e->angleDelta().y();
@@ -523,7 +453,7 @@ void CKestrava3View::OnInitialUpdate()
     mapCtrl_->setAntialiasing(mapViewSettings().antialiasing != 0);
     // What was shown before belongs to the previous document.
     extentKept_ = false;
-    if (wheelStart_) CommitWheelZoom();
+    if (wheel_->pending()) CommitWheelZoom();
     // A document was loaded or made: its layers are measured again, and each
     // map's extent history starts with what the user first sees of it.
     ForgetFullExtent();

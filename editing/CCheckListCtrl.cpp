@@ -40,6 +40,10 @@ public:
 
 }  // namespace
 
+void CCheckListCtrl::setMapView(CKestrava3View* view) { view_ = view; }
+
+CKestrava3View* CCheckListCtrl::mapView() const { return view_; }
+
 CCheckListCtrl::CCheckListCtrl(QWidget* parent) : QTreeWidget(parent)
 {
     kv::framework::setControlId(this, CDlgSnap::kLayerList);

@@ -8,7 +8,8 @@
 
 #include "engine/carto/IFeatureLayer.h"
 
-#include "document/CKestrava3View.h"
+class CKestrava3View;
+
 
 class CCheckListCtrl : public QTreeWidget {
     Q_OBJECT
@@ -18,8 +19,8 @@ public:
 
     explicit CCheckListCtrl(QWidget* parent = nullptr);
 
-    void setMapView(CKestrava3View* view) { view_ = view; }
-    CKestrava3View* mapView() const { return view_; }
+    void setMapView(CKestrava3View* view);
+    CKestrava3View* mapView() const;
     // Rows hold their layers with a counted reference until they go.
     void clearLayers();
     void addLayer(IFeatureLayer* layer);

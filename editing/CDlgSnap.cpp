@@ -91,6 +91,8 @@ CDlgSnap::CDlgSnap(QWidget* parent) : QWidget(parent)
     connect(snapVertices_, &QCheckBox::clicked, this, [this] { OnSketchSnap(); });
 }
 
+CKestrava3View* CDlgSnap::mapView() const { return view_; }
+
 void CDlgSnap::setMapView(CKestrava3View* view)
 {
     view_ = view;
@@ -133,13 +135,13 @@ void CDlgSnap::FillLayerList(IMap* map)
 void CDlgSnap::SyncSketchSettings()
 {
     CKestrava3View* v = view();
-    if (!v || !v->m_pGeometryEditTool) return;
+    if (!v || !v->geometryEditTool()) return;
     const MapViewSettings& settings = mapViewSettings();
     tips_->setChecked(settings.showsnaptip != 0);
-    const int32_t mask = v->m_pGeometryEditTool->sketchSnapMask();
+    const int32_t mask = v->geometryEditTool()->sketchSnapMask();
     snapEdge_->setChecked((mask & kSketchSnapEdge) != 0);
     snapVertices_->setChecked((mask & kSketchSnapVertices) != 0);
-    v->m_pGeometryEditTool->setSnapTips(settings.showsnaptip != 0);
+    v->geometryEditTool()->setSnapTips(settings.showsnaptip != 0);
 }
 
 void CDlgSnap::ShowToleranceAndUnit(double tolerance, int unit)
@@ -224,7 +226,7 @@ void CDlgSnap::OnSnapTips()
     const bool on = tips_->isChecked();
     mapViewSettings().showsnaptip = on ? 1 : 0;
     CKestrava3View* v = view();
-    if (v && v->m_pGeometryEditTool) v->m_pGeometryEditTool->setSnapTips(on);
+    if (v && v->geometryEditTool()) v->geometryEditTool()->setSnapTips(on);
 }
 
 void CDlgSnap::OnSketchSnap()
@@ -232,7 +234,7 @@ void CDlgSnap::OnSketchSnap()
     const int mask = (snapEdge_->isChecked() ? kSketchSnapEdge : 0) | (snapVertices_->isChecked() ? kSketchSnapVertices : 0);
     mapViewSettings().snaptoediting = mask;
     CKestrava3View* v = view();
-    if (v && v->m_pGeometryEditTool) v->m_pGeometryEditTool->setSketchSnapMask(mask);
+    if (v && v->geometryEditTool()) v->geometryEditTool()->setSketchSnapMask(mask);
 }
 
 bool CDlgSnap::event(QEvent* e)

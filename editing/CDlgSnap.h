@@ -10,8 +10,9 @@
 #include "engine/carto/IMap.h"
 #include "engine/editing/ISnapEnvironment.h"
 
+class CKestrava3View;
+
 class CCheckListCtrl;
-#include "document/CKestrava3View.h"
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -34,7 +35,7 @@ public:
     explicit CDlgSnap(QWidget* parent = nullptr);
 
     void setMapView(CKestrava3View* view);
-    CKestrava3View* mapView() const { return view_; }
+    CKestrava3View* mapView() const;
     CCheckListCtrl* layerList() const { return list_; }
 
     // Lists the feature layers of the map (none: the view's active map).

@@ -5,6 +5,7 @@
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "document/MapViewFollowers.h"
 #include "document/CMapFrameData.h"
 #include "editing/CEditSession.h"
 #include "editing/CLayToolbarComboBoxButton.h"
@@ -22,8 +23,7 @@ CEditTarget::CEditTarget(CKestrava3View* view) : QObject(view), view_(view)
     setObjectName(QStringLiteral("editTarget"));
     // Another active frame, or layers added to or taken from the map: the
     // box lists what the active frame can edit.
-    view->layerChangeWindows.push_back(this);
-    view->activeMapWindows.push_back(this);
+    view->followers().follow(this, MapViewFollowers::Layers | MapViewFollowers::ActiveMap);
 }
 
 CEditTarget::~CEditTarget() = default;
@@ -55,8 +55,8 @@ void CEditTarget::makeTarget(CMapFrameData& frame, IFeatureLayer* layer, bool re
     frame.EditTargetKind = TargetKindOf(layer);
     // The current task writes into the new target from now on (Create New
     // Feature, Auto-Complete Polygon and the others that add features).
-    if (view_->m_pEditEnvironment)
-        if (auto task = view_->m_pEditEnvironment->currentTask()) task->setTargetLayer(layer);
+    if (view_->editEnvironment())
+        if (auto task = view_->editEnvironment()->currentTask()) task->setTargetLayer(layer);
     CEditSession* session = CEditSession::of(view_);
     if (!restartSketch || !layer || !session || session->currentEditTask() != kv::ids::ID_EDITOR_CREATE_NEW_FEATURE)
         return;

@@ -114,7 +114,7 @@ public:
     // The tool object of a command (none for other identifiers, or when its
     // class is missing).
     kv::com::ComPtr<IEditTool> tool(int id);
-    // The view holds the current tool and the environment (m_pCurrentEditTool, m_pEditEnvironment).
+    // The view holds the current tool and the environment (currentEditTool(), editEnvironment()).
     // The active frame's snapping handed to the current tool again (a frame
     // started editing or became active).
     void BindSnapping();

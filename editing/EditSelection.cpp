@@ -131,8 +131,8 @@ bool CEditSession::LoadSelectedFeatureForModify(bool skipRebind)
 
 void CEditSession::TellModifyTask()
 {
-    if (!view_ || !view_->m_pEditEnvironment) return;
-    auto task = view_->m_pEditEnvironment->currentTask();
+    if (!view_ || !view_->editEnvironment()) return;
+    auto task = view_->editEnvironment()->currentTask();
     auto modify = task ? task.query<IModifyFeatureTask>() : nullptr;
     if (!modify) return;
     if (modified_ && modifiedLayer_)

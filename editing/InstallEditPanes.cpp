@@ -106,7 +106,7 @@ void RefreshVertexPane(CKestrava3View& view)
 {
     CVertexWnd* pane = vertexPane();
     if (!pane) return;
-    pane->SetGeometryEdit(view.m_pGeometryEditTool.get(), &view);
+    pane->SetGeometryEdit(view.geometryEditTool().get(), &view);
     if (paneShown(pane)) pane->RefreshVertexWindow();
 }
 
@@ -140,7 +140,7 @@ void ShowVertexPane(CKestrava3View& view)
 {
     CVertexWnd* pane = vertexPane();
     if (!pane) return;
-    pane->SetGeometryEdit(view.m_pGeometryEditTool.get(), &view);
+    pane->SetGeometryEdit(view.geometryEditTool().get(), &view);
     showDock(pane);
     pane->RefreshVertexWindow();
 }

@@ -8,6 +8,7 @@
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
+#include "document/MapViewFollowers.h"
 #include "editing/CCheckListCtrl.h"
 #include "editing/CDlgSnap.h"
 #include "editing/SnapPane.h"
@@ -26,11 +27,7 @@ void follow(CKestrava3View* view, CDlgSnap* pane)
 {
     if (!view || !pane) return;
     pane->setMapView(view);
-    for (auto* list : {&view->layerChangeWindows, &view->activeMapWindows}) {
-        bool known = false;
-        for (const auto& w : *list) known = known || w == pane;
-        if (!known) list->emplace_back(pane);
-    }
+    view->followers().follow(pane, MapViewFollowers::Layers | MapViewFollowers::ActiveMap);
 }
 
 // The shown pane lists the active map's layers and shows the sketch settings.

@@ -113,7 +113,7 @@ void installToolCommands(CMainFrame& frame)
     // commands stay disabled.
     frame.onCommand(ID_EDITOR_VERTEX_PROPERTIES, [&frame] {
         CKestrava3View* view = frame.mapViewWnd();
-        if (view) ShowVertexPane(*view, view->m_contextPart, view->m_contextVertex);
+        if (view) ShowVertexPane(*view, view->contextPoint().part, view->contextPoint().vertex);
     });
     for (int id : {ID_EDITOR_EDIT_ATTRIBUTES, ID_EDIT_MENU_ATTRIBUTES})
         frame.onCommand(id, [&frame] {

@@ -23,7 +23,7 @@ bool SketchCommands::editing() const
     return f && f->IsEditing;
 }
 
-IGeometryEditTool* SketchCommands::editor() const { return view_.m_pGeometryEditTool.get(); }
+IGeometryEditTool* SketchCommands::editor() const { return view_.geometryEditTool().get(); }
 
 int SketchCommands::partCount() const { return editor() ? editor()->partCount() : 0; }
 
@@ -40,7 +40,7 @@ int SketchCommands::frameSketchKind() const
 
 std::optional<WKSPoint> SketchCommands::lastMouseMapPoint() const
 {
-    const QPoint at = view_.m_lastMousePoint;
+    const QPoint at = view_.lastMousePoint();
     if (at.x() == -1 || at.y() == -1) return std::nullopt;
     const auto t = view_.displayTransformation();
     if (!t) return std::nullopt;

@@ -35,7 +35,7 @@ int SketchCommands::SnapToType(int id)
 
 kv::com::ComPtr<ISketchConstraint> SketchCommands::sketchConstraint() const
 {
-    const auto& tool = view_.m_pCurrentEditTool;
+    const auto& tool = view_.currentEditTool();
     return tool ? tool.query<ISketchConstraint>() : kv::com::ComPtr<ISketchConstraint>();
 }
 
@@ -68,7 +68,7 @@ void SketchCommands::OnSnapTo(int id)
         }
     } restore{snapping.get(), saved};
     if (snapping) kv::editing::SaveOrRestoreLayerSnapping(*snapping, saved, true, type);
-    const QPoint at = view_.m_lastMousePoint;
+    const QPoint at = view_.lastMousePoint();
     if (at.x() != -1 && at.y() != -1) clickAt(at);
 }
 

@@ -68,7 +68,7 @@ void SketchCommands::OnInsertVertex()
     const auto t = view_.displayTransformation();
     if (!t || !editor()) return;
     // The clicked point itself goes into the sketch, after the segment's first vertex.
-    const WKSPoint p = t->deviceToMap(view_.m_contextPoint.x(), view_.m_contextPoint.y());
+    const WKSPoint p = t->deviceToMap(view_.contextPoint().point.x(), view_.contextPoint().point.y());
     int32_t part = -1, vertex = -1;
     editor()->hitTestSegment(p.x, p.y, -1.0, part, vertex);
     if (part < 0 || vertex < 0) return;

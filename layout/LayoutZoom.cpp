@@ -8,7 +8,7 @@
 
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
-#include "document/CKestrava3View.h"
+#include "document/MapViewSettings.h"
 #include "document/DocumentServices.h"
 #include "engine/control/Trackers.h"
 #include "layout/CLayoutTarget.h"

@@ -5,7 +5,7 @@
 // (moved vertices, fonts, colours) are one undo step each.
 #include <QPainter>
 
-#include "document/CKestrava3View.h"
+#include "document/MapViewSettings.h"
 #include "document/DocumentServices.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "layout/CLayoutView.h"

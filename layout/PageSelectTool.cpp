@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "common/graphics/GraphicElements.h"
-#include "document/CKestrava3View.h"
+#include "document/MapViewSettings.h"
 #include "document/DocumentServices.h"
 #include "engine/control/ICommands.h"
 #include "engine/control/VirtualKeys.h"

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 
 #include "common/values/CoordinateText.h"
-#include "document/CKestrava3View.h"
+#include "document/MapViewSettings.h"
 #include "document/IUserToolEvents.h"
 #include "engine/control/ICommands.h"
 #include "engine/control/VirtualKeys.h"

@@ -11,6 +11,7 @@
 #include "app/CKvDialog.h"
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/Rounding.h"
+#include "document/CKestrava3View.h"
 #include "document/CScaleCombo2.h"
 #include "panes/CDlgSelectExtent.h"
 #include "panes/MapPropFrame.h"

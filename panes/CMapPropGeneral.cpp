@@ -13,6 +13,7 @@
 #include "common/controls/CSymbolButton.h"
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/Units.h"
+#include "document/CKestrava3View.h"
 #include "document/CScaleCombo2.h"
 #include "panes/MapPropFrame.h"
 #include "platform/com/ComError.h"

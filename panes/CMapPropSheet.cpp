@@ -1,5 +1,6 @@
 #include "panes/CMapPropSheet.h"
 
+#include "document/CKestrava3View.h"
 #include "panes/CMapPropDisplay.h"
 #include "panes/CMapPropGeneral.h"
 #include "panes/CoordinateSystemPage.h"

@@ -2,6 +2,7 @@
 
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
+#include "document/CKestrava3View.h"
 
 CKestrava3View* MainMapView()
 {

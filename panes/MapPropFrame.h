@@ -3,8 +3,9 @@
 // the map's frame record, whether it is the active map, and the display
 // transformation its scale and extent are read from.
 #include "common/controls/CKvPropertySheet.h"
-#include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
+
+class CKestrava3View;
 
 struct MapPropFrame {
     CKestrava3View* view = nullptr;

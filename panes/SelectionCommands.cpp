@@ -16,6 +16,7 @@
 
 #include "app/CMainFrame.h"
 #include "document/CKestrava3View.h"
+#include "document/MapViewFollowers.h"
 #include "panes/CKvMapContent.h"
 #include "panes/MapContentsSite.h"
 #include "panes/SelectionCommands.h"
@@ -110,8 +111,8 @@ void RunSelectionCommand(MapContentsSite& site, int id)
         // so that it never writes its old boxes back.
         if (CKestrava3View* view = site.mapView()) {
             auto map = group.query<IMap>();
-            if (map && view->IsActiveMap(map.get()) && view->selectionOptionsWindow)
-                kv::framework::sendMessage(view->selectionOptionsWindow.data(), kv::framework::WM_KV_SELECTION_CHANGED);
+            if (QObject* options = view->followers().selectionOptions(); map && view->IsActiveMap(map.get()) && options)
+                kv::framework::sendMessage(options, kv::framework::WM_KV_SELECTION_CHANGED);
             view->SetDocumentModified();
         }
         return;

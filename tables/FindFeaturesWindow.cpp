@@ -4,6 +4,7 @@
 #include "app/KeptWindows.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
+#include "document/MapViewFollowers.h"
 #include "platform/framework/CmdUI.h"
 #include "resources/ids/Ids.h"
 #include "tables/CDlgFind.h"
@@ -36,7 +37,7 @@ CDlgFind* OnEditFind(CKestrava3View* view)
     if (!view) return nullptr;
     return windows().show(view, view, [view](QWidget* parent) {
         auto* window = new CDlgFind(view->GetActiveMap().get(), view->GetDisplay().get(), view, parent);
-        view->layerChangeWindows.emplace_back(window);
+        view->followers().follow(window, MapViewFollowers::Layers);
         return window;
     });
 }

@@ -5,6 +5,7 @@
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
+#include "document/MapViewFollowers.h"
 #include "platform/framework/CmdUI.h"
 #include "resources/ids/Ids.h"
 #include "tables/CDlgSelStats.h"
@@ -28,9 +29,7 @@ void showSelectionStatistics(CMainFrame& frame)
         window->activeMap = [view = QPointer<CKestrava3View>(view)] {
             return view ? view->GetActiveMap() : kv::com::ComPtr<IMap>();
         };
-        view->activeMapWindows.push_back(window);
-        view->selectionWindows.push_back(window);
-        view->layerChangeWindows.push_back(window);
+        view->followers().follow(window, MapViewFollowers::ActiveMap | MapViewFollowers::Selection | MapViewFollowers::Layers);
     }
     if (window->isVisible()) window->Refresh();
     else

@@ -6,6 +6,7 @@
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
+#include "document/MapViewFollowers.h"
 #include "document/SelectionSettings.h"
 #include "platform/framework/CmdUI.h"
 #include "resources/ids/Ids.h"
@@ -52,9 +53,7 @@ Dialog* open(CKestrava3View* view, QPointer<Dialog> SelectionWindows::*slot, boo
     QPointer<Dialog>& window = windows->*slot;
     if (!window) {
         window = new Dialog(view->GetActiveMap().get(), view, view->window());
-        view->layerChangeWindows.emplace_back(window.data());
-        view->activeMapWindows.emplace_back(window.data());
-        if (followsSelection) view->selectionWindows.emplace_back(window.data());
+        view->followers().follow(window.data(), MapViewFollowers::Layers | MapViewFollowers::ActiveMap | (followsSelection ? MapViewFollowers::Selection : 0u));
     }
     return window;
 }
@@ -126,7 +125,7 @@ CDlgSelByFtr* ShowSelectByFeatures(CKestrava3View* view)
 CDlgSelOption* ShowSelectionOptions(CKestrava3View* view)
 {
     CDlgSelOption* window = open(view, &SelectionWindows::options, true);
-    if (window) view->selectionOptionsWindow = window;
+    if (window) view->followers().setSelectionOptions(window);
     if (window) showWindow(window);
     return window;
 }

@@ -480,8 +480,8 @@ void ExportRasterLayer(const QString& presetPath, IRasterLayer* layer)
     CKestrava3View* view = mapView();
     if (!view) return;
     // Values are drawn as the exported layer draws them; written colours are drawn as they are.
-    view->pendingRasterRenderer =
-        dialog.displayedColours() ? nullptr : kv::com::query<IRasterRenderer>(CloneObject(layer->renderer()).get());
+    view->setPendingRasterRenderer(
+        dialog.displayedColours() ? nullptr : kv::com::query<IRasterRenderer>(CloneObject(layer->renderer()).get()));
     view->AddDataFileToMap(nullptr, dialog.outputPath(), true);
-    view->pendingRasterRenderer = nullptr;
+    view->setPendingRasterRenderer(nullptr);
 }

@@ -16,6 +16,7 @@
 #include "common/values/Units.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "document/MapViewFollowers.h"
 #include "document/CMapFrameData.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/geometry/Geometries.h"
@@ -100,7 +101,7 @@ CDlgGotoXY* CDlgGotoXY::Show(CKestrava3View* view)
     if (!dialog) {
         dialog = new CDlgGotoXY(view);
         // The caption names the map unit, which follows the active map.
-        view->activeMapWindows.push_back(dialog);
+        view->followers().follow(dialog, MapViewFollowers::ActiveMap);
     }
     dialog->Create(view);
     dialog->raise();

@@ -36,6 +36,10 @@ constexpr int kFlashMs = 200;
 constexpr int kDeferMs = 500;
 }  // namespace
 
+void CDlgIdentify::setView(CKestrava3View* view) { view_ = view; }
+
+CKestrava3View* CDlgIdentify::view() const { return view_; }
+
 CDlgIdentify::CDlgIdentify(QWidget* parent) : QWidget(parent)
 {
     kv::framework::setControlId(this, IDS_IDENTIFY_CAPTION);

@@ -10,11 +10,12 @@
 #include <optional>
 #include <vector>
 
-#include "document/CKestrava3View.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IMap.h"
 #include "engine/display/IDisplay.h"
 #include "windows/CIdentityItem.h"
+
+class CKestrava3View;
 
 class QComboBox;
 class QLabel;
@@ -39,8 +40,8 @@ public:
     void SetMapAndDisplay(IMap* map, IDisplay* display);
     // The map searched: the active frame's, or a map viewer's while lent.
     IMap* identifyMap() const { return map_.get(); }
-    void setView(CKestrava3View* view) { view_ = view; }
-    CKestrava3View* view() const { return view_; }
+    void setView(CKestrava3View* view);
+    CKestrava3View* view() const;
 
     // A device rectangle (inclusive corners) to the search envelope widened
     // by 4 pixels; a point flashes its location. deferred: keep the request

@@ -15,6 +15,7 @@
 #include "common/values/Units.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "document/MapViewFollowers.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/MapMeasure.h"
@@ -107,7 +108,7 @@ CDlgMeasure* CDlgMeasure::Show(CKestrava3View* view)
     if (!dialog) {
         dialog = new CDlgMeasure(view);
         // A change of the active map frame ends the measurement.
-        view->activeMapWindows.push_back(dialog);
+        view->followers().follow(dialog, MapViewFollowers::ActiveMap);
     }
     if (!dialog->isVisible()) {
         dialog->Create(view);

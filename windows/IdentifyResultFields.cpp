@@ -260,7 +260,7 @@ void CDlgIdentify::SelectResult(bool select)
         return;
     }
     if (view_) {
-        view_->selectedCount = -1;
+        view_->forgetSelectedCount();
         view_->OnLayerSelectionChanged(layer.get());
         view_->RefreshActiveView(0);
     }

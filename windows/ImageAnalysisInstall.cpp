@@ -7,6 +7,7 @@
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
+#include "document/MapViewFollowers.h"
 #include "platform/framework/CmdUI.h"
 #include "resources/ids/Ids.h"
 #include "windows/ImageAnalysisOperations.h"
@@ -25,11 +26,7 @@ void follow(CKestrava3View* view, DlgImageAnalyzer* pane)
 {
     if (!view) return;
     pane->setView(view);
-    for (auto* list : {&view->layerChangeWindows, &view->activeMapWindows}) {
-        bool known = false;
-        for (const auto& w : *list) known = known || w == pane;
-        if (!known) list->emplace_back(pane);
-    }
+    view->followers().follow(pane, MapViewFollowers::Layers | MapViewFollowers::ActiveMap);
 }
 
 void installImageAnalysisPane(CMainFrame& frame)

@@ -157,6 +157,10 @@ std::map<int, DlgImageAnalyzer::Operation>& DlgImageAnalyzer::operations()
     return table;
 }
 
+void DlgImageAnalyzer::setView(CKestrava3View* view) { view_ = view; }
+
+CKestrava3View* DlgImageAnalyzer::view() const { return view_; }
+
 DlgImageAnalyzer::DlgImageAnalyzer(QWidget* parent) : QWidget(parent)
 {
     options = ImageAnalysisOptions::Load();

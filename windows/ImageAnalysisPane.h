@@ -31,8 +31,8 @@ public:
     ~DlgImageAnalyzer() override;
 
     // The view whose active map the pane follows (none: no map).
-    void setView(CKestrava3View* view) { view_ = view; }
-    CKestrava3View* view() const { return view_; }
+    void setView(CKestrava3View* view);
+    CKestrava3View* view() const;
 
     // Refills the list from the map (none: the view's active map); postponed
     // while an operation or an adjustment runs.

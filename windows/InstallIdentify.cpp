@@ -7,6 +7,7 @@
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
+#include "document/MapViewFollowers.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -32,11 +33,7 @@ QPointer<CMainFrame>& identifyFrame()
 void follow(CKestrava3View* view, CDlgIdentify* pane)
 {
     // The pane hears of changed layers and of another active frame.
-    for (auto* list : {&view->layerChangeWindows, &view->activeMapWindows}) {
-        bool known = false;
-        for (const auto& w : *list) known = known || w == pane;
-        if (!known) list->emplace_back(pane);
-    }
+    view->followers().follow(pane, MapViewFollowers::Layers | MapViewFollowers::ActiveMap);
 }
 
 void identify(CMainFrame& frame, CKestrava3View* view, int flags, const QRect& r, bool fromTool)

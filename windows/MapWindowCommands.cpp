@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
+#include "document/MapViewFollowers.h"
 #include "platform/framework/CmdUI.h"
 #include "resources/ids/Ids.h"
 #include "windows/CDlgMagnifier.h"
@@ -19,7 +20,7 @@ void installMapWindowCommands(CMainFrame& frame)
         if (auto* window = CDlgOverview::Open(view)) {
             frame.overviewWindows.add(window);
             // Every private message of the map view reaches the overview windows.
-            view->overviewWindows.emplace_back(window);
+            view->followers().follow(window, MapViewFollowers::Everything);
         }
     });
     frame.onCommand(kv::ids::ID_WINDOW_MAGNIFIER, [&frame] {

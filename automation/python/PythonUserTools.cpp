@@ -7,7 +7,7 @@
 #include "app/CMainFrame.h"
 #include "app/UserCommands.h"
 #include "automation/python/UserScriptRun.h"
-#include "document/CKestrava3View.h"
+#include "document/MapViewSettings.h"
 
 namespace {
 

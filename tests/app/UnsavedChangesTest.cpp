@@ -12,6 +12,7 @@
 #include "app/CMainFrame.h"
 #include "document/CKestrava3Doc.h"
 #include "document/WithoutEditing.h"
+#include "document/CKestrava3View.h"
 #include "document/WithoutTableContents.h"
 #include "platform/framework/CommandRouter.h"
 #include "resources/ids/Ids.h"

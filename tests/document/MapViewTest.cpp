@@ -13,6 +13,7 @@
 #include "document/CCommandImpl.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "document/MapViewPrinting.h"
 #include "document/DocumentWiring.h"
 #include "document/ScaleText.h"
 #include "engine/control/MapCtrlEventSink.h"
@@ -397,16 +398,16 @@ TEST_F(ViewFixture, PrintsTheMapIntoAPdf)
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath("map.pdf"));
-    ASSERT_TRUE(view->PrintToPrinter(printer));
+    ASSERT_TRUE(view->printing().PrintToPrinter(printer));
     EXPECT_GT(QFileInfo(dir.filePath("map.pdf")).size(), 1000);
     // The countries in their colour, and the marker at the centre of the map.
     const QColor countries = kv::test::LayerColour(view->GetActiveMap().query<ILayerGroup>()->layer(0).get());
     kv::test::ExpectPrintedMapWithMarker(kv::test::PdfPagePicture(dir.filePath("map.pdf"), 100), 100, countries, 24);
     // Bands: one pass when the page fits in 0x10000000 bytes, else equal bands.
     int bands = 0;
-    EXPECT_EQ(CKestrava3View::PrintBandHeight(1000, 1000, &bands), 89478);
+    EXPECT_EQ(MapViewPrinting::PrintBandHeight(1000, 1000, &bands), 89478);
     EXPECT_EQ(bands, 1);
-    const int h = CKestrava3View::PrintBandHeight(10000, 20000, &bands);
+    const int h = MapViewPrinting::PrintBandHeight(10000, 20000, &bands);
     EXPECT_EQ(bands, 3);
     EXPECT_EQ(h, 6667);
 }
@@ -481,14 +482,14 @@ TEST_F(ViewFixture, APaintOfTheFinishedMapTellsAutomationClients)
 // the sketch it holds.
 TEST_F(ViewFixture, TheGeometryEditorIsEmptiedWhenANewDocumentStarts)
 {
-    ComPtr<IGeometryEditTool> editor = view->m_pGeometryEditTool;
+    ComPtr<IGeometryEditTool> editor = view->geometryEditTool();
     ASSERT_TRUE(editor);
     editor->startSketch(2, false, false, nullptr);
     editor->insertVertex(-1, -1, {0, 0, 0, 0});
     editor->insertVertex(-1, -1, {1, 1, 0, 0});
     ASSERT_EQ(editor->partCount(), 1);
     doc->OnNewDocument();
-    EXPECT_EQ(view->m_pGeometryEditTool.get(), editor.get());
+    EXPECT_EQ(view->geometryEditTool().get(), editor.get());
     EXPECT_EQ(editor->partCount(), 0);
     EXPECT_FALSE(editor->sketchState());
     ::RegisterDocumentClasses();

@@ -43,9 +43,9 @@ struct ViewContextMenu : kv::test::ShownViewFixture {
         graphics->add(element.get());
         editTools.emplace(mapViewEditToolsSlot(), editing);
         // A line sketch (10,10)-(10,110)-(110,110) in map units.
-        view->m_pGeometryEditTool->startSketch(2, false, false, nullptr);
+        view->geometryEditTool()->startSketch(2, false, false, nullptr);
         for (auto [x, y] : {std::pair{300.0, 300.0}, {300.0, 350.0}, {400.0, 350.0}})
-            view->m_pGeometryEditTool->insertVertex(-1, -1, SketchVertex{x, y, 0, 0});
+            view->geometryEditTool()->insertVertex(-1, -1, SketchVertex{x, y, 0, 0});
     }
     void TearDown() override
     {
@@ -95,14 +95,14 @@ TEST_F(ViewContextMenu, TheMenuFollowsTheToolTheSessionAndWhatLiesUnderTheClick)
         mapViewSettings().currentToolId = c.tool;
         frame->IsEditing = c.editing;
         task = c.task;
-        view->m_contextPart = view->m_contextVertex = -1;
-        view->m_bContextOnSegment = false;
+        view->contextPoint().part = view->contextPoint().vertex = -1;
+        view->contextPoint().onSegment = false;
         const QPoint at = device(c.at.x, c.at.y);
         EXPECT_EQ(view->ChooseContextMenu(at), c.menu);
-        EXPECT_EQ(view->m_contextPoint, at);
-        EXPECT_EQ(view->m_contextPart, c.part);
-        EXPECT_EQ(view->m_contextVertex, c.vertex);
-        EXPECT_EQ(view->m_bContextOnSegment, c.onSegment);
+        EXPECT_EQ(view->contextPoint().point, at);
+        EXPECT_EQ(view->contextPoint().part, c.part);
+        EXPECT_EQ(view->contextPoint().vertex, c.vertex);
+        EXPECT_EQ(view->contextPoint().onSegment, c.onSegment);
     }
     frame->IsEditing = false;
 }

@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include "common/graphics/GraphicElements.h"
+#include "document/MapViewPrinting.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IMap.h"
 #include "engine/carto/ISymbol.h"
@@ -251,7 +252,8 @@ TEST_F(ViewGraphicElements, APrintOfTheMapShowsItsGraphicsWithoutTheSelectionHan
     page.fill(Qt::white);
     {
         QPainter painter(&page);
-        view->RenderForPrinting(painter, page.rect(), 192, view->controlDisplay().get(), view->GetActiveMap().get());
+        MapViewPrinting::RenderForPrinting(painter, page.rect(), 192, view->controlDisplay().get(),
+                                           view->GetActiveMap().get());
     }
     EXPECT_TRUE(reddish(page.pixel(page.width() / 2, page.height() / 2))) << "the marker drawn on the map is printed";
     // 24 points at 192 dots per inch are 64 pixels: the square's edges lie

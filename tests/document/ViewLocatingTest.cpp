@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "common/controls/CToolTipEx.h"
+#include "document/MapTips.h"
 #include "document/DocumentServices.h"
 #include "document/WithoutPageLayout.h"
 #include "document/WithoutMapWindows.h"
@@ -139,11 +140,11 @@ TEST_F(ViewLocating, TenSelectionChangesGiveOneStatusUpdateAndNoneClearsIt)
     QTest::qWait(300);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], QStringLiteral("Number of features selected: 2"));
-    EXPECT_EQ(view->selectedCount, 2);
+    EXPECT_EQ(view->selectedCount(), 2);
     squares.query<IFeatureSelection>()->clear();
     QTRY_COMPARE_WITH_TIMEOUT(shown.size(), size_t(2), 2000);
     EXPECT_TRUE(shown[1].isEmpty());
-    EXPECT_EQ(view->selectedCount, 0);
+    EXPECT_EQ(view->selectedCount(), 0);
 }
 
 TEST_F(ViewLocating, TheContentsHandOverRemovedLayersThatGoWithOneLayersChanged)
@@ -154,13 +155,13 @@ TEST_F(ViewLocating, TheContentsHandOverRemovedLayersThatGoWithOneLayersChanged)
     auto gone = kv::test::squaresLayer("gone", {{0, 0, 1}});
     IFeatureLayer* raw = gone.get();
     raw->AddRef();
-    view->queuedLayers.emplace_back(gone.query<IUnknown>());
+    view->queueLayerRelease(gone.query<IUnknown>());
     gone = nullptr;
     // Held by the view and by this test.
     EXPECT_EQ(raw->Release(), 1u);
     raw->AddRef();
     view->OnTimer(CKestrava3View::kDeferredWorkTimer);
-    EXPECT_TRUE(view->queuedLayers.empty());
+    EXPECT_FALSE(view->layersQueued());
     EXPECT_EQ(raw->Release(), 0u);
     EXPECT_EQ(events, std::vector<std::string>{"LayersChanged"});
 }
@@ -219,10 +220,10 @@ TEST_F(ViewLocating, ADeactivatedViewHidesItsMapTip)
 {
     squares.query<IFieldInfos>()->setMapTips(true);
     const QPoint p = t()->mapToDevice(5, 5).toPoint();
-    ASSERT_TRUE(view->ShowMapTipAt(p));
-    ASSERT_TRUE(view->mapTip()->shown());
+    ASSERT_TRUE(view->mapTips().showAt(p));
+    ASSERT_TRUE(view->mapTips().tip()->shown());
     view->OnActivateView(false);
-    EXPECT_FALSE(view->mapTip()->shown());
+    EXPECT_FALSE(view->mapTips().tip()->shown());
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include "common/controls/CToolTipEx.h"
+#include "document/MapTips.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/IRasterLayer.h"
@@ -38,7 +39,7 @@ struct ViewMapTips : kv::test::ShownViewFixture {
     QString tipAt(double x, double y)
     {
         const QPoint p = at(x, y);
-        return view->ShowMapTip(p.x(), p.y());
+        return view->mapTips().textAt(p.x(), p.y());
     }
     static void tips(IFeatureLayer* layer, bool on) { kv::com::query<IFieldInfos>(layer)->setMapTips(on); }
 };
@@ -69,16 +70,16 @@ TEST_F(ViewMapTips, TheTipShowsBesideARestingPointerButNotOnTheWindowsEdge)
     ASSERT_TRUE(w);
     // The outermost pixel row shows nothing, even over a feature.
     view->ZoomToExtent({2, 2, 8, 8}, false);
-    EXPECT_FALSE(view->ShowMapTipAt(QPoint(w->width() / 2, 0)));
-    EXPECT_FALSE(view->mapTip() && view->mapTip()->shown());
-    ASSERT_TRUE(view->ShowMapTipAt(QPoint(w->width() / 2, w->height() / 2)));
-    ASSERT_TRUE(view->mapTip());
-    EXPECT_TRUE(view->mapTip()->shown());
-    EXPECT_EQ(view->mapTip()->text(), QStringLiteral("1"));
-    EXPECT_EQ(view->mapTip()->point(), w->mapToGlobal(QPoint(w->width() / 2, w->height() / 2)) + QPoint(5, -10));
+    EXPECT_FALSE(view->mapTips().showAt(QPoint(w->width() / 2, 0)));
+    EXPECT_FALSE(view->mapTips().tip() && view->mapTips().tip()->shown());
+    ASSERT_TRUE(view->mapTips().showAt(QPoint(w->width() / 2, w->height() / 2)));
+    ASSERT_TRUE(view->mapTips().tip());
+    EXPECT_TRUE(view->mapTips().tip()->shown());
+    EXPECT_EQ(view->mapTips().tip()->text(), QStringLiteral("1"));
+    EXPECT_EQ(view->mapTips().tip()->point(), w->mapToGlobal(QPoint(w->width() / 2, w->height() / 2)) + QPoint(5, -10));
     // A move hides it until the pointer rests again.
-    view->OnMapMouseMoved();
-    EXPECT_FALSE(view->mapTip()->shown());
+    view->mapTips().pointerMoved();
+    EXPECT_FALSE(view->mapTips().tip()->shown());
 }
 
 TEST_F(ViewMapTips, ALayerWithoutDisplayFieldShowsItsNameFieldInAnyCase)

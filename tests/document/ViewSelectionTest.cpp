@@ -197,7 +197,7 @@ TEST_F(ViewSelection, ASelectionInsideAGroupLayerIsZoomedToAndCleared)
     group->add(top.query<IMapLayer>().get());
     map->add(group.query<IMapLayer>().get());
     selectIds(top.get(), {3});
-    view->selectedCount = -1;
+    view->forgetSelectedCount();
     ASSERT_TRUE(enabled(ID_SELECTION_ZOOM_TO_SELECTED_FEATURES));
     ASSERT_TRUE(view->OnCmdMsg(ID_SELECTION_ZOOM_TO_SELECTED_FEATURES));
     const WKSEnvelope shown = view->displayTransformation()->visibleBounds();

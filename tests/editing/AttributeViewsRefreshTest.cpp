@@ -58,7 +58,7 @@ TEST_F(AttributeViewsRefreshTest, TheOpenTableShowsTheFeaturesACommandOrAFinishe
     ASSERT_EQ(pane->listedCount(), 3);
 
     // A polygon sketch finished under Create New Feature.
-    IGeometryEditTool* editor = program.view->m_pGeometryEditTool.get();
+    IGeometryEditTool* editor = program.view->geometryEditTool().get();
     editor->startSketch(3, false, false, nullptr);
     for (auto [x, y] : {std::pair{-80.0, 35.0}, {-79.9, 35.0}, {-79.9, 35.1}})
         editor->insertVertex(-1, -1, SketchVertex{x, y, 0, 0});

@@ -30,7 +30,7 @@ class EditToolsOnTheMapTest : public EditSessionTest {
 protected:
     CViewEditTools* tools() { return CViewEditTools::of(program.view); }
     static int currentTool() { return mapViewSettings().currentToolId; }
-    IGeometryEditTool* editor() { return program.view->m_pGeometryEditTool.get(); }
+    IGeometryEditTool* editor() { return program.view->geometryEditTool().get(); }
     ComPtr<IDisplayTransformation> t() { return program.view->displayTransformation(); }
     QWidget* window() { return program.view->mapControl()->widget(); }
     QPoint device(double x, double y)
@@ -349,8 +349,8 @@ TEST_F(EditToolsOnTheMapTest, SplitToolAndRotateFeaturesAreToolsOfferedByTheirRu
         ASSERT_TRUE(run(id));
         EXPECT_EQ(currentTool(), id);
         EXPECT_TRUE(checked(id));
-        ASSERT_TRUE(program.view->m_pCurrentEditTool);
-        EXPECT_EQ(program.view->m_pCurrentEditTool.get(), tools()->tool(id).get());
+        ASSERT_TRUE(program.view->currentEditTool());
+        EXPECT_EQ(program.view->currentEditTool().get(), tools()->tool(id).get());
         EXPECT_EQ(window()->cursor().shape(), id == ID_EDITOR_ROTATE_FEATURES ? Qt::OpenHandCursor : Qt::CrossCursor);
     }
     // Away from the line nothing is split and the tool stays.

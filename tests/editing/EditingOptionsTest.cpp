@@ -50,7 +50,7 @@ protected:
         EXPECT_TRUE(run(ID_TOOLS_OPTIONS));
         kv::framework::UiSeam::setDialogResponder(nullptr);
     }
-    IGeometryEditTool* editor() { return program.view->m_pGeometryEditTool.get(); }
+    IGeometryEditTool* editor() { return program.view->geometryEditTool().get(); }
 };
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(EditorMenuTest, ALayerAddedDuringTheSessionIsNoTarget)
     ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
     // A sketch begun for the target is not thrown away when the map's
     // layers change and the target stays.
-    IGeometryEditTool* sketch = program.view->m_pGeometryEditTool.get();
+    IGeometryEditTool* sketch = program.view->geometryEditTool().get();
     ASSERT_TRUE(sketch);
     sketch->insertVertex(-1, -1, SketchVertex{-80, 35, 0, 0});
     sketch->insertVertex(-1, -1, SketchVertex{-79, 35.5, 0, 0});

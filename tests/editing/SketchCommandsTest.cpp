@@ -49,13 +49,13 @@ protected:
     {
         onPress = nullptr;
         mapViewSettings().currentToolId = savedTool;
-        program.view->m_pCurrentEditTool = nullptr;
-        program.view->m_pEditEnvironment = nullptr;
+        program.view->setCurrentEditTool(nullptr);
+        program.view->setEditEnvironment(nullptr);
         kv::framework::UiSeam::setDialogResponder(nullptr);
         EditSessionTest::TearDown();
     }
 
-    IGeometryEditTool& editor() { return *program.view->m_pGeometryEditTool; }
+    IGeometryEditTool& editor() { return *program.view->geometryEditTool(); }
     // A sketch of a kind made of parts, drawn as the sketch tools draw it.
     void sketch(int kind, const std::vector<Vertices>& parts)
     {
@@ -89,7 +89,7 @@ protected:
         const QPoint at = device(x, y) + offset;
         QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(control(), &move);
-        ASSERT_EQ(program.view->m_lastMousePoint, at);
+        ASSERT_EQ(program.view->lastMousePoint(), at);
     }
     // The coordinate dialog: what it proposed, and what the user types.
     struct Typed {
@@ -128,20 +128,20 @@ protected:
     ComPtr<IEditTool> makeSketchToolCurrent()
     {
         auto tool = kv::com::createInstance<IEditTool>(kv::engine::clsid::SketchTool);
-        tool->bind(program.view->m_pGeometryEditTool.get(), program.view->m_pEditEnvironment.get());
-        program.view->m_pCurrentEditTool = tool;
+        tool->bind(program.view->geometryEditTool().get(), program.view->editEnvironment().get());
+        program.view->setCurrentEditTool(tool);
         mapViewSettings().currentToolId = ID_EDITOR_SKETCH_TOOL;
         return tool;
     }
     ComPtr<IEditEnvironment> makeEditEnvironment(const Layer& target)
     {
         auto environment = kv::com::createInstance<IEditEnvironment>(kv::engine::clsid::EditEnvironment);
-        environment->setGeometryEditor(program.view->m_pGeometryEditTool.get());
+        environment->setGeometryEditor(program.view->geometryEditTool().get());
         auto task = kv::com::createInstance<IEditTask>(kv::engine::clsid::CreateNewFeatureTask);
         task->setTargetLayer(target.query<IFeatureLayer>().get());
-        task->bind(program.view->m_pGeometryEditTool.get(), program.view->GetCommandTarget().get());
+        task->bind(program.view->geometryEditTool().get(), program.view->GetCommandTarget().get());
         environment->setCurrentTask(task.get());
-        program.view->m_pEditEnvironment = environment;
+        program.view->setEditEnvironment(environment);
         return environment;
     }
     static int featureCount(const Layer& l)
@@ -215,7 +215,7 @@ TEST_F(SketchCommandsTest, MoveAndOffsetChangeTheVertexUnderTheMouseFromWhatTheD
     // Confirming the proposal clicks where the mouse is.
     kv::framework::UiSeam::setDialogResponder([](QDialog&) { return int(kv::framework::IDOK); });
     run(ID_SKETCH_OFFSET);
-    EXPECT_EQ(presses, std::vector<std::string>{press(program.view->m_lastMousePoint)});
+    EXPECT_EQ(presses, std::vector<std::string>{press(program.view->lastMousePoint())});
 }
 
 // F6, which the sketch menus show beside Move To, runs it.
@@ -350,7 +350,7 @@ TEST_F(SketchCommandsTest, FinishSquareSketchThatCannotSquareSaysWhyAndKeepsTheS
 {
     frame()->EditTargetKind = 3;
     // No edit task to take the sketch.
-    if (const auto& environment = program.view->m_pEditEnvironment) environment->setCurrentTask(nullptr);
+    if (const auto& environment = program.view->editEnvironment()) environment->setCurrentTask(nullptr);
     struct Case {
         const char* what;
         Vertices ring;
@@ -419,7 +419,7 @@ TEST_F(SketchCommandsTest, SnapToClicksOnceWithEveryLayerSnappingToItsKindAndPut
     };
     std::vector<Layer> snapLayers;
     mouseTo(150, 150);
-    const QPoint mouse = program.view->m_lastMousePoint;
+    const QPoint mouse = program.view->lastMousePoint();
     listenForPresses();
     onPress = [&] {
         heard.emplace_back();

@@ -21,7 +21,7 @@ namespace {
 
 class VertexPaneTest : public EditSessionTest {
 protected:
-    IGeometryEditTool* sketch() { return program.view->m_pGeometryEditTool.get(); }
+    IGeometryEditTool* sketch() { return program.view->geometryEditTool().get(); }
     // A sketch of the kind whose parts hold the given vertices.
     CVertexWnd* show(int kind, bool z, bool m, const std::vector<std::vector<SketchVertex>>& parts)
     {
@@ -59,7 +59,7 @@ protected:
 
 TEST_F(VertexPaneTest, ColumnsFollowZAndMAndATypedValueMovesTheVertex)
 {
-    ASSERT_TRUE(program.view->m_pGeometryEditTool);
+    ASSERT_TRUE(program.view->geometryEditTool());
     struct Case {
         bool z, m;
         QStringList headers;
@@ -342,7 +342,7 @@ TEST_F(VertexPaneTest, TheChosenPartAndRowsAreHighlightedOnTheMap)
     ASSERT_TRUE(p->parentWidget()->isVisible());
     ASSERT_EQ(p->selectedPart(), 0);
     ASSERT_EQ(p->selectedRows(), std::vector<int>{1});
-    ASSERT_TRUE(program.view->m_pEditEnvironment && program.view->m_pEditEnvironment->currentTask());
+    ASSERT_TRUE(program.view->editEnvironment() && program.view->editEnvironment()->currentTask());
     EXPECT_TRUE(shows(mid)) << "the chosen part's line";
     EXPECT_TRUE(shows(b)) << "the chosen vertex";
     EXPECT_TRUE(shows(b, {4, 0})) << "drawn larger than a vertex";

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "document/CKestrava3View.h"
+#include "document/MapViewPrinting.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/FeatureRenderers.h"
 #include "engine/carto/ILegend.h"
@@ -111,7 +112,7 @@ protected:
             QImage page(700, 500, QImage::Format_RGB32);
             page.fill(Qt::white);
             QPainter painter(&page);
-            program.view->RenderForPrinting(painter, page.rect(), 96, program.view->controlDisplay().get(), active.get());
+            MapViewPrinting::RenderForPrinting(painter, page.rect(), 96, program.view->controlDisplay().get(), active.get());
             return page;
         }
         auto display = kv::com::make<kv::engine::ScreenDisplay>();

@@ -154,7 +154,7 @@ protected:
 
     static void selectOnlyNamed(const Layer& l, const std::string& name) { select(l, {oidNamed(l, name)}); }
     int position() { return frame()->UndoRedo->position(); }
-    IGeometryEditTool* editor() { return program.view->m_pGeometryEditTool.get(); }
+    IGeometryEditTool* editor() { return program.view->geometryEditTool().get(); }
     void showWorkArea() { program.view->ZoomToExtent({0, 0, 600, 400}, false); }
     std::pair<double, double> at(QPoint p) const
     {

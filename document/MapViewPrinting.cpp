@@ -1,6 +1,5 @@
-// Printing of the map view: the active map with its graphics fitted to the
-// page, in bands when the page would need more than 0x10000000 bytes at three
-// bytes per pixel.
+#include "document/MapViewPrinting.h"
+
 #include <QPainter>
 #include <QPrinter>
 #include <cmath>
@@ -13,7 +12,11 @@
 
 using kv::com::ComPtr;
 
-int CKestrava3View::PrintBandHeight(int pageWidth, int pageHeight, int* bandCount)
+MapViewPrinting::MapViewPrinting(CKestrava3View& view) : view_(view) {}
+
+MapViewPrinting::~MapViewPrinting() = default;
+
+int MapViewPrinting::PrintBandHeight(int pageWidth, int pageHeight, int* bandCount)
 {
     int band = pageWidth > 0 ? int(0x10000000LL / (3LL * pageWidth)) : pageHeight;
     band = std::max(band, 2);
@@ -26,7 +29,7 @@ int CKestrava3View::PrintBandHeight(int pageWidth, int pageHeight, int* bandCoun
     return band;
 }
 
-void CKestrava3View::RenderForPrinting(QPainter& painter, const QRect& page, double printerDpi, IDisplay* display, IMap* map)
+void MapViewPrinting::RenderForPrinting(QPainter& painter, const QRect& page, double printerDpi, IDisplay* display, IMap* map)
 {
     if (!display || !map) return;
     auto screen = display->transformation();
@@ -81,24 +84,24 @@ void CKestrava3View::RenderForPrinting(QPainter& painter, const QRect& page, dou
     painter.setClipping(false);
 }
 
-bool CKestrava3View::PrintToPrinter(QPrinter& printer)
+bool MapViewPrinting::PrintToPrinter(QPrinter& printer)
 {
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    RenderForPrinting(painter, QRect(QPoint(0, 0), page.size()), printer.resolution(), controlDisplay_.get(),
-                      GetActiveMap().get());
+    RenderForPrinting(painter, QRect(QPoint(0, 0), page.size()), printer.resolution(), view_.controlDisplay().get(),
+                      view_.GetActiveMap().get());
     painter.end();
     return true;
 }
 
-bool CKestrava3View::BeginPrintJob(const QPrinter& settings, const QString& documentName)
+bool MapViewPrinting::BeginPrintJob(const QPrinter& settings, const QString& documentName)
 {
     EndPrintJob();
     printJob_ = MapPrintJob::Start(settings, documentName);
     return printJob_ != nullptr;
 }
 
-bool CKestrava3View::PrintJobPage() { return printJob_ && printJob_->PrintPage(*this); }
+bool MapViewPrinting::PrintJobPage() { return printJob_ && printJob_->PrintPage(view_); }
 
-void CKestrava3View::EndPrintJob() { printJob_.reset(); }
+void MapViewPrinting::EndPrintJob() { printJob_.reset(); }

@@ -1,7 +1,5 @@
-// The map tip: after the pointer rests over the map, the display field's value
-// of the first feature under it, from the first feature layer whose map tips
-// are on; raster layers with tips on before it show their pixel there, which
-// a feature's value replaces.
+#include "document/MapTips.h"
+
 #include <QCursor>
 
 #include "common/controls/CToolTipEx.h"
@@ -32,10 +30,14 @@ std::string shownText(IFieldInfos* infos, const std::string& field, const kv::en
 
 }  // namespace
 
-QString CKestrava3View::ShowMapTip(int x, int y)
+MapTips::MapTips(CKestrava3View& view) : view_(view) {}
+
+MapTips::~MapTips() = default;
+
+QString MapTips::textAt(int x, int y)
 {
-    auto t = displayTransformation();
-    auto map = GetActiveMap();
+    auto t = view_.displayTransformation();
+    auto map = view_.GetActiveMap();
     if (!t || !map) return {};
     // A box of 4 pixels each way around the point.
     const WKSPoint a = t->deviceToMap(x - 4, y - 4), b = t->deviceToMap(x + 4, y + 4);
@@ -82,28 +84,34 @@ QString CKestrava3View::ShowMapTip(int x, int y)
     return text;
 }
 
-void CKestrava3View::OnMapMouseMoved()
+void MapTips::pointerMoved()
 {
     // The tip follows only a pointer that rests: every move hides it and starts again.
     if (tip_ && tip_->shown()) tip_->Hide();
-    timers_.KillTimer(kMapTipTimer);
-    timers_.SetTimer(kMapTipTimer, kMapTipDelayMs);
+    view_.timers().KillTimer(CKestrava3View::kMapTipTimer);
+    view_.timers().SetTimer(CKestrava3View::kMapTipTimer, CKestrava3View::kMapTipDelayMs);
 }
 
-void CKestrava3View::HideMapTip()
+void MapTips::pointerRested()
 {
-    timers_.KillTimer(kMapTipTimer);
+    const ComPtr<IMapCtrl> control = ViewEventControl(view_);
+    if (QWidget* w = control ? control->widget() : nullptr) showAt(w->mapFromGlobal(QCursor::pos()));
+}
+
+void MapTips::hide()
+{
+    view_.timers().KillTimer(CKestrava3View::kMapTipTimer);
     if (tip_ && tip_->shown()) tip_->Hide();
 }
 
-bool CKestrava3View::ShowMapTipAt(QPoint client)
+bool MapTips::showAt(QPoint client)
 {
-    const ComPtr<IMapCtrl> control = ViewEventControl(*this);
+    const ComPtr<IMapCtrl> control = ViewEventControl(view_);
     QWidget* w = control ? control->widget() : nullptr;
     if (!w || !w->isVisible()) return false;
     // Not on the outermost pixels of the map window.
     if (!w->rect().adjusted(1, 1, -1, -1).contains(client)) return false;
-    const QString text = ShowMapTip(client.x(), client.y());
+    const QString text = textAt(client.x(), client.y());
     if (text.isEmpty()) return false;
     if (!tip_) {
         tip_ = std::make_unique<CToolTipEx>();

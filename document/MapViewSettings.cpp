@@ -1,0 +1,7 @@
+#include "document/MapViewSettings.h"
+
+MapViewSettings& mapViewSettings()
+{
+    static MapViewSettings settings;
+    return settings;
+}
