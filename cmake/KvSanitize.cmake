@@ -13,10 +13,16 @@ if(KV_SANITIZE)
   # only are enough for symbolized reports. The instrumented code is compiled
   # without optimisation: that halves the compile time, which the test run
   # (slower by less than that) does not take back; see the README.
+  # libFuzzer's coverage hooks (KV_FUZZ_COVERAGE) go into every library, which
+  # the fuzzers link, but not into the tests' own code (tests/CMakeLists.txt takes
+  # them out there, tests/fuzz puts them back for the harnesses): they cost a
+  # quarter of a batch's compile time and steer no fuzzer.
   set(KV_SANITIZE_OPT -O0 CACHE STRING "Optimisation of the checking build")
-  add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all
+  set(KV_SANITIZERS address,undefined)
+  set(KV_FUZZ_COVERAGE fuzzer-no-link)
+  add_compile_options(-fsanitize=${KV_SANITIZERS},${KV_FUZZ_COVERAGE} -fno-sanitize-recover=all
                       -fno-omit-frame-pointer ${KV_SANITIZE_OPT} -gline-tables-only)
-  add_link_options(-fsanitize=address,undefined)
+  add_link_options(-fsanitize=${KV_SANITIZERS})
   # Benchmarks measure the ordinary build only.
   set(benchmark_FOUND FALSE)
 endif()

@@ -37,6 +37,17 @@ void put(std::vector<uint8_t>& b, T v)
     b.insert(b.end(), p, p + sizeof v);
 }
 
+// The values one after another, as put() writes each: one copy for a shape's
+// coordinates instead of a growing insert per number (that was most of the
+// time a buffer run spent writing its output).
+template <class T>
+void putAll(std::vector<uint8_t>& b, const std::vector<T>& values)
+{
+    const size_t at = b.size();
+    b.resize(at + values.size() * sizeof(T));
+    if (!values.empty()) std::memcpy(b.data() + at, values.data(), values.size() * sizeof(T));
+}
+
 bool validCode(int32_t c) { return c == 1 || c == 5 || c == 7 || c == 11 || c == 15 || c == 17; }
 
 // Position of (x, y) on a Hilbert curve over a 65536 x 65536 grid.
@@ -306,7 +317,7 @@ void KvgWriter::append(const GeometryBuffer& g)
             if (kind != 7 || p == g.partBegin(part)) s |= kNewPolygon;
             put<uint32_t>(buf_, s);
         }
-    for (double v : g.xy) put(buf_, v);
+    putAll(buf_, g.xy);
     if (code_ > 10)
         for (uint32_t v = 0; v < points; ++v) put<double>(buf_, g.hasZ && v < g.z.size() ? g.z[v] : 0.0);
     if (::write(fd_, buf_.data(), buf_.size()) != static_cast<ssize_t>(buf_.size()))
