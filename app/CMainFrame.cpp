@@ -1,6 +1,5 @@
 #include "app/CMainFrame.h"
 #include "app/DrawStyleControls.h"
-#include "app/CKvDialog.h"
 #include "app/COptionSheet.h"
 #include "app/FramePanes.h"
 
@@ -61,7 +60,6 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
-    CKvDialog::helpHandler() = nullptr;
     if (!destroyed_) OnDestroy();
 }
 
