@@ -27,6 +27,7 @@
 #include "app/CSDIDocTemplate.h"
 #include "app/CompanionPrograms.h"
 #include "app/CustomizationLock.h"
+#include "app/IUserScripts.h"
 #include "app/UserCustomization.h"
 #include "app/DocumentFileJobs.h"
 #include "app/OpenNotes.h"
@@ -633,6 +634,8 @@ bool CKestrava3App::InitInstance()
     // missing, before any document opens.
     frameEditing();
     mapViewEditTools();
+    // The bars' user controls run their scripts through automation's Python.
+    userScripts();
     // Whatever opens data from here on tells what the open settled on its own.
     StartTellingOpenNotes();
     // Indexed copies of large sources that ended programs left behind.
