@@ -27,8 +27,8 @@
 #include "app/CSDIDocTemplate.h"
 #include "app/CompanionPrograms.h"
 #include "app/CustomizationLock.h"
+#include "app/ProgramForDocument.h"
 #include "app/IUserScripts.h"
-#include "app/UserCustomization.h"
 #include "app/DocumentFileJobs.h"
 #include "app/OpenNotes.h"
 #include "app/PrinterDefaults.h"
@@ -38,9 +38,7 @@
 #include "app/PlaceholderViews.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
-#include "app/CDlgPromptPyramid.h"
 #include "document/DocumentNetworkAccess.h"
-#include "document/DocumentServices.h"
 #include "document/DocumentWiring.h"
 #include "document/IFrameEditing.h"
 #include "document/IMapViewEditTools.h"
@@ -128,11 +126,7 @@ CKestrava3App* CKestrava3App::theApp() { return g_theApp; }
 void CKestrava3App::releaseDocumentServices()
 {
     // What the program lent the map view goes with it.
-    DocumentServices& services = documentServices();
-    services.serializeUserCustomization = nullptr;
-    services.pyramidAsk = nullptr;
-    services.openingCommandLineDocument = nullptr;
-    services.promptPyramids = nullptr;
+    kv::app::programForDocument().setApp(nullptr);
 }
 
 void CKestrava3App::SetProgramFolder(const QString& folder) { g_programFolder = folder; }
@@ -340,13 +334,8 @@ void CKestrava3App::syncMapViewSettings()
     kv::engine::setDefaultTableCodePage(tableCodePage);
     // Every vertex move of the sketch (a drag, a typed coordinate, Move Vertex) follows the choice.
     kv::engine::setStretchWhenVertexMoves(sizingwhenmovevertex != 0);
-    DocumentServices& s = documentServices();
-    s.pyramidAsk = [this] { return pyramidask; };
-    s.openingCommandLineDocument = [] {
-        const CKestrava3App* app = CKestrava3App::theApp();
-        return app && app->openingCommandLineDocument;
-    };
-    s.promptPyramids = [this](IMapLayer* layer) { return CDlgPromptPyramid::Ask(layer, pyramidask, mainWindow()); };
+    // The document asks this program its settings and questions from now on.
+    kv::app::programForDocument().setApp(this);
 }
 
 bool CKestrava3App::OnFileNew()
@@ -359,9 +348,6 @@ bool CKestrava3App::OnFileNew()
         syncMapViewSettings();
         auto doc = std::make_unique<CKestrava3Doc>();
         doc->bindCustomizationLock(&customizationLock, &customizationOpened);
-        documentServices().serializeUserCustomization = [this, d = doc.get()](kv::storage::Archive& ar) {
-            SerializeUserCustomization(ar, frame_.get(), d->storageVersion);
-        };
         doc->SetTitle(QStringLiteral("Untitled"));
         document_ = std::move(doc);
     }

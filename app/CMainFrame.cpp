@@ -2,6 +2,8 @@
 #include "app/DrawStyleControls.h"
 #include "app/COptionSheet.h"
 #include "app/FramePanes.h"
+#include "app/FrameForDocument.h"
+#include "app/ProgramForDocument.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -473,27 +475,7 @@ void CMainFrame::OnDestroy()
         if (auto layers = shown.query<ILayerGroup>()) layers->removeAll();
         SetActiveView(nullptr, false);
     }
-    // What the frame put into the document services goes with it.
-    services.zoomExtentCommand = nullptr;
-    services.fixedZoomCommand = nullptr;
-    services.zoomToFullExtent = nullptr;
-    services.setStatusText = nullptr;
-    services.showCoordinateSystemName = nullptr;
-    services.showCursorCoordinates = nullptr;
-    services.mapDrawn = nullptr;
-    services.refreshVisibleToolPanes = nullptr;
-    services.layoutViewActive = nullptr;
-    services.refreshLayout = nullptr;
-    services.selectDrawingTool = nullptr;
-    services.pointExtentHistory = nullptr;
-    services.activateNextMapFrame = nullptr;
-    services.openDroppedFiles = nullptr;
-    services.showMapContextMenu = nullptr;
-    services.graphicStyles = nullptr;
-    services.statusProgress = nullptr;
-    services.nearestFixedScale = nullptr;
-    services.inputText = nullptr;
-    services.editDocumentProperties = nullptr;
-    services.serializeWorkspaceState = nullptr;
-    services.applyStartupTemplate = nullptr;
+    // The map view and the document reach this frame no more.
+    kv::app::frameForDocument().setFrame(nullptr);
+    kv::app::programForDocument().setFrame(nullptr);
 }

@@ -12,6 +12,8 @@
 #include "common/xml/XmlNodes.h"
 #include "document/BrokenLayers.h"
 #include "document/DocumentNetworkAccess.h"
+#include "document/IDocumentFrame.h"
+#include "document/IDocumentHost.h"
 #include "engine/formats/gdal/NetworkAccess.h"
 #include "document/CKestrava3View.h"
 #include "document/GeodatabaseGroups.h"
@@ -124,7 +126,7 @@ void CKestrava3Doc::ResetDocument()
         if (map) map->setSpatialReference(nullptr);
         if (auto d = view_->controlDisplay())
             if (auto t = d->transformation()) t->setSpatialReference(nullptr);
-        if (s.showCoordinateSystemName) s.showCoordinateSystemName();
+        documentFrame().showCoordinateSystemName();
         mapContents().resetContents();
         tableContents().resetTableContents();
         // Default background: white with no outline.
@@ -180,18 +182,17 @@ void CKestrava3Doc::ResetDocument()
 bool CKestrava3Doc::OnNewDocument()
 {
     SetTitle(LoadStringWithFallback(IDS_UNTITLED));
-    const auto& s = documentServices();
     // The new document made before a document named on the command line is
     // opened into it: the opening resets it, so there is no reset, start-up
     // template or NewDocument event first.
-    const bool beforeCommandLineOpen = s.openingCommandLineDocument && s.openingCommandLineDocument();
+    const bool beforeCommandLineOpen = documentHost().openingCommandLineDocument();
     if (!beforeCommandLineOpen) ResetDocument();
     // A new document has leave to reach no network place; what the last
     // document was allowed stays with that document's file.
     kv::engine::setAllowedNetworkPlaces({});
     DeleteContents();
     SetPathName(QString());
-    if (!beforeCommandLineOpen && s.applyStartupTemplate) s.applyStartupTemplate();
+    if (!beforeCommandLineOpen) documentHost().applyStartupTemplate();
     firstDrawAfterLoad = true;
     if (!beforeCommandLineOpen) automationEvents().fireEvent("NewDocument", nullptr, nullptr);
     SetModifiedFlag(false);
@@ -334,7 +335,7 @@ void CKestrava3Doc::readContents()
             ar >> version >> reserved >> reserved >> reserved;
             storageVersion = version;
         }
-        if (documentServices().serializeUserCustomization) documentServices().serializeUserCustomization(ar);
+        documentHost().serializeUserCustomization(ar, storageVersion);
     } catch (const std::exception& e) {
         noteLoadProblem(QStringLiteral("The user customisation of the document could not be read: %1")
                             .arg(loadProblemText(e)));

@@ -34,12 +34,6 @@ struct DocumentServices {
     std::function<void(IMap*)> removeMapFrameElement;
     std::function<void(IMap*)> setLayoutActiveMap;
     std::function<void()> resetLayout;
-    // Main frame.
-    // True while the page layout is the shown view; refreshLayout redraws it.
-    std::function<bool()> layoutViewActive;
-    std::function<void()> refreshLayout;
-    // Makes a drawing tool of the Draw toolbar (by command id) the current tool again.
-    std::function<void(int id)> selectDrawingTool;
     // While the page layout is shown: after Pan To or Zoom To moved the map,
     // the map becomes the layout's focus map, its frame on the page takes the
     // new extent and the page redraws.
@@ -47,39 +41,6 @@ struct DocumentServices {
     // The device pixels of the page layout that a rectangle of the page
     // (page units) covers; empty without a page layout.
     std::function<QRectF(double minx, double miny, double maxx, double maxy)> pageToLayoutDevice;
-    // Full, previous and next extent (ID_FULL_EXTENT to ID_NEXT_EXTENT) through the frame.
-    std::function<void(int id)> zoomExtentCommand;
-    // Fixed Zoom In and Out (ID_FIXED_ZOOM_IN, ID_FIXED_ZOOM_OUT) through the frame, which steps
-    // through the frame's fixed scales when it has them.
-    std::function<void(int id)> fixedZoomCommand;
-    // The cursor's map position for the status bar (the page layout hands its
-    // page position in millimetres here while it is shown).
-    std::function<void(int x, int y, double mapX, double mapY)> showCursorCoordinates;
-    // After each finished drawing (scale box, contents).
-    std::function<void()> mapDrawn;
-    std::function<void(XmlNode, bool loading)> serializeWorkspaceState;
-    // A new document: the frame takes the start-up template's look.
-    std::function<void()> applyStartupTemplate;
-    // True while the new document that precedes opening a document named on
-    // the command line is made.
-    std::function<bool()> openingCommandLineDocument;
-    std::function<void()> showCoordinateSystemName;
-    std::function<void()> zoomToFullExtent;
-    std::function<void()> refreshVisibleToolPanes;
-    std::function<void(const QString&)> setStatusText;
-    // Previous and Next Extent step this history (the active frame's; none
-    // while the frames are being replaced).
-    std::function<void(CZoomExtents*)> pointExtentHistory;
-    // The active frame's fixed scale nearest to a scale value (the frame's
-    // fixed-scale stepping, which remembers it).
-    std::function<double(double)> nearestFixedScale;
-    // Ctrl+Tab on the map: the next map frame, or the other view with one frame.
-    std::function<void()> activateNextMapFrame;
-    // Files dropped on the map view: a document opens, other files are added
-    // to the active map (0 nothing added, 1 added, 2 a document opened).
-    std::function<int(const QStringList& paths)> openDroppedFiles;
-    // A context menu of the map (its menu resource) at a screen point.
-    std::function<void(const QPoint& globalPos, int menuId)> showMapContextMenu;
     // The identify pane searches at a device rectangle of the view (a point
     // when it has one pixel). fromTool: a hidden pane keeps the request and
     // runs it once it is shown; otherwise the pane is shown first.
@@ -87,10 +48,6 @@ struct DocumentServices {
     // Shows the identify pane with one feature of a layer as its only result;
     // false when the layer has no such feature (or there is no pane).
     std::function<bool(IMapLayer* layer, int32_t id)> identifyFeature;
-    // The Document Properties dialog over the four texts; false when cancelled.
-    std::function<bool(QString& title, QString& author, QString& category, QString& comment)> editDocumentProperties;
-    // One-line text input with a prompt; false when cancelled.
-    std::function<bool(const QString& prompt, QString& text)> inputText;
     // Editing: false when the user cancels.
     std::function<bool(bool askToSave)> stopEditing;
     // Editing: asks whether to save the pending edits of every map frame
@@ -100,21 +57,9 @@ struct DocumentServices {
     // before it leaves the map (the three flags of the view's prompt); false
     // when the user cancels.
     std::function<bool(IMap*, IMapLayer*, int, int, int)> saveLayerEditsPrompt;
-    // User customisation in the embedded storage's "Contents" stream.
-    std::function<void(kv::storage::Archive&)> serializeUserCustomization;
     // The identify pane works on this map and display (a map viewer's while
     // it is in use, else the active frame's).
     std::function<void(IMap*, IDisplay*)> setIdentifyMapAndDisplay;
-    // Progress of long work in the status bar's first pane: 0..100 shows
-    // the bar at that percentage, -1 takes it away.
-    std::function<void(int percent)> statusProgress;
-    // Modal pyramid prompt for a large raster layer: true builds.
-    std::function<bool(IMapLayer*)> promptPyramids;
-    // Screen size in pixels, for the pyramid offer (0 = ask the screen).
-    int screenWidth = 0;
-    int screenHeight = 0;
-    // The "pyramidask" setting: 1 build, 2 ask, other never.
-    std::function<int()> pyramidAsk;
     // The view's Measure window (made on first use): shown, and given the
     // results of the line and area tools (segment, length or perimeter, area;
     // metres when the display has a coordinate system, else map units; while
@@ -126,10 +71,6 @@ struct DocumentServices {
     // Pixel Viewer), by command id: each view makes its tool once; a command
     // without a maker here stays disabled.
     std::map<int, std::function<kv::com::ComPtr<IUnknown>(CKestrava3View*)>> windowTools;
-    // The frame's default styles of new graphics: the map view's labels and
-    // markers take fresh text and marker symbols from them (none: the
-    // elements keep their own default look).
-    std::function<const CGraphicTool*()> graphicStyles;
 };
 
 DocumentServices& documentServices();

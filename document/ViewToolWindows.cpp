@@ -8,6 +8,7 @@
 #include "document/CKestrava3View.h"
 #include "document/DocumentServices.h"
 #include "document/IAutomationEvents.h"
+#include "document/IDocumentFrame.h"
 #include "document/IUserToolEvents.h"
 #include "document/MapViewEventSink.h"
 #include "engine/display/IDisplayTransformation.h"
@@ -62,11 +63,11 @@ void CKestrava3View::RestoreFromViewer()
     // the map again; the viewer handed back the tool it had before.
     auto& s = documentServices();
     const int current = mapViewSettings().currentToolId;
-    const bool page = s.layoutViewActive && s.layoutViewActive();
+    const bool page = documentFrame().layoutViewActive();
     if (!page && current >= kv::ids::ID_DRAW_SELECT_GRAPHICS && current <= kv::ids::ID_DRAW_RECTANGLE_TEXT) {
         if (current == kv::ids::ID_DRAW_SELECT_GRAPHICS) SelectBuiltInTool(current);
-        else if (s.selectDrawingTool)
-            s.selectDrawingTool(current);
+        else
+            documentFrame().selectDrawingTool(current);
     }
     if (const auto& identify = s.setIdentifyMapAndDisplay) identify(GetActiveMap().get(), controlDisplay_.get());
 }

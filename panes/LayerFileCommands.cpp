@@ -5,7 +5,7 @@
 
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
+#include "document/IDocumentFrame.h"
 #include "engine/carto/IMap.h"
 #include "engine/carto/LayerFile.h"
 #include "panes/CKvMapContent.h"
@@ -114,8 +114,6 @@ void CWorkSpaceBar::OnImportLayerFile()
     if (!map || !v->IsActiveMap(map.get())) return;
     if (!before.empty())
         refreshMainFrame();
-    else if (documentServices().zoomExtentCommand)
-        documentServices().zoomExtentCommand(kv::ids::ID_FULL_EXTENT);
-    else
+    else if (!documentFrame().zoomExtentCommand(kv::ids::ID_FULL_EXTENT))
         v->FullExtent();
 }

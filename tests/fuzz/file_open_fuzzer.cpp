@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "document/DocumentServices.h"
+#include "document/IDocumentHost.h"
 #include "document/IMapContents.h"
 #include "document/ITableContents.h"
 #include "resources/ids/Ids.h"
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     // The parts of a document this harness is for are read only when the
     // program installed their readers.
     const DocumentServices& s = documentServices();
-    if (!s.serializeLayout || !s.serializeWorkspaceState || !mapContentsSlot().installed() ||
+    if (!s.serializeLayout || !documentHostSlot().installed() || !mapContentsSlot().installed() ||
         !tableContentsSlot().installed())
         std::abort();
     // Layers of the seed documents name these small files beside the document.
