@@ -27,8 +27,9 @@
 #include "app/CSDIDocTemplate.h"
 #include "app/CompanionPrograms.h"
 #include "app/CustomizationLock.h"
-#include "app/UserCustomization.h"
 #include "app/ILayoutProvider.h"
+#include "app/ProgramForDocument.h"
+#include "app/IUserScripts.h"
 #include "app/OpenNotes.h"
 #include "app/PrinterDefaults.h"
 #include "platform/com/NumberChars.h"
@@ -38,9 +39,7 @@
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/MapViewPrinting.h"
-#include "app/CDlgPromptPyramid.h"
 #include "document/DocumentNetworkAccess.h"
-#include "document/DocumentServices.h"
 #include "document/DocumentWiring.h"
 #include "document/IFrameEditing.h"
 #include "document/IMapWindows.h"
@@ -130,11 +129,7 @@ CKestrava3App* CKestrava3App::theApp() { return g_theApp; }
 void CKestrava3App::releaseDocumentServices()
 {
     // What the program lent the map view goes with it.
-    DocumentServices& services = documentServices();
-    services.serializeUserCustomization = nullptr;
-    services.pyramidAsk = nullptr;
-    services.openingCommandLineDocument = nullptr;
-    services.promptPyramids = nullptr;
+    kv::app::programForDocument().setApp(nullptr);
 }
 
 void CKestrava3App::SetProgramFolder(const QString& folder) { g_programFolder = folder; }
@@ -334,13 +329,8 @@ void CKestrava3App::syncMapViewSettings()
     kv::engine::setDefaultTableCodePage(tableCodePage);
     // Every vertex move of the sketch (a drag, a typed coordinate, Move Vertex) follows the choice.
     kv::engine::setStretchWhenVertexMoves(sizingwhenmovevertex != 0);
-    DocumentServices& s = documentServices();
-    s.pyramidAsk = [this] { return pyramidask; };
-    s.openingCommandLineDocument = [] {
-        const CKestrava3App* app = CKestrava3App::theApp();
-        return app && app->openingCommandLineDocument;
-    };
-    s.promptPyramids = [this](IMapLayer* layer) { return CDlgPromptPyramid::Ask(layer, pyramidask, mainWindow()); };
+    // The document asks this program its settings and questions from now on.
+    kv::app::programForDocument().setApp(this);
 }
 
 bool CKestrava3App::OnFileNew()
@@ -353,9 +343,6 @@ bool CKestrava3App::OnFileNew()
         syncMapViewSettings();
         auto doc = std::make_unique<CKestrava3Doc>();
         doc->bindCustomizationLock(&customizationLock, &customizationOpened);
-        documentServices().serializeUserCustomization = [this, d = doc.get()](kv::storage::Archive& ar) {
-            SerializeUserCustomization(ar, frame_.get(), d->storageVersion);
-        };
         doc->SetTitle(QStringLiteral("Untitled"));
         document_ = std::move(doc);
     }
@@ -643,6 +630,8 @@ bool CKestrava3App::InitInstance()
     // The frame makes the page layout's views and the document keeps its page through these.
     layoutProvider();
     pageLayout();
+    // The bars' user controls run their scripts through automation's Python.
+    userScripts();
     // Whatever opens data from here on tells what the open settled on its own.
     StartTellingOpenNotes();
     // Indexed copies of large sources that ended programs left behind.

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDebug>
 
+#include "app/CKestrava3App.h"
+#include "app/CMainFrame.h"
 #include "common/strings/Localizer.h"
 #include "platform/com/ComError.h"
 
@@ -17,10 +19,10 @@ void TranslateWindow(QWidget* window, int templateId)
     }
 }
 
-std::function<void(QWidget*, int, QWidget*)>& CKvDialog::helpHandler()
+void CKvDialog::ShowHelp(QWidget* dialog, int dialogId, QWidget* focus)
 {
-    static std::function<void(QWidget*, int, QWidget*)> handler;
-    return handler;
+    const CKestrava3App* app = CKestrava3App::theApp();
+    if (CMainFrame* frame = app ? app->mainFrame() : nullptr) frame->ShowControlHelp(dialog, dialogId, focus);
 }
 
 bool CKvDialog::OnInitDialog()
@@ -31,5 +33,5 @@ bool CKvDialog::OnInitDialog()
 
 void CKvDialog::OnHelp()
 {
-    if (helpHandler()) helpHandler()(this, dialogId(), QApplication::focusWidget());
+    ShowHelp(this, dialogId(), QApplication::focusWidget());
 }

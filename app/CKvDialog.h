@@ -1,8 +1,6 @@
 #pragma once
 // Base of the program's dialogs: translated by the language package when it
 // opens, F1 asks for help on the focused control, modal or modeless.
-#include <functional>
-
 #include "platform/framework/Dialog.h"
 
 class CKvDialog : public kv::framework::Dialog {
@@ -10,8 +8,9 @@ class CKvDialog : public kv::framework::Dialog {
 public:
     explicit CKvDialog(int dialogId, QWidget* parent = nullptr) : Dialog(dialogId, parent) {}
 
-    // The context-help service; set by the help window when it exists.
-    static std::function<void(QWidget* dialog, int dialogId, QWidget* focus)>& helpHandler();
+    // F1 in a dialog or property page (by its template id): the main
+    // frame's help on the focused control; nothing while there is no frame.
+    static void ShowHelp(QWidget* dialog, int dialogId, QWidget* focus);
 
 protected:
     bool OnInitDialog() override;

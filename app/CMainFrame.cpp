@@ -1,8 +1,9 @@
 #include "app/CMainFrame.h"
 #include "app/DrawStyleControls.h"
-#include "app/CKvDialog.h"
 #include "app/COptionSheet.h"
 #include "app/FramePanes.h"
+#include "app/FrameForDocument.h"
+#include "app/ProgramForDocument.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -26,7 +27,6 @@
 #include "app/ViewSwitching.h"
 #include "document/CCommandImpl.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
 #include "document/IAutomationEvents.h"
 #include "document/IPageLayout.h"
 #include "document/tools/CGraphicTool.h"
@@ -62,7 +62,6 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
-    CKvDialog::helpHandler() = nullptr;
     if (!destroyed_) OnDestroy();
 }
 
@@ -457,7 +456,6 @@ void CMainFrame::OnDestroy()
     setCustomizing(false);
     // The map windows work on the map view: they go before it.
     for (auto* list : {&viewerWindows, &overviewWindows, &magnifierWindows}) list->destroyAll();
-    DocumentServices& services = documentServices();
     for (const auto& remove : framePanes().destroyed) remove(*this);
     pageLayout().resetLayout();
     RemoveUserToolBars(true);
@@ -476,27 +474,7 @@ void CMainFrame::OnDestroy()
         if (auto layers = shown.query<ILayerGroup>()) layers->removeAll();
         SetActiveView(nullptr, false);
     }
-    // What the frame put into the document services goes with it.
-    services.zoomExtentCommand = nullptr;
-    services.fixedZoomCommand = nullptr;
-    services.zoomToFullExtent = nullptr;
-    services.setStatusText = nullptr;
-    services.showCoordinateSystemName = nullptr;
-    services.showCursorCoordinates = nullptr;
-    services.mapDrawn = nullptr;
-    services.refreshVisibleToolPanes = nullptr;
-    services.layoutViewActive = nullptr;
-    services.refreshLayout = nullptr;
-    services.selectDrawingTool = nullptr;
-    services.pointExtentHistory = nullptr;
-    services.activateNextMapFrame = nullptr;
-    services.openDroppedFiles = nullptr;
-    services.showMapContextMenu = nullptr;
-    services.graphicStyles = nullptr;
-    services.statusProgress = nullptr;
-    services.nearestFixedScale = nullptr;
-    services.inputText = nullptr;
-    services.editDocumentProperties = nullptr;
-    services.serializeWorkspaceState = nullptr;
-    services.applyStartupTemplate = nullptr;
+    // The map view and the document reach this frame no more.
+    kv::app::frameForDocument().setFrame(nullptr);
+    kv::app::programForDocument().setFrame(nullptr);
 }

@@ -180,6 +180,8 @@ public:
     void OnMapScaleDropDown();
     QComboBox* mapScaleBox() const { return scaleBox_; }
     void InstallMapScaleBox();
+    // After a drawing: the Map Scale box shows the map's scale.
+    void UpdateMapScaleBox();
     // The Layout toolbar's zoom box (the page-layout view answers it).
     void InstallLayoutScaleBox();
     const QString& cachedScaleText() const { return cachedScaleText_; }
@@ -239,6 +241,12 @@ public:
     // until RedrawAfterWorkspaceRead (a document being opened).
     void LoadWorkspaceState(XmlNode w, bool redraw);
     void RedrawAfterWorkspaceRead();
+    // The look stored with a document: written whole; read only when the
+    // user's settings say documents bring their look (else the toolbar
+    // options return to their defaults).
+    void SerializeDocumentWorkspace(XmlNode w, bool loading);
+    // A new document: the bars are reset and take the start-up template's look.
+    void ApplyStartupTemplate();
     // Applies a template file: 1 when its root element is "Template", else 0
     // and the frame is unchanged (the reason in *error when the file exists
     // but does not read as XML or is no template).

@@ -63,6 +63,6 @@ void COptionSheet::OnHelp()
 {
     // Help on the page shown: its template identifier stands for the dialog.
     const int page = GetActiveIndex();
-    if (page < 0 || page >= GetPageCount() || !CKvDialog::helpHandler()) return;
-    CKvDialog::helpHandler()(this, GetPage(page)->templateId(), QApplication::focusWidget());
+    if (page < 0 || page >= GetPageCount()) return;
+    CKvDialog::ShowHelp(this, GetPage(page)->templateId(), QApplication::focusWidget());
 }

@@ -43,13 +43,6 @@ QString CompanionExecutable(const CompanionProgram& program, const QString& prog
     return folder.isEmpty() ? program.executable : QDir(folder).filePath(program.executable);
 }
 
-std::function<bool(const QString&, const QStringList&)>& CompanionLauncher()
-{
-    static std::function<bool(const QString&, const QStringList&)> launcher =
-        [](const QString& file, const QStringList& arguments) { return QProcess::startDetached(file, arguments); };
-    return launcher;
-}
-
 bool CompanionInstalled(const CompanionProgram& program, const QString& programFolder)
 {
     // Only a program file of the installation counts; a bare name is not looked up on PATH.
@@ -73,7 +66,7 @@ bool StartCompanionProgram(int command, uint16_t languageId, const QString& prog
     const CompanionProgram* program = CompanionOfCommand(command);
     if (!program) return false;
     if (CompanionInstalled(*program, programFolder) &&
-        CompanionLauncher()(CompanionExecutable(*program, programFolder), {CompanionCommandLine(languageId)}))
+        QProcess::startDetached(CompanionExecutable(*program, programFolder), {CompanionCommandLine(languageId)}))
         return true;
     kv::framework::UiSeam::messageBox(kv::app::LoadAppString(IDS_CANNOT_FIND_REINSTALL).replace(QLatin1String("%s"), program->displayName));
     return false;

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 struct CompanionProgram {
@@ -27,5 +26,3 @@ bool CompanionInstalled(const CompanionProgram& program, const QString& programF
 // Starts the program of the command without waiting; false (after the
 // message) when its file is not there or it could not be started.
 bool StartCompanionProgram(int command, uint16_t languageId, const QString& programFolder);
-// How a program is started (tests watch it): file and arguments.
-std::function<bool(const QString& file, const QStringList& arguments)>& CompanionLauncher();

@@ -10,7 +10,6 @@
 #include <QToolButton>
 
 #include "app/CKestrava3App.h"
-#include "app/CKvDialog.h"
 #include "app/CMainFrame.h"
 #include "app/CTipWnd.h"
 #include "app/HelpWindow.h"
@@ -235,7 +234,4 @@ void CMainFrame::InstallHelpCommands()
     onUpdate(kv::ids::ID_HELP, [](kv::framework::CmdUI& ui) { ui.Enable(true); });
     onCommand(kv::ids::ID_CONTEXT_HELP, [this] { OnContextHelp(); });
     onUpdate(kv::ids::ID_CONTEXT_HELP, [](kv::framework::CmdUI& ui) { ui.Enable(true); });
-    CKvDialog::helpHandler() = [this](QWidget* dialog, int dialogId, QWidget* focus) {
-        ShowControlHelp(dialog, dialogId, focus);
-    };
 }

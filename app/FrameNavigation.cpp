@@ -3,26 +3,20 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QToolBar>
 #include <cmath>
 
-#include "app/CDlgInputStr.h"
 #include "app/CKestrava3App.h"
 #include "app/CKvDToolBar.h"
-#include "app/CMapPropDialog.h"
 #include "app/CMainFrame.h"
-#include "app/CSplashWnd.h"
 #include "app/DrawStyleControls.h"
-#include "app/FrameToolPanes.h"
+#include "app/FrameForDocument.h"
 #include "app/ViewSwitching.h"
 #include "common/values/FixedScales.h"
 #include "document/CCommandImpl.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
 #include "document/ScaleText.h"
-#include "document/tools/CGraphicTool.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/CommandRouter.h"
@@ -47,69 +41,16 @@ void CMainFrame::WireMapView()
     onCommand(ID_FILE_ADD_LAYER, [this] { OnAddLayer(); });
     onCommand(ID_MAP_SCALE, [this] { OnMapScaleChange(); });
     onUpdate(ID_MAP_SCALE, [this](kv::framework::CmdUI& ui) { OnUpdateMapScale(ui); });
-    DocumentServices& s = documentServices();
-    s.zoomExtentCommand = [this](int id) { OnZoomExtent(id); };
-    s.fixedZoomCommand = [this](int id) { OnFixedZoom(id); };
-    s.zoomToFullExtent = [this] { OnZoomExtent(ID_FULL_EXTENT); };
-    s.setStatusText = [this](const QString& t) { SetStatusText(t); };
-    s.showCoordinateSystemName = [this] { ShowCoordinateSystemName(); };
-    s.pointExtentHistory = [this](CZoomExtents* history) {
-        if (auto* p = zoomPrevCommand()) p->setHistory(history);
-        if (auto* n = zoomNextCommand()) n->setHistory(history);
-    };
-    s.activateNextMapFrame = [this] { ActivateNextMapFrame(); };
-    s.openDroppedFiles = [this](const QStringList& paths) { return OpenDroppedFiles(paths); };
-    s.showMapContextMenu = [this](const QPoint& globalPos, int menuId) { ShowMapContextMenu(globalPos, menuId); };
-    s.graphicStyles = [this]() -> const CGraphicTool* { return &graphicStyles(); };
-    s.statusProgress = [this](int percent) {
-        if (percent < 0) {
-            EnablePaneProgressBar(0, -1);
-            return;
-        }
-        if (!paneProgress() || paneProgress()->isHidden()) EnablePaneProgressBar(0, 100, true);
-        SetPaneProgress(0, percent);
-        // Painted at once: the work runs on, and no events are handled meanwhile.
-        paneProgress()->repaint();
-    };
-    s.nearestFixedScale = [this](double scale) { return StepFixedScale(2, scale); };
-    s.editDocumentProperties = [this](QString& title, QString& author, QString& category, QString& comment) {
-        CMapPropDialog dlg(this);
-        dlg.m_title = title;
-        dlg.m_author = author;
-        dlg.m_category = category;
-        dlg.m_comment = comment;
-        if (dlg.DoModal() != kv::framework::IDOK) return false;
-        title = dlg.m_title;
-        author = dlg.m_author;
-        category = dlg.m_category;
-        comment = dlg.m_comment;
-        return true;
-    };
-    s.inputText = [this](const QString& prompt, QString& text) {
-        CDlgInputStr dlg(this);
-        dlg.m_title = prompt;
-        dlg.m_value = text;
-        if (dlg.DoModal() != kv::framework::IDOK) return false;
-        text = dlg.m_value;
-        return true;
-    };
-    s.showCursorCoordinates = [this](int sx, int sy, double x, double y) { ShowCursorCoordinates(nullptr, sx, sy, x, y); };
-    // A drawing may have changed the scale: the box shows it at once.
-    s.mapDrawn = [this] {
-        if (scaleBoxAction_) router()->updateAction(scaleBoxAction_);
-        // The map is there to work with: the splash goes now, not after its
-        // full time over a finished map, where it would swallow the first click.
-        if (CSplashWnd* splash = CSplashWnd::current()) splash->HideSplashScreen();
-    };
-    s.refreshVisibleToolPanes = [this] { RefreshVisibleToolPanes(*this); };
-    s.layoutViewActive = [this] { return layoutShown(); };
-    s.refreshLayout = [this] {
-        if (layoutView_) layoutView_->refreshPage();
-    };
-    s.selectDrawingTool = [this](int id) { OnDrawingTool(id); };
+    // The map view, the document and the subsystems reach this frame from now on.
+    kv::app::frameForDocument().setFrame(this);
     InstallMapScaleBox();
     if (DrawStyleControls* controls = DrawStyleControls::of(*this)) controls->Install();
     OnDocumentLoaded();
+}
+
+void CMainFrame::UpdateMapScaleBox()
+{
+    if (scaleBoxAction_) router()->updateAction(scaleBoxAction_);
 }
 
 void CMainFrame::OnDocumentLoaded()
@@ -228,7 +169,7 @@ void CMainFrame::ApplyMapCoordinateSystem(IEnvelope* extent, bool updateLayout, 
         }
         view->RefreshActiveView(0);
     } else if (updateLayout && layoutShown()) {
-        if (auto& refresh = documentServices().refreshLayout) refresh();
+        if (layoutView_) layoutView_->refreshPage();
     }
 }
 

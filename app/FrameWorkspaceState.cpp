@@ -19,6 +19,7 @@
 #include "app/CDlgTemplateManager.h"
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
+#include "app/ProgramForDocument.h"
 #include "document/tools/CGraphicTool.h"
 #include "app/DrawStyleControls.h"
 #include "app/CExtToolBar.h"
@@ -28,7 +29,6 @@
 #include "common/xml/XmlConvert.h"
 #include "common/xml/XmlDocument.h"
 #include "common/xml/XmlNodes.h"
-#include "document/DocumentServices.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
@@ -396,38 +396,43 @@ void CMainFrame::installWorkspaceState()
     tooltipFilter_ = new ToolbarTooltipFilter(this);
     qApp->installEventFilter(tooltipFilter_);
     onCommand(ID_FILE_TEMPLATE_MANAGER, [this] { OnTemplateManager(); });
-    DocumentServices& s = documentServices();
-    s.serializeWorkspaceState = [this](XmlNode w, bool loading) {
-        CKestrava3App* app = CKestrava3App::theApp();
-        if (!loading)
-            SaveWorkspaceState(w, false, true);
-        else if (app && app->loadtemplate)
-            SaveWorkspaceState(w, true, false);
-        else
-            // The document's look is not taken: the toolbar options return
-            // to their defaults, and the opening stores them.
-            ApplyToolbarParameters(true);
-    };
-    s.applyStartupTemplate = [this] {
-        CKestrava3App* app = CKestrava3App::theApp();
+    // The document reaches this frame's look from now on.
+    kv::app::programForDocument().setFrame(this);
+}
+
+void CMainFrame::SerializeDocumentWorkspace(XmlNode w, bool loading)
+{
+    CKestrava3App* app = CKestrava3App::theApp();
+    if (!loading)
+        SaveWorkspaceState(w, false, true);
+    else if (app && app->loadtemplate)
+        SaveWorkspaceState(w, true, false);
+    else
+        // The document's look is not taken: the toolbar options return
+        // to their defaults, and the opening stores them.
         ApplyToolbarParameters(true);
-        if (beforeStartupTemplate) beforeStartupTemplate();
-        const QString path = StartupTemplateFile(app ? app->templatename : QString());
-        QString error;
-        if (!path.isEmpty() && LoadTemplateWorkspace(path, &error)) {
-            ResetFrameForNewDocument(true);
-            if (!error.isEmpty())
-                kv::framework::UiSeam::messageBoxWithDetails(
-                    QStringLiteral("The template \"%1\" was applied without its docking layout, which is damaged.")
-                        .arg(QFileInfo(path).fileName()),
-                    error, QString(), kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
-        } else if (!error.isEmpty()) {
-            // The new document goes on with the frame as reset.
+}
+
+void CMainFrame::ApplyStartupTemplate()
+{
+    CKestrava3App* app = CKestrava3App::theApp();
+    ApplyToolbarParameters(true);
+    if (beforeStartupTemplate) beforeStartupTemplate();
+    const QString path = StartupTemplateFile(app ? app->templatename : QString());
+    QString error;
+    if (!path.isEmpty() && LoadTemplateWorkspace(path, &error)) {
+        ResetFrameForNewDocument(true);
+        if (!error.isEmpty())
             kv::framework::UiSeam::messageBoxWithDetails(
-                QStringLiteral("The template \"%1\" could not be applied; the new document starts with the standard bars.")
+                QStringLiteral("The template \"%1\" was applied without its docking layout, which is damaged.")
                     .arg(QFileInfo(path).fileName()),
                 error, QString(), kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
-        }
-        if (!ApplyToolbarParameters(false)) RecalcLayout();
-    };
+    } else if (!error.isEmpty()) {
+        // The new document goes on with the frame as reset.
+        kv::framework::UiSeam::messageBoxWithDetails(
+            QStringLiteral("The template \"%1\" could not be applied; the new document starts with the standard bars.")
+                .arg(QFileInfo(path).fileName()),
+            error, QString(), kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+    }
+    if (!ApplyToolbarParameters(false)) RecalcLayout();
 }

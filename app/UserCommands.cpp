@@ -215,14 +215,3 @@ void RegisterUserCommandClasses()
     (void)done;
 }
 
-std::function<UserScriptOutcome(CKvCustBase&, const UserScriptEvent&)>& UserScriptRunner()
-{
-    static std::function<UserScriptOutcome(CKvCustBase&, const UserScriptEvent&)> runner;
-    return runner;
-}
-
-UserScriptOutcome RunUserScriptEvent(CKvCustBase& command, const UserScriptEvent& event)
-{
-    if (!UserScriptRunner() || !command.WriteScriptFile()) return {};
-    return UserScriptRunner()(command, event);
-}

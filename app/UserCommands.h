@@ -3,11 +3,10 @@
 // of the toolbars: one object per command identifier (10100 to 10999) in
 // `UserCommandList`, stored with the document as archive objects. A button,
 // tool or combo box carries a Python class (its source and class name); the
-// Python console runs its events (see UserScriptRunner below).
+// Python console runs its events (see IUserScripts).
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -154,10 +153,6 @@ struct UserScriptOutcome {
     bool editable = true;
     bool enabled = true;
 };
-// How the events run; the Python console installs it. Without it nothing runs.
-std::function<UserScriptOutcome(CKvCustBase&, const UserScriptEvent&)>& UserScriptRunner();
-// Runs one event of the command through the runner (after writing its script file).
-UserScriptOutcome RunUserScriptEvent(CKvCustBase& command, const UserScriptEvent& event);
 
 // The identifier for a new user control: LastUserCommandId, raised by one as
 // long as `inUse` says a button uses it; 0 when every identifier up to 10999

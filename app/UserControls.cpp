@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <functional>
 
+#include "app/IUserScripts.h"
 #include "app/UserCommands.h"
 
 #include "platform/framework/CommandRouter.h"
@@ -76,7 +77,7 @@ void runEditEvent(int id, const QString& call, bool userAsked, std::map<std::str
     event.call = call;
     event.values = std::move(values);
     event.userAsked = userAsked;
-    RunUserScriptEvent(*command, event);
+    userScripts().runUserScriptEvent(*command, event);
 }
 
 // Runs a combo box event with its current state and takes back what the class left.
@@ -94,7 +95,7 @@ void runComboEvent(QComboBox* combo, int id, const QString& call, std::map<std::
     event.enabled = combo->isEnabled();
     event.editable = combo->lineEdit() && !combo->lineEdit()->isReadOnly();
     const QPointer<QComboBox> guard(combo);
-    const UserScriptOutcome outcome = RunUserScriptEvent(*command, event);
+    const UserScriptOutcome outcome = userScripts().runUserScriptEvent(*command, event);
     if (!outcome.hasState || !guard) return;
     const int selected = combo->currentIndex();
     // What the user is typing stays, caret and all.

@@ -2,7 +2,7 @@
 
 #include "automation/SymbolFace.h"
 #include "common/persist/ObjectXml.h"
-#include "document/DocumentServices.h"
+#include "document/IDocumentFrame.h"
 #include "document/tools/CGraphicTool.h"
 #include "platform/com/SafeArray.h"
 
@@ -18,11 +18,7 @@ QString CKvDefaultGraphicsStyle::busInterface()
 }
 
 namespace {
-const CGraphicTool* styles()
-{
-    const auto& get = documentServices().graphicStyles;
-    return get ? get() : nullptr;
-}
+const CGraphicTool* styles() { return documentFrame().graphicStyles(); }
 
 // A copy of the chosen symbol, or a new one in the default look when none
 // was chosen; none without styles or when the copy is no such symbol.

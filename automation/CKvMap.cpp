@@ -10,7 +10,6 @@
 #include "automation/ViewFaces.h"
 #include "common/graphics/GraphicElements.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
 #include "document/IFrameEditing.h"
 #include "document/IPageLayout.h"
 #include "document/IMapWindows.h"

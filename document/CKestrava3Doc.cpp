@@ -12,12 +12,13 @@
 #include "common/xml/XmlNodes.h"
 #include "document/BrokenLayers.h"
 #include "document/DocumentNetworkAccess.h"
+#include "document/IDocumentFrame.h"
+#include "document/IDocumentHost.h"
 #include "engine/formats/gdal/NetworkAccess.h"
 #include "document/CKestrava3View.h"
 #include "document/GeodatabaseGroups.h"
 #include "document/CMapFrameData.h"
 #include "document/DocumentContent.h"
-#include "document/DocumentServices.h"
 #include "document/IAutomationEvents.h"
 #include "document/IFrameEditing.h"
 #include "document/IMapContents.h"
@@ -103,7 +104,6 @@ void CKestrava3Doc::AddRecentLayer(const QString& path)
 void CKestrava3Doc::ResetDocument()
 {
     storageVersion = 100;
-    auto& s = documentServices();
     automationEvents().documentClosing();
     // The contents rebuild once afterwards rather than follow every removal.
     mapContents().contentsFollowLayers(false);
@@ -127,7 +127,7 @@ void CKestrava3Doc::ResetDocument()
         if (map) map->setSpatialReference(nullptr);
         if (auto d = view_->controlDisplay())
             if (auto t = d->transformation()) t->setSpatialReference(nullptr);
-        if (s.showCoordinateSystemName) s.showCoordinateSystemName();
+        documentFrame().showCoordinateSystemName();
         mapContents().resetContents();
         tableContents().resetTableContents();
         // Default background: white with no outline.
@@ -183,18 +183,17 @@ void CKestrava3Doc::ResetDocument()
 bool CKestrava3Doc::OnNewDocument()
 {
     SetTitle(LoadStringWithFallback(IDS_UNTITLED));
-    const auto& s = documentServices();
     // The new document made before a document named on the command line is
     // opened into it: the opening resets it, so there is no reset, start-up
     // template or NewDocument event first.
-    const bool beforeCommandLineOpen = s.openingCommandLineDocument && s.openingCommandLineDocument();
+    const bool beforeCommandLineOpen = documentHost().openingCommandLineDocument();
     if (!beforeCommandLineOpen) ResetDocument();
     // A new document has leave to reach no network place; what the last
     // document was allowed stays with that document's file.
     kv::engine::setAllowedNetworkPlaces({});
     DeleteContents();
     SetPathName(QString());
-    if (!beforeCommandLineOpen && s.applyStartupTemplate) s.applyStartupTemplate();
+    if (!beforeCommandLineOpen) documentHost().applyStartupTemplate();
     firstDrawAfterLoad = true;
     if (!beforeCommandLineOpen) automationEvents().fireEvent("NewDocument", nullptr, nullptr);
     SetModifiedFlag(false);
@@ -337,7 +336,7 @@ void CKestrava3Doc::readContents()
             ar >> version >> reserved >> reserved >> reserved;
             storageVersion = version;
         }
-        if (documentServices().serializeUserCustomization) documentServices().serializeUserCustomization(ar);
+        documentHost().serializeUserCustomization(ar, storageVersion);
     } catch (const std::exception& e) {
         noteLoadProblem(QStringLiteral("The user customisation of the document could not be read: %1")
                             .arg(loadProblemText(e)));

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QCursor>
 #include <algorithm>
 
 #include "common/graphics/GraphicElements.h"
@@ -10,8 +11,9 @@
 #include "common/xml/XmlConvert.h"
 #include "common/xml/XmlNodes.h"
 #include "document/CKestrava3Doc.h"
-#include "document/DocumentServices.h"
 #include "document/IAutomationEvents.h"
+#include "document/IDocumentFrame.h"
+#include "document/IDocumentHost.h"
 #include "document/IFrameEditing.h"
 #include "document/IMapContents.h"
 #include "document/IMapViewEditTools.h"
@@ -253,7 +255,7 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
         automationEvents().fireEvent("BeforeMapFrameActiveChanged", map, nullptr);
     }
     CMapFrameData* old = activeFrame_;
-    if (old && old->IsEditing && documentServices().setStatusText) documentServices().setStatusText(QString());
+    if (old && old->IsEditing) documentFrame().setStatusText(QString());
     // A drawing of the old map in progress stops; the new map draws afresh.
     if (mapCtrl_)
         if (auto tracker = mapCtrl_->drawCancelTracker()) tracker->cancel();
@@ -275,8 +277,7 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
     }
     setControlMap(f->Map.get());
     mapContents().setContentsMap(cmdTarget_.get());
-    if (f->DisplayTransformation && documentServices().showCoordinateSystemName)
-        documentServices().showCoordinateSystemName();
+    if (f->DisplayTransformation) documentFrame().showCoordinateSystemName();
     SyncActiveFrame(0);
     activeFrame_ = f;
     if (old != f)
@@ -476,7 +477,7 @@ void CKestrava3View::TakeMapFrames(int active, std::vector<std::unique_ptr<CMapF
 
 void CKestrava3View::pointExtentCommands(CMapFrameData* frame)
 {
-    if (documentServices().pointExtentHistory) documentServices().pointExtentHistory(frame ? &frame->ZoomExtents : nullptr);
+    documentFrame().pointExtentHistory(frame ? &frame->ZoomExtents : nullptr);
 }
 
 void CKestrava3View::ResetForNewDocument()
@@ -508,9 +509,7 @@ void CKestrava3View::BroadcastToWindows(unsigned message)
 {
     if (message == WM_KV_LAYERS_CHANGED) followers_->send(MapViewFollowers::Layers, message);
     if (message == WM_KV_ACTIVE_MAP_CHANGED) followers_->send(MapViewFollowers::ActiveMap, message);
-    if ((message == WM_KV_LAYERS_CHANGED || message == WM_KV_ACTIVE_MAP_CHANGED) &&
-        documentServices().refreshVisibleToolPanes)
-        documentServices().refreshVisibleToolPanes();
+    if (message == WM_KV_LAYERS_CHANGED || message == WM_KV_ACTIVE_MAP_CHANGED) documentFrame().refreshVisibleToolPanes();
     followers_->send(MapViewFollowers::Everything, message);
 }
 
@@ -543,7 +542,6 @@ void CKestrava3View::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* laye
 {
     // Also layers added inside group layers, which the map itself does not report.
     ForgetFullExtent();
-    auto& s = documentServices();
     if (!movingLayers) {
         const QString path = QString::fromStdString(layerPath(layer));
         if (!path.isEmpty() && !path.right(4).endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
@@ -556,28 +554,21 @@ void CKestrava3View::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* laye
             auto pyramids = raster.query<IRasterPyramids>();
             auto dataset = raster.query<IRasterDataset>();
             if (pyramids && dataset) {
-                int sw = s.screenWidth, sh = s.screenHeight;
-                if (sw <= 0 || sh <= 0) {
-                    const QScreen* screen = QGuiApplication::primaryScreen();
-                    sw = screen ? screen->size().width() : 1920;
-                    sh = screen ? screen->size().height() : 1080;
-                }
-                if (dataset->columns() >= sw && dataset->rows() >= sh && !pyramids->hasPyramids()) {
-                    const int ask = s.pyramidAsk ? s.pyramidAsk() : 2;
-                    bool build = ask == 1;
-                    if (ask == 2) build = s.promptPyramids && s.promptPyramids(layer);
-                    if (build) {
+                const QSize screen = documentHost().screenSize();
+                if (dataset->columns() >= screen.width() && dataset->rows() >= screen.height() &&
+                    !pyramids->hasPyramids()) {
+                    if (documentHost().buildPyramids(layer)) {
                         // The layer is added either way; a failed build is told, not thrown.
-                        const auto& progress = s.statusProgress;
-                        if (progress) progress(0);
+                        IDocumentFrame& status = documentFrame();
+                        status.statusProgress(0);
                         try {
-                            pyramids->buildPyramids([&progress](double done) {
-                                if (progress) progress(static_cast<int>(std::clamp(done, 0.0, 1.0) * 100));
+                            pyramids->buildPyramids([&status](double done) {
+                                status.statusProgress(static_cast<int>(std::clamp(done, 0.0, 1.0) * 100));
                                 return true;
                             });
-                            if (progress) progress(-1);
+                            status.statusProgress(-1);
                         } catch (const kv::com::ComError& e) {
-                            if (progress) progress(-1);
+                            status.statusProgress(-1);
                             UiSeam::messageBox(QStringLiteral("Pyramids for \"%1\" could not be built: %2")
                                                    .arg(QString::fromStdString(layer->name()),
                                                         QString::fromStdString(e.text())),
@@ -634,10 +625,9 @@ void CKestrava3View::OnTimer(int id)
         // follow the selection, and the attributes pane of an edit session.
         const int count = activeFrame_ ? activeFrame_->CountSelectedFeatures() : 0;
         selectedCount_ = std::max(0, count);
-        if (documentServices().setStatusText)
-            documentServices().setStatusText(count > 0 ? LoadLocalizedString(IDS_NUMBER_OF_FEATURES_SELECTED)
-                                                             .replace(QLatin1String("%d"), QString::number(count))
-                                                       : QString());
+        documentFrame().setStatusText(count > 0 ? LoadLocalizedString(IDS_NUMBER_OF_FEATURES_SELECTED)
+                                                      .replace(QLatin1String("%d"), QString::number(count))
+                                                : QString());
         followers_->send(MapViewFollowers::Selection, WM_KV_SELECTION_CHANGED);
         frameEditing().refreshAttributeViews(1);
     } else if (id == kDeferredWorkTimer) {

@@ -5,7 +5,7 @@
 
 #include "common/graphics/GraphicElements.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
+#include "document/IDocumentFrame.h"
 #include "document/IFrameEditing.h"
 #include "document/FrameSnapTypes.h"
 #include "engine/geometry/ISpatialReference.h"
@@ -268,8 +268,8 @@ void CMapFrameData::onGeneralMapEvent(DISPID id, DISPPARAMS* params)
             }
             // The map may have taken its system from the layer on its own: the
             // status bar names whatever the display now has.
-            if (documentServices().showCoordinateSystemName) documentServices().showCoordinateSystemName();
-            if (documentServices().zoomToFullExtent) documentServices().zoomToFullExtent();
+            documentFrame().showCoordinateSystemName();
+            documentFrame().zoomExtentCommand(ID_FULL_EXTENT);
         }
     } else if (id == kDispIdLayerRemoved) {
         auto layer = kv::com::query<IMapLayer>(eventObjectArgument(params));

@@ -3,21 +3,19 @@
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
+#include "document/IDocumentHost.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/CmdUI.h"
 #include "resources/ids/Ids.h"
 
 using namespace kv::ids;
 
-bool CKestrava3Doc::CanEditProperties() const { return static_cast<bool>(documentServices().editDocumentProperties); }
+bool CKestrava3Doc::CanEditProperties() const { return documentHost().canEditDocumentProperties(); }
 
 void CKestrava3Doc::OnDocumentProperties()
 {
-    const auto& edit = documentServices().editDocumentProperties;
-    if (!edit) return;
     QString title = Title, author = Author, category = Category, comment = Comment;
-    if (!edit(title, author, category, comment)) return;
+    if (!documentHost().editDocumentProperties(title, author, category, comment)) return;
     Title = title;
     Author = author;
     Category = category;
@@ -34,7 +32,7 @@ void CKestrava3Doc::OnBookmarkNew()
     QString name =
         LoadLocalizedString(IDS_BOOKMARK_N).replace(QLatin1String("%d"), QString::number(activeBookmarks->size() + 1));
     // Asked for when the program can ask; otherwise the proposed name stands.
-    if (auto& ask = documentServices().inputText; ask && !ask(LoadLocalizedString(IDS_INPUT_BOOKMARK_NAME), name)) return;
+    if (!documentHost().inputText(LoadLocalizedString(IDS_INPUT_BOOKMARK_NAME), name)) return;
     activeBookmarks->push_back(std::make_unique<CBookmark>(name, t->visibleExtent()));
     SetModifiedFlag(true);
 }

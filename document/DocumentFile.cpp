@@ -17,8 +17,9 @@
 #include "document/CKestrava3View.h"
 #include "document/DocumentContent.h"
 #include "document/DocumentNetworkAccess.h"
-#include "document/DocumentServices.h"
 #include "document/FrameSnapTypes.h"
+#include "document/IDocumentFrame.h"
+#include "document/IDocumentHost.h"
 #include "document/IMapContents.h"
 #include "document/IPageLayout.h"
 #include "document/ITableContents.h"
@@ -95,8 +96,9 @@ bool WriteDocumentStorage(const QString& storagePath, CKestrava3Doc&, QString* e
         auto file = kv::storage::CompoundFile::create(storagePath);
         auto& stream = file.root().createStream("Contents");
         kv::storage::Archive ar;
-        ar << int32_t(101) << int32_t(0) << int32_t(0) << int32_t(0);
-        if (documentServices().serializeUserCustomization) documentServices().serializeUserCustomization(ar);
+        constexpr int32_t version = 101;
+        ar << version << int32_t(0) << int32_t(0) << int32_t(0);
+        documentHost().serializeUserCustomization(ar, version);
         ar.flush();
         stream.setData(ar.buffer());
         file.commit();
@@ -251,7 +253,7 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path, QString* error)
     auto display = view_->controlDisplay();
     XmlNode v = AppendChildElement(d, "View");
     // "True" unless the page layout is shown now.
-    const bool layoutShown = documentServices().layoutViewActive && documentServices().layoutViewActive();
+    const bool layoutShown = documentFrame().layoutViewActive();
     appendText(v, "Active", QString::fromStdString(BoolToText(!layoutShown)));
     XmlNode disp = AppendChildElement(v, "Display");
     SaveObjectToXml(display, disp);
@@ -284,7 +286,6 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path, QString* error)
     WriteMaskXml(AppendChildElement(d, "MapDisplayProp"), frame->Mask, frame->MaskPoints, frame->MaskPointCounts,
                  frame->FixedScale, frame->FixedEnvelope.get(), frame->UserDefinedFullExtent.get());
     view_->SerializeMapFramesXml(AppendChildElement(d, "Maps"), false);
-    auto& s = documentServices();
     XmlNode mc = AppendChildElement(d, "MapContent");
     mapContents().serializeCollapseState(mc, false);
     XmlNode tc = AppendChildElement(d, "TableContent");
@@ -292,7 +293,7 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path, QString* error)
     XmlNode layout = AppendChildElement(d, "Layout");
     pageLayout().serializeLayout(layout, false);
     XmlNode tmpl = AppendChildElement(d, "Template");
-    if (s.serializeWorkspaceState) s.serializeWorkspaceState(tmpl, false);
+    documentHost().serializeWorkspaceState(tmpl, false);
     XmlNode cst = AppendChildElement(d, "CSTransformation");
     for (const auto& t : transformations) {
         XmlNode e = AppendChildElement(cst, "GeographicTransform");
@@ -530,7 +531,6 @@ void CKestrava3Doc::TakeDocumentContent(DocumentContent& c)
         pendingScale_ = active->DisplayTransformation->scaleRatio();
         pendingExtent_ = active->DisplayTransformation->visibleExtent();
     }
-    auto& s = documentServices();
     XmlNode mc = d.child("MapContent");
     mapContents().serializeCollapseState(mc, true);
     XmlNode tc = d.child("TableContent");
@@ -542,7 +542,7 @@ void CKestrava3Doc::TakeDocumentContent(DocumentContent& c)
         tableContents().serializeTableSources(tc ? tc : mc, true);
     }
     pageLayout().serializeLayout(d.child("Layout"), true);
-    if (s.serializeWorkspaceState) s.serializeWorkspaceState(d.child("Template"), true);
+    documentHost().serializeWorkspaceState(d.child("Template"), true);
     transformations = std::move(c.transformations);
     RebuildTransformationCollection();
 }

@@ -13,8 +13,8 @@
 #include "document/CKestrava3Doc.h"
 #include "document/CDlgChooseDataLayers.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
 #include "document/IFrameEditing.h"
+#include "document/IDocumentFrame.h"
 #include "document/ITableContents.h"
 #include "document/SourceOpenedOnWorker.h"
 #include "engine/carto/CartoClassIds.h"
@@ -480,20 +480,20 @@ bool CKestrava3View::openChosenData(const QString& path, ChosenData& out, QStrin
 
 void CKestrava3View::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (!DroppedFilePaths(e->mimeData()).isEmpty() && documentServices().openDroppedFiles) e->acceptProposedAction();
+    if (!DroppedFilePaths(e->mimeData()).isEmpty() && documentFrame().frameShown()) e->acceptProposedAction();
 }
 
 void CKestrava3View::dragMoveEvent(QDragMoveEvent* e)
 {
-    if (!DroppedFilePaths(e->mimeData()).isEmpty() && documentServices().openDroppedFiles) e->acceptProposedAction();
+    if (!DroppedFilePaths(e->mimeData()).isEmpty() && documentFrame().frameShown()) e->acceptProposedAction();
 }
 
 void CKestrava3View::dropEvent(QDropEvent* e)
 {
     const QStringList paths = DroppedFilePaths(e->mimeData());
-    if (paths.isEmpty() || !documentServices().openDroppedFiles) return;
+    if (paths.isEmpty() || !documentFrame().frameShown()) return;
     e->acceptProposedAction();
-    documentServices().openDroppedFiles(paths);
+    documentFrame().openDroppedFiles(paths);
 }
 
 int CKestrava3View::SaveEditsPrompt(IMap* map, IMapLayer* layer, int a, int b, int)
@@ -577,9 +577,7 @@ bool CKestrava3View::AddLayersFromDialog(ILayerGroup* group)
     if (wasEmpty) {
         if (f && f->FixedScale == -1 && f->FixedEnvelope && !f->FixedEnvelope->isEmpty())
             ZoomToExtent(f->FixedEnvelope->extent2D(), true);
-        else if (documentServices().zoomExtentCommand)
-            documentServices().zoomExtentCommand(ID_FULL_EXTENT);
-        else
+        else if (!documentFrame().zoomExtentCommand(ID_FULL_EXTENT))
             FullExtent();
     } else {
         RefreshActiveView(0);

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "document/CKestrava3View.h"
+#include "document/IDocumentFrame.h"
 #include "document/ViewEventControl.h"
-#include "document/DocumentServices.h"
 #include "document/IMapViewEditTools.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/elements/IGraphicsLayer.h"
@@ -112,6 +112,6 @@ void CKestrava3View::ShowContextMenu(QPoint devicePoint)
 {
     const ComPtr<IMapCtrl> control = ViewEventControl(*this);
     QWidget* w = control ? control->widget() : nullptr;
-    if (!w || !documentServices().showMapContextMenu) return;
-    if (const int menu = ChooseContextMenu(devicePoint)) documentServices().showMapContextMenu(w->mapToGlobal(devicePoint), menu);
+    if (!w || !documentFrame().frameShown()) return;
+    if (const int menu = ChooseContextMenu(devicePoint)) documentFrame().showMapContextMenu(w->mapToGlobal(devicePoint), menu);
 }

@@ -8,8 +8,8 @@
 
 #include "common/geometry/FlashGeometry.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
 #include "document/IPageLayout.h"
+#include "document/IDocumentFrame.h"
 #include "engine/display/IDisplayTransformation.h"
 
 using kv::com::ComPtr;
@@ -39,11 +39,7 @@ void CKestrava3View::FlashFeatureShape(IGeometry* geometry, int milliseconds)
     FlashGeometry(shown.get(), display.get(), milliseconds);
 }
 
-bool CKestrava3View::layoutShown()
-{
-    const auto& shown = documentServices().layoutViewActive;
-    return shown && shown();
-}
+bool CKestrava3View::layoutShown() { return documentFrame().layoutViewActive(); }
 
 void CKestrava3View::RedrawLocated()
 {

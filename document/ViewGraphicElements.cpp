@@ -12,8 +12,8 @@
 #include "common/graphics/GraphicElements.h"
 #include "document/CDlgElementProperties.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
 #include "document/EditUndoGroup.h"
+#include "document/IDocumentFrame.h"
 #include "document/IFrameEditing.h"
 #include "document/PictureFile.h"
 #include "document/tools/CGraphicTool.h"
@@ -190,7 +190,7 @@ bool CKestrava3View::LabelFeatureAt(int x, int y)
         auto textElement = element.query<ITextElement>();
         textElement->setAnchor(p.x, p.y);
         textElement->setText(text);
-        if (const CGraphicTool* styles = documentServices().graphicStyles ? documentServices().graphicStyles() : nullptr)
+        if (const CGraphicTool* styles = documentFrame().graphicStyles())
             element->setSymbol(styles->makeTextSymbol().query<ISymbol>().get());
         addGraphicWithUndo(element.get());
         return true;
@@ -202,7 +202,7 @@ void CKestrava3View::AddPointGraphicAt(double x, double y)
 {
     auto element = kv::com::createInstance<IMapElement>(kv::engine::CLSID_MarkerElement);
     element.query<IMarkerElement>()->setPosition(x, y);
-    if (const CGraphicTool* styles = documentServices().graphicStyles ? documentServices().graphicStyles() : nullptr)
+    if (const CGraphicTool* styles = documentFrame().graphicStyles())
         element->setSymbol(styles->makeMarkerSymbol().query<ISymbol>().get());
     addGraphicWithUndo(element.get());
 }

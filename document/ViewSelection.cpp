@@ -11,7 +11,6 @@
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/data/ITableSource.h"

@@ -6,9 +6,9 @@
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
 #include "document/MapTips.h"
-#include "document/DocumentServices.h"
 #include "document/IAutomationEvents.h"
 #include "document/IMapWindows.h"
+#include "document/IDocumentFrame.h"
 #include "document/IUserToolEvents.h"
 #include "document/MapViewEventSink.h"
 #include "engine/display/IDisplayTransformation.h"
@@ -61,13 +61,12 @@ void CKestrava3View::RestoreFromViewer()
     attachToolsToTarget();
     // A drawing tool picked while the viewer had the map is made current on
     // the map again; the viewer handed back the tool it had before.
-    auto& s = documentServices();
     const int current = mapViewSettings().currentToolId;
-    const bool page = s.layoutViewActive && s.layoutViewActive();
+    const bool page = documentFrame().layoutViewActive();
     if (!page && current >= kv::ids::ID_DRAW_SELECT_GRAPHICS && current <= kv::ids::ID_DRAW_RECTANGLE_TEXT) {
         if (current == kv::ids::ID_DRAW_SELECT_GRAPHICS) SelectBuiltInTool(current);
-        else if (s.selectDrawingTool)
-            s.selectDrawingTool(current);
+        else
+            documentFrame().selectDrawingTool(current);
     }
     mapWindows().setIdentifyMapAndDisplay(GetActiveMap().get(), controlDisplay_.get());
 }

@@ -5,8 +5,8 @@
 
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "document/IDocumentFrame.h"
 #include "document/ViewEventControl.h"
-#include "document/DocumentServices.h"
 #include "document/IMapViewEditTools.h"
 #include "document/IMapWindows.h"
 #include "document/MapViewEventSink.h"
@@ -235,13 +235,12 @@ void CKestrava3View::RefreshActiveView(int flags)
     // Bit 0 drops what the view keeps of the drawn map, and the open vertex
     // pane shows the sketch anew.
     if (flags & 1) ForgetFullExtent();
-    auto& s = documentServices();
-    const bool layout = s.layoutViewActive && s.layoutViewActive();
+    const bool layout = documentFrame().layoutViewActive();
     if (cmdTarget_ && !layout) cmdTarget_->refresh();
     if (cmdTarget_) mapViewEditTools().mapViewRefreshed(*this, flags);
     // Drawing again changes nothing that is saved: what changed the document
     // marked it already.
-    if (layout && s.refreshLayout) s.refreshLayout();
+    if (layout) documentFrame().refreshLayout();
 }
 
 void CKestrava3View::applyHistoryEntry(CMapFrameData* frame, const CZoomExtents::Entry& e)
@@ -367,10 +366,7 @@ void CKestrava3View::OnFixedZoomAtPoint(int id)
 namespace {
 void zoomCommand(CKestrava3View* view, int id)
 {
-    if (documentServices().zoomExtentCommand) {
-        documentServices().zoomExtentCommand(id);
-        return;
-    }
+    if (documentFrame().zoomExtentCommand(id)) return;
     CMapFrameData* f = view->GetMapFrame(-99);
     if (!f || f->FixedScale != 0) return;
     if (id == ID_FULL_EXTENT) view->FullExtent();
@@ -382,9 +378,7 @@ void zoomCommand(CKestrava3View* view, int id)
 
 void fixedZoomCommand(CKestrava3View* view, int id)
 {
-    if (documentServices().fixedZoomCommand) documentServices().fixedZoomCommand(id);
-    else
-        view->FixedZoom(id == ID_FIXED_ZOOM_IN ? 1.25 : 0.8);
+    if (!documentFrame().fixedZoomCommand(id)) view->FixedZoom(id == ID_FIXED_ZOOM_IN ? 1.25 : 0.8);
 }
 }  // namespace
 
@@ -460,7 +454,7 @@ void CKestrava3View::OnMapKeyDown(int key, int shift)
     // the press of Ctrl itself went to another window).
     if (key == 0x09 && (ctrlDown_ || (shift & kCtrlKey))) {
         ctrlDown_ = false;
-        if (documentServices().activateNextMapFrame) documentServices().activateNextMapFrame();
+        documentFrame().activateNextMapFrame();
         return;
     }
     const bool anyTemp = tempKeys_[0] || tempKeys_[1] || tempKeys_[2] || tempKeys_[3];

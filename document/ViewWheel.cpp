@@ -14,8 +14,8 @@
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/MapTips.h"
-#include "document/DocumentServices.h"
 #include "document/IAutomationEvents.h"
+#include "document/IDocumentFrame.h"
 #include "document/IMapContents.h"
 #include "document/IUserToolEvents.h"
 #include "document/MapWheelZoom.h"
@@ -320,8 +320,8 @@ void CKestrava3View::PrepareDraw()
         double best = f->FixedScales.front();
         // The frame's stepping remembers the scale it gave, so that the next
         // fixed zoom moves on from it.
-        if (auto& step = documentServices().nearestFixedScale) {
-            best = step(r);
+        if (const std::optional<double> stepped = documentFrame().nearestFixedScale(r)) {
+            best = *stepped;
         } else {
             for (double s : f->FixedScales)
                 if (std::fabs(s - r) < std::fabs(best - r)) best = s;
@@ -420,7 +420,7 @@ void CKestrava3View::AfterDraw()
                 DrawDirectionArrows(p);
             });
     UpdateScrollBars();
-    if (documentServices().mapDrawn) documentServices().mapDrawn();
+    documentFrame().mapDrawn();
     if (const int tool = mapViewSettings().currentToolId;
         tool >= kv::ids::ID_USER_COMMAND_FIRST && tool < kv::ids::ID_USER_COMMAND_LAST)
         userToolEvents().userToolAfterDraw();

@@ -9,7 +9,7 @@
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
-#include "document/DocumentServices.h"
+#include "document/IDocumentFrame.h"
 #include "editing/CEditUndoRedo.h"
 #include "editing/CEditTarget.h"
 #include "editing/CViewEditTools.h"
@@ -180,7 +180,7 @@ int CEditSession::StopEditing()
 {
     CMapFrameData* frame = activeFrame();
     if (!frame || !frame->IsEditing) return 1;
-    if (const auto& status = documentServices().setStatusText) status(QString());
+    documentFrame().setStatusText(QString());
     const bool ended = SaveEditsPrompt(frame->Map.get(), nullptr, true, true);
     if (ended) endSession(*frame);
     CViewEditTools& tools = *CViewEditTools::of(view_);

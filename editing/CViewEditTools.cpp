@@ -19,9 +19,9 @@
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
-#include "document/DocumentServices.h"
 #include "document/EditUndoGroup.h"
 #include "document/EventSink.h"
+#include "document/IDocumentFrame.h"
 #include "editing/CEditSession.h"
 #include "editing/CEditTarget.h"
 #include "editing/EditPanes.h"
@@ -237,7 +237,7 @@ void CViewEditTools::repaint()
 void CViewEditTools::setStatus(const QString& text)
 {
     feedback_ = text;
-    if (const auto& set = documentServices().setStatusText) set(text);
+    documentFrame().setStatusText(text);
 }
 
 bool CViewEditTools::runCommand(int id)

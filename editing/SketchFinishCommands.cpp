@@ -3,8 +3,8 @@
 #include <QString>
 
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
 #include "document/EditUndoGroup.h"
+#include "document/IDocumentFrame.h"
 #include "document/IFrameEditing.h"
 #include "document/CMapFrameData.h"
 #include "editing/CEditSession.h"
@@ -47,7 +47,7 @@ bool SketchCommands::finishSketch()
     const bool modifying = session && session->currentEditTask() == kv::ids::ID_EDITOR_MODIFY_FEATURE;
     CViewEditTools& tools = *CViewEditTools::of(&view_);
     if (modifying) tools.RebindModifyTask();
-    if (const auto& status = documentServices().setStatusText) status(QString());
+    documentFrame().setStatusText(QString());
     // A changed feature shows only when the map is drawn again.
     if (modifying || changed)
         view_.RefreshActiveView(0);

@@ -4,8 +4,8 @@
 // (its top-left corner there), the others are centred on it; each is selected.
 #include <cmath>
 
-#include "document/DocumentServices.h"
 #include "document/PictureFile.h"
+#include "document/IDocumentFrame.h"
 #include "document/tools/CGraphicTool.h"
 #include "engine/elements/LegendElement.h"
 #include "engine/elements/NorthArrowElement.h"
@@ -95,7 +95,7 @@ ComPtr<IMapElement> CLayoutView::OnInsertLegend()
     const WKSEnvelope box = boxFromCentre(size.width(), size.height());
     legend->setGeometry(kv::engine::makeEnvelope(box.minx, box.miny, box.maxx, box.maxy).get());
     // Framed in the default fill's outline, not filled.
-    if (const CGraphicTool* styles = documentServices().graphicStyles ? documentServices().graphicStyles() : nullptr) {
+    if (const CGraphicTool* styles = documentFrame().graphicStyles()) {
         auto background = styles->makeFillSymbol();
         if (auto simple = background.query<ISimpleFillSymbol>()) simple->setStyle(kFillHollow);
         legend->setSymbol(background.query<ISymbol>().get());

@@ -9,7 +9,6 @@
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
 #include "document/MapViewSettings.h"
-#include "document/DocumentServices.h"
 #include "engine/control/Trackers.h"
 #include "layout/CLayoutTarget.h"
 #include "layout/CLayoutView.h"

@@ -6,7 +6,6 @@
 #include <QPainter>
 
 #include "document/MapViewSettings.h"
-#include "document/DocumentServices.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "layout/CLayoutView.h"
 #include "resources/ids/Ids.h"

@@ -13,7 +13,8 @@
 
 #include "common/graphics/GraphicElements.h"
 #include "document/MapViewSettings.h"
-#include "document/DocumentServices.h"
+#include "document/CKestrava3View.h"
+#include "document/IDocumentFrame.h"
 #include "engine/control/ICommands.h"
 #include "engine/control/VirtualKeys.h"
 #include "engine/elements/ElementBatch.h"
@@ -242,7 +243,7 @@ void CLayoutView::keyPressEvent(QKeyEvent* e)
     const bool ctrl = (e->modifiers() & Qt::ControlModifier) != 0;
     if (ctrl && e->key() == Qt::Key_Tab) {
         // The next map frame becomes the active one (with one map: the map view).
-        if (documentServices().activateNextMapFrame) documentServices().activateNextMapFrame();
+        documentFrame().activateNextMapFrame();
         return;
     }
     if (pageSetUp() && ScrollKey(e->key(), ctrl, selected)) return;
@@ -278,5 +279,5 @@ void CLayoutView::contextMenuEvent(QContextMenuEvent* e)
             RefreshPage(false);
         }
     }
-    if (documentServices().showMapContextMenu) documentServices().showMapContextMenu(e->globalPos(), menu);
+    documentFrame().showMapContextMenu(e->globalPos(), menu);
 }

@@ -8,7 +8,7 @@
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
+#include "document/IDocumentFrame.h"
 #include "document/SourceOpenedOnWorker.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/ILegend.h"
@@ -65,9 +65,8 @@ void addLayer(MapContentsSite& site)
     auto collection = site.markedObject().query<ILayerGroup>();
     if (!v->AddLayersFromDialog(collection.get())) return;
     // The page layout shows the maps too: it is drawn again.
-    const DocumentServices& s = documentServices();
-    if (s.layoutViewActive && s.layoutViewActive()) {
-        if (s.refreshLayout) s.refreshLayout();
+    if (documentFrame().layoutViewActive()) {
+        documentFrame().refreshLayout();
         if (CKestrava3Doc* doc = v->document()) doc->SetModifiedFlag(true);
     }
 }

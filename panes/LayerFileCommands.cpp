@@ -3,7 +3,7 @@
 // into a map or a group.
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
+#include "document/IDocumentFrame.h"
 #include "engine/carto/IMap.h"
 #include "engine/carto/LayerFile.h"
 #include "panes/CKvMapContent.h"
@@ -96,9 +96,7 @@ void ImportLayerFiles(MapContentsSite& site)
     if (!map || !v->IsActiveMap(map.get())) return;
     if (!before.empty())
         site.refreshMap();
-    else if (documentServices().zoomExtentCommand)
-        documentServices().zoomExtentCommand(kv::ids::ID_FULL_EXTENT);
-    else
+    else if (!documentFrame().zoomExtentCommand(kv::ids::ID_FULL_EXTENT))
         v->FullExtent();
 }
 

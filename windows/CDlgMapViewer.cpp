@@ -14,7 +14,7 @@
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
 #include "document/CScaleCombo2.h"
-#include "document/DocumentServices.h"
+#include "document/IDocumentFrame.h"
 #include "engine/control/MapCtrl.h"
 #include "engine/control/MapCtrlEventSink.h"
 #include "engine/data/IFeature.h"
@@ -347,8 +347,8 @@ void CDlgMapViewer::OnMapMouseUp(int32_t button, int32_t shift, int32_t x, int32
 void CDlgMapViewer::OnMapMouseMove(int32_t button, int32_t shift, int32_t x, int32_t y, double mapX, double mapY)
 {
     if (auto sink = lentSink()) sink->onMouseMove(button, shift, x, y, mapX, mapY);
-    else if (const auto& show = documentServices().showCursorCoordinates)
-        show(x, y, mapX, mapY);
+    else
+        documentFrame().showCursorCoordinates(x, y, mapX, mapY);
 }
 
 void CDlgMapViewer::OnMapDoubleClick()

@@ -5,7 +5,7 @@
 #include "common/layers/LayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
+#include "document/IDocumentFrame.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/ILayerExtras.h"
 #include "engine/data/FilterRestriction.h"
@@ -92,7 +92,7 @@ FeatureLinks FeatureLinksAt(CKestrava3View* view, int x, int y)
 void FollowFeatureLinks(CKestrava3View* view, const FeatureLinks& links)
 {
     if (links.size() == 0) {
-        if (auto& status = documentServices().setStatusText) status(LoadLocalizedString(kv::ids::IDS_HYPERLINK_NONE_HERE));
+        documentFrame().setStatusText(LoadLocalizedString(kv::ids::IDS_HYPERLINK_NONE_HERE));
         return;
     }
     if (links.size() == 1) {

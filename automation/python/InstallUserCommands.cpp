@@ -17,8 +17,10 @@
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
+#include "app/IUserScripts.h"
 #include "app/UserCommands.h"
 #include "app/UserControls.h"
+#include "automation/python/PythonUserScripts.h"
 #include "automation/python/PythonUserTools.h"
 #include "automation/python/ScriptEditor.h"
 #include "automation/python/UserScriptRun.h"
@@ -76,7 +78,7 @@ int askToolCursor(CKvCustTool& tool)
 {
     UserScriptEvent ask;
     ask.query = QStringLiteral("getattr(btn, 'cursor', '')");
-    const UserScriptOutcome outcome = RunUserScriptEvent(tool, ask);
+    const UserScriptOutcome outcome = userScripts().runUserScriptEvent(tool, ask);
     return outcome.ran && !outcome.failed ? UserToolCursorShape(outcome.answer) : -1;
 }
 
@@ -117,7 +119,7 @@ void onUserCommand(CMainFrame& frame, int id)
     } else if (dynamic_cast<CKvCustButton*>(command)) {
         UserScriptEvent click;
         click.call = QStringLiteral("onClick()");
-        RunUserScriptEvent(*command, click);
+        userScripts().runUserScriptEvent(*command, click);
     } else if (dynamic_cast<CKvCustCombo*>(command)) {
         // The command (a menu item or shortcut bound to it) is Enter in the
         // first combo box that shows it.
@@ -183,6 +185,13 @@ private:
     CMainFrame& frame_;
 };
 
+// The runner of the user controls' and tools' events.
+PythonUserScripts& pythonUserScripts()
+{
+    static PythonUserScripts scripts;
+    return scripts;
+}
+
 // The user tools the map view and the page layout hand their events to.
 PythonUserTools& pythonUserTools()
 {
@@ -193,9 +202,7 @@ PythonUserTools& pythonUserTools()
 void installUserCommands(CMainFrame& frame)
 {
     CMainFrame* f = &frame;
-    UserScriptRunner() = [f](CKvCustBase& command, const UserScriptEvent& event) {
-        return RunUserCommandScript(*f, command, event);
-    };
+    pythonUserScripts().setFrame(f);
     frame.onCommandRange(kFirstUserCommandId, kLastUserCommandId, [f](int id) { onUserCommand(*f, id); });
     frame.onUpdateRange(kFirstUserCommandId, kLastUserCommandId, &onUpdateUserCommand);
     frame.onCommand(kv::ids::ID_EDIT_BUTTON_SOURCE, [f] { onEditButtonSource(*f); });
@@ -205,10 +212,11 @@ void installUserCommands(CMainFrame& frame)
 
 const bool userCommandsRegistered = [] {
     userToolEventsSlot().install(pythonUserTools());
+    userScriptsSlot().install(pythonUserScripts());
     framePanes().created.push_back(&installUserCommands);
     framePanes().destroyed.push_back([](CMainFrame&) {
         CurrentUserTool() = nullptr;
-        UserScriptRunner() = nullptr;
+        pythonUserScripts().setFrame(nullptr);
         pythonUserTools().setFrame(nullptr);
     });
     return true;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/CMainFrame.h"
+#include "app/IUserScripts.h"
 #include "app/UserCommands.h"
 #include "automation/python/UserScriptRun.h"
 #include "document/MapViewSettings.h"
@@ -33,7 +34,7 @@ bool PythonUserTools::userToolEvent(const char* event, int button, int shift, in
         UserScriptEvent e;
         e.call = call;
         e.userAsked = std::string_view(event) == "MouseDown";
-        if (!RunUserScriptEvent(*tool, e).ran) break;
+        if (!userScripts().runUserScriptEvent(*tool, e).ran) break;
     }
     return true;
 }
@@ -57,6 +58,6 @@ void PythonUserTools::userToolAfterDraw()
         UserScriptEvent drawn;
         drawn.call = QStringLiteral("onAfterDraw()");
         drawn.userAsked = false;
-        RunUserScriptEvent(*current, drawn);
+        userScripts().runUserScriptEvent(*current, drawn);
     });
 }

@@ -6,6 +6,8 @@
 
 #include "document/SampleDocument.h"
 #include "document/WithoutAutomationEvents.h"
+#include "document/WithoutDocumentFrame.h"
+#include "document/WithoutDocumentHost.h"
 #include "document/WithoutEditing.h"
 #include "document/WithoutMapContents.h"
 #include "document/WithoutPageLayout.h"
@@ -42,6 +44,11 @@ int main(int argc, char** argv)
     // Nor the map windows: nothing is identified or measured on the sample.
     static WithoutMapWindows noMapWindows;
     mapWindowsSlot().install(noMapWindows);
+    // Nor the application: no frame shows the sample being made, nothing is asked.
+    static WithoutDocumentFrame noFrame;
+    documentFrameSlot().install(noFrame);
+    static WithoutDocumentHost noHost;
+    documentHostSlot().install(noHost);
     QString data = qEnvironmentVariable("KESTRAVA_DATA");
     if (data.isEmpty()) data = QDir::home().filePath(".cache/kestrava/sample-data");
     const QString samples = QDir(data).filePath("samples");

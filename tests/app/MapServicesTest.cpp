@@ -9,11 +9,12 @@
 
 #include "app/CDlgPromptPyramid.h"
 #include "app/CMainFrame.h"
+#include "app/ProgramForDocument.h"
 #include "common/layers/LayerFunctions.h"
 #include "common/values/Units.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
+#include "document/IDocumentHost.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IRasterLayer.h"
 #include "engine/formats/gdal/GdalSupport.h"
@@ -85,11 +86,14 @@ TEST_F(AppTest, ALargeRasterWithoutPyramidsIsOfferedThemAndYesBuildsThem)
         ASSERT_EQ(plain->GetRasterBand(1)->GetOverviewCount(), 0);
     }
 
-    DocumentServices& s = documentServices();
-    struct ScreenSize {
-        DocumentServices& s;
-        ~ScreenSize() { s.screenWidth = s.screenHeight = 0; }
-    } restore{s};
+    // The program's own answers, on a screen of a size the test chooses.
+    struct SmallScreen : kv::app::ProgramForDocument {
+        QSize size;
+        QSize screenSize() override { return size; }
+    } screen;
+    screen.setApp(&app);
+    screen.setFrame(app.mainFrame());
+    kv::framework::ScopedInterface<IDocumentHost> onSmallScreen(documentHostSlot(), screen);
     app.pyramidask = 2;
     QString title;
     int prompts = 0;
@@ -104,14 +108,13 @@ TEST_F(AppTest, ALargeRasterWithoutPyramidsIsOfferedThemAndYesBuildsThem)
     });
 
     // One pixel wider than the raster: no offer.
-    s.screenWidth = 350;
-    s.screenHeight = 100;
+    screen.size = QSize(350, 100);
     ASSERT_TRUE(view->AddDataFileToMap(nullptr, copy, false));
     EXPECT_EQ(prompts, 0);
     auto group = view->GetActiveMap().query<ILayerGroup>();
     group->remove(group->layer(0).get());
 
-    s.screenWidth = 349;
+    screen.size = QSize(349, 100);
     ASSERT_TRUE(view->AddDataFileToMap(nullptr, copy, false));
     EXPECT_EQ(prompts, 1);
     EXPECT_EQ(title, QStringLiteral("Build pyramids for offer (349 x 352)"));

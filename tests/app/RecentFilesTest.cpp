@@ -15,7 +15,8 @@
 
 #include "app/PrinterDefaults.h"
 #include "document/CKestrava3Doc.h"
-#include "document/DocumentServices.h"
+#include "document/IDocumentFrame.h"
+#include "document/IDocumentHost.h"
 #include "document/SampleDocument.h"
 #include "resources/ids/Ids.h"
 #include "tests/app/AppTestSupport.h"
@@ -214,11 +215,10 @@ TEST_F(AppTest, ADocumentBuiltAfterTheProgramEndedReachesNoneOfItsClosedFrame)
         app.ExitInstance();
     }
     // Nothing of it is left to be called: not its frame, not the program.
-    const DocumentServices& services = documentServices();
-    EXPECT_FALSE(services.refreshVisibleToolPanes);
-    EXPECT_FALSE(services.showCursorCoordinates);
-    EXPECT_FALSE(services.pyramidAsk);
-    EXPECT_FALSE(services.promptPyramids);
+    EXPECT_FALSE(documentFrame().frameShown());
+    EXPECT_FALSE(documentFrame().graphicStyles());
+    EXPECT_FALSE(documentHost().canEditDocumentProperties());
+    EXPECT_FALSE(documentHost().buildPyramids(nullptr)) << "no setting of the ended program is asked";
     // A document built afterwards without a frame activates its map frames.
     const QString path = sampleDocument("after-the-frame.kvd");
     EXPECT_GT(QFileInfo(path).size(), 0);

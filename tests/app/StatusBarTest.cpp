@@ -12,7 +12,7 @@
 #include "app/PlaceholderViews.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
-#include "document/DocumentServices.h"
+#include "document/IDocumentFrame.h"
 #include "engine/carto/IMap.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/geometry/SpatialReferences.h"
@@ -100,14 +100,14 @@ TEST_F(AppTest, TheCursorPaneShowsPaperPositionsWhileThePageLayoutIsShown)
     ASSERT_TRUE(p.frame->layoutShown());
     // Positions in millimetres, shown in the page unit of the layout's view
     // (millimetres while no page-layout module takes the view's place).
-    documentServices().showCursorCoordinates(5, 6, 25.4, 50.8);
+    documentFrame().showCursorCoordinates(5, 6, 25.4, 50.8);
     EXPECT_EQ(p.frame->statusPane(2)->text().toStdString(), "Screen: 5, 6  Paper: 25.40 Millimeters, 50.80 Millimeters");
     Q_EMIT p.frame->layoutView()->pagePointerMoved(QPoint(9, 10), 1.0, 2.0);
     EXPECT_EQ(p.frame->statusPane(2)->text().toStdString(), "Screen: 9, 10  Paper: 1.00 Millimeters, 2.00 Millimeters");
 
     // Back on the map, a position that is no number leaves only the screen part.
     p.frame->router()->execute(kv::ids::ID_VIEW_MAP);
-    documentServices().showCursorCoordinates(7, 8, std::nan(""), 1.0);
+    documentFrame().showCursorCoordinates(7, 8, std::nan(""), 1.0);
     EXPECT_EQ(p.frame->statusPane(2)->text().toStdString(), "Screen: 7, 8  Map: ");
 }
 

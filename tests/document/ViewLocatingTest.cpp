@@ -8,9 +8,9 @@
 
 #include "common/controls/CToolTipEx.h"
 #include "document/MapTips.h"
-#include "document/DocumentServices.h"
 #include "document/WithoutPageLayout.h"
 #include "document/WithoutMapWindows.h"
+#include "document/WithoutDocumentFrame.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/data/ITableSource.h"
@@ -28,8 +28,22 @@ using kv::com::ComPtr;
 
 namespace {
 
+// The frame as these tests see it: whether the page layout is shown, and
+// what reaches the status bar and the context menus.
+struct WatchedFrame : WithoutDocumentFrame {
+    bool layoutShown = false;
+    std::vector<QString> status;
+    int menus = 0;
+    bool layoutViewActive() override { return layoutShown; }
+    void setStatusText(const QString& text) override { status.push_back(text); }
+    bool frameShown() override { return true; }
+    void showMapContextMenu(const QPoint&, int) override { ++menus; }
+};
+
 struct ViewLocating : kv::test::ShownViewFixture {
     ComPtr<IFeatureLayer> squares;
+    WatchedFrame frame;
+    kv::framework::ScopedInterface<IDocumentFrame> frameInPlace{documentFrameSlot(), frame};
 
     void SetUp() override
     {
@@ -37,14 +51,6 @@ struct ViewLocating : kv::test::ShownViewFixture {
         squares = kv::test::squaresLayer("located", {{0, 0, 10}, {20, 0, 4}, {40, 40, 2}});
         view->GetActiveMap().query<ILayerGroup>()->add(squares.query<IMapLayer>().get());
         view->ZoomToExtent({-5, -5, 50, 50}, false);
-    }
-    void TearDown() override
-    {
-        documentServices().layoutViewActive = nullptr;
-        documentServices().refreshLayout = nullptr;
-        documentServices().setStatusText = nullptr;
-        documentServices().showMapContextMenu = nullptr;
-        ShownViewFixture::TearDown();
     }
     ComPtr<IDisplayTransformation> t() { return view->displayTransformation(); }
     void select(std::initializer_list<int32_t> ids)
@@ -85,7 +91,7 @@ TEST_F(ViewLocating, WithThePageLayoutShownThePagesMapFrameFollows)
     } page;
     const kv::framework::ScopedInterface<IPageLayout> heard(pageLayoutSlot(), page);
     const auto& updated = page.updated;
-    documentServices().layoutViewActive = [] { return true; };
+    frame.layoutShown = true;
     view->PanToPoint(kv::engine::makePoint(21, 2).get());
     EXPECT_NEAR(t()->centre().x, 21, 1e-9);
     view->ZoomToGeometry(kv::engine::makeEnvelope(0, 0, 10, 10).query<IGeometry>().get(), true);
@@ -132,8 +138,7 @@ TEST_F(ViewLocating, TheLaunchersNeedFeatureLayersAtAnyDepth)
 
 TEST_F(ViewLocating, TenSelectionChangesGiveOneStatusUpdateAndNoneClearsIt)
 {
-    std::vector<QString> shown;
-    documentServices().setStatusText = [&](const QString& text) { shown.push_back(text); };
+    const std::vector<QString>& shown = frame.status;
     for (int i = 0; i < 10; ++i) select({1 + i % 3, 2});
     EXPECT_TRUE(shown.empty());
     QTRY_COMPARE_WITH_TIMEOUT(shown.size(), size_t(1), 2000);
@@ -168,10 +173,8 @@ TEST_F(ViewLocating, TheContentsHandOverRemovedLayersThatGoWithOneLayersChanged)
 
 TEST_F(ViewLocating, TwoRightClicksFourHundredMillisecondsApartOpenOneMenu)
 {
-    int menus = 0;
+    const int& menus = frame.menus;
     std::vector<std::string> heard;
-    auto& s = documentServices();
-    s.showMapContextMenu = [&](const QPoint&, int) { ++menus; };
     kv::test::HeardAutomationEvents automation;
     automation.onMouse = [&](const char* e, int button, int shift, int x, int y) {
         heard.push_back(std::string(e) + " " + std::to_string(button) + " " + std::to_string(shift) + " " +

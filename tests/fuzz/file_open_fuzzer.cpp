@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "document/DocumentServices.h"
+#include "document/IDocumentHost.h"
 #include "document/IMapContents.h"
 #include "document/IPageLayout.h"
 #include "document/ITableContents.h"
@@ -27,8 +27,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     program = &kv::fuzz::startProgram(argc, argv);
     // The parts of a document this harness is for are read only when the
     // program installed their readers.
-    const DocumentServices& s = documentServices();
-    if (!pageLayoutSlot().installed() || !s.serializeWorkspaceState || !mapContentsSlot().installed() ||
+    if (!pageLayoutSlot().installed() || !documentHostSlot().installed() || !mapContentsSlot().installed() ||
         !tableContentsSlot().installed())
         std::abort();
     // Layers of the seed documents name these small files beside the document.

@@ -7,9 +7,10 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
+#include "app/FrameForDocument.h"
 #include "document/CMapFrameData.h"
 #include "document/CScaleCombo2.h"
-#include "document/DocumentServices.h"
+#include "document/IDocumentFrame.h"
 #include "document/ScaleText.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/geometry/SpatialReferences.h"
@@ -260,18 +261,24 @@ TEST_F(MapViewer, TheMapViewHandlesTheMouseOfTheViewerInUseOnTheViewersMap)
                       type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(map, &e);
     };
-    DocumentServices& services = documentServices();
-    const auto frameMenu = services.showMapContextMenu;
+    // The frame's own, but the map's menu is only watched: where and which.
+    struct MenuWatchingFrame : kv::app::FrameForDocument {
+        QPoint at;
+        int menu = 0;
+        void showMapContextMenu(const QPoint& global, int id) override
+        {
+            at = global;
+            menu = id;
+        }
+    } frame;
+    frame.setFrame(program.frame);
+    kv::framework::ScopedInterface<IDocumentFrame> watching(documentFrameSlot(), frame);
+    const QPoint& menuAt = frame.at;
+    const int& menu = frame.menu;
     std::vector<std::string> heard;
     kv::test::HeardAutomationEvents automation;
     automation.onMouse = [&](const char* event, int button, int, int x, int y) {
         heard.push_back(std::string(event) + " " + std::to_string(button) + " " + std::to_string(x) + "," + std::to_string(y));
-    };
-    QPoint menuAt;
-    int menu = 0;
-    services.showMapContextMenu = [&](const QPoint& global, int id) {
-        menuAt = global;
-        menu = id;
     };
     const WKSEnvelope mainBounds = mainTransformation()->visibleBounds();
 
@@ -326,7 +333,6 @@ TEST_F(MapViewer, TheMapViewHandlesTheMouseOfTheViewerInUseOnTheViewersMap)
     EXPECT_EQ(heard, (std::vector<std::string>{"MouseMove 0 70,80", "MouseDown 1 70,80", "MouseUp 1 70,80"}));
 
     automation.onMouse = nullptr;
-    services.showMapContextMenu = frameMenu;
     viewer->OnActivate(0);
     expectSameBounds(mainTransformation()->visibleBounds(), mainBounds, "the viewer's mouse");
 }

@@ -27,6 +27,7 @@
 #include <QPrinter>
 
 #include "app/PrinterDefaults.h"
+#include "app/IUserScripts.h"
 #include "app/UserCommands.h"
 #include "app/UserControls.h"
 #include "automation/python/CPythonWindow.h"
@@ -356,7 +357,7 @@ TEST_F(UserCommandsTest, WhileTheBusyFlagHoldsAnEventRunsNothingAndReadsBackNoSt
     EXPECT_EQ(combo->itemText(0), QStringLiteral("item1"));
     UserScriptEvent click;
     click.call = QStringLiteral("onClick()");
-    EXPECT_FALSE(RunUserScriptEvent(*button, click).ran);
+    EXPECT_FALSE(userScripts().runUserScriptEvent(*button, click).ran);
     // A document's command asks no trust question while busy: its answer
     // could run nothing.
     ScopedResponders scope;
@@ -375,7 +376,7 @@ TEST_F(UserCommandsTest, WhileTheBusyFlagHoldsAnEventRunsNothingAndReadsBackNoSt
     QTest::keyClicks(combo->lineEdit(), QStringLiteral("b"));
     EXPECT_EQ(python(QStringLiteral("busy_seen")), QStringLiteral("ab"));
     EXPECT_EQ(combo->count(), 1);
-    EXPECT_TRUE(RunUserScriptEvent(*button, click).ran);
+    EXPECT_TRUE(userScripts().runUserScriptEvent(*button, click).ran);
     EXPECT_EQ(python(QStringLiteral("busy_seen")), QStringLiteral("clicked"));
 }
 

@@ -1,7 +1,0 @@
-#include "document/DocumentServices.h"
-
-DocumentServices& documentServices()
-{
-    static DocumentServices services;
-    return services;
-}
