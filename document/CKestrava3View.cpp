@@ -542,7 +542,7 @@ void CKestrava3View::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* laye
 {
     // Also layers added inside group layers, which the map itself does not report.
     ForgetFullExtent();
-    if (!movingLayers) {
+    if (!movingLayers_) {
         const QString path = QString::fromStdString(layerPath(layer));
         if (!path.isEmpty() && !path.right(4).endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
             if (auto* d = document()) d->AddRecentLayer(path);
@@ -593,7 +593,7 @@ void CKestrava3View::OnLayerRemoved(IMap* map, ILayerGroup* group, IMapLayer* la
 {
     ForgetFullExtent();
     if (!nested) mapContents().contentsLayerDeleted(map, group, layer);
-    if (!movingLayers && !nested) {
+    if (!movingLayers_ && !nested) {
         fireLayerEvents(activeFrame_ && activeFrame_->Map && kv::com::sameObject(activeFrame_->Map, ComPtr<IMap>(map)),
                         "LayerRemove", "LayerRemove2", map, layer);
         timers_.SetTimer(kSelectionCountTimer, kTimerDelayMs);

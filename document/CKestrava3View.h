@@ -293,7 +293,11 @@ public:
     void OnTimer(int id);
     kv::framework::WindowTimers& timers() { return timers_; }
 
-    bool movingLayers = false;
+    // While the contents pane moves layers (a remove and an add of each), the
+    // layers stay what they were: no recent-layer entry, no removal told to
+    // automation, their sinks and snapping kept.
+    bool movingLayers() const { return movingLayers_; }
+    void setMovingLayers(bool on) { movingLayers_ = on; }
     // The windows told of changed layers, of another active map, of the
     // selection count (tool windows register themselves) and the overview
     // windows, which get every message of the family.
@@ -425,6 +429,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool movingLayers_ = false;
     friend class MapViewEventSink;
     CMapFrameData* activeEntry() const;
     void bindControlMap();

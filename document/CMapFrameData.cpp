@@ -214,7 +214,7 @@ void CMapFrameData::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* layer
 {
     if (!layer) return;
     ++AddedLayerCount;
-    const bool moving = OwnerView && OwnerView->movingLayers;
+    const bool moving = OwnerView && OwnerView->movingLayers();
     if (nested || !moving) {
         if (auto features = kv::com::query<IFeatureLayer>(layer)) {
             addFeatureLayerSink(layer);
@@ -233,7 +233,7 @@ void CMapFrameData::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* layer
 void CMapFrameData::OnLayerRemoved(IMap* map, ILayerGroup* group, IMapLayer* layer, bool nested)
 {
     if (!layer) return;
-    const bool moving = OwnerView && OwnerView->movingLayers;
+    const bool moving = OwnerView && OwnerView->movingLayers();
     if (nested || !moving) {
         if (auto features = kv::com::query<IFeatureLayer>(layer)) {
             removeFeatureLayerSink(layer);

@@ -119,7 +119,7 @@ int CWorkSpaceBar::OnCreate()
         return v && v->MoveMapFrame(map, target) == 1;
     };
     site_.tree->hooks.setMovingLayers = [this](bool on) {
-        if (CKestrava3View* v = view()) v->movingLayers = on;
+        if (CKestrava3View* v = view()) v->setMovingLayers(on);
     };
     site_.tree->hooks.layersMoved = [this] {
         if (CKestrava3View* v = view()) v->OnTimer(CKestrava3View::kDeferredWorkTimer);

@@ -108,7 +108,7 @@ TEST_F(MapContentDragTest, MovesWithinTheMapKeepOrderAndCollapse)
     EXPECT_EQ(childLabels(mapNode()), groupTitles(layers.get()));
     EXPECT_FALSE(node(group.get())->isExpanded());
     EXPECT_EQ(childLabels(node(group.get())), (std::vector<std::string>{rivers->title(), relief->title()}));
-    EXPECT_FALSE(program.view->movingLayers);
+    EXPECT_FALSE(program.view->movingLayers());
     EXPECT_TRUE(tree->dragList().empty());
 
     // Cities into the group (lower half of its row): its first layer. While
@@ -153,7 +153,7 @@ TEST_F(MapContentDragTest, AFailedInsertLeavesTheLayerWhereItWas)
     EXPECT_EQ(groupTitles(layers.get()), before);
     EXPECT_TRUE(node(world.get()));
     EXPECT_EQ(told, 1);
-    EXPECT_FALSE(program.view->movingLayers);
+    EXPECT_FALSE(program.view->movingLayers());
 }
 
 TEST_F(MapContentDragTest, LayersDroppedIntoAnotherMapAreCopied)
@@ -173,7 +173,7 @@ TEST_F(MapContentDragTest, LayersDroppedIntoAnotherMapAreCopied)
     EXPECT_FALSE(kv::com::sameObject(secondLayers->layer(0), cities));
     EXPECT_EQ(groupTitles(layers.get()), (std::vector<std::string>{cities->title(), "Group", world->title()}));
     EXPECT_EQ(childLabels(FindItemNode(tree, second.get(), nullptr, false)), groupTitles(secondLayers.get()));
-    EXPECT_FALSE(program.view->movingLayers);
+    EXPECT_FALSE(program.view->movingLayers());
 }
 
 TEST_F(MapContentDragTest, TheDragOffersTheLayersFiles)
