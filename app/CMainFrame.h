@@ -142,8 +142,6 @@ public:
 
     // Window > Map Content (ID_WINDOW_MAP_CONTENT) and Table Content: shows the pane or hides it.
     void OnShowPane(int id);
-    // A left click on pane 1 (the map contents set it: the map's coordinate system).
-    std::function<void()> coordinateSystemPaneClicked;
     // Applies the texts of the current language to actions, bars and panes.
     void ApplyCommandTexts();
 

@@ -11,12 +11,6 @@
 #include "common/controls/SheetFont.h"
 #include "resources/ids/Ids.h"
 
-OptionsFollowers& optionsFollowers()
-{
-    static OptionsFollowers followers;
-    return followers;
-}
-
 int& COptionSheet::rememberedPage()
 {
     static int page = 0;

@@ -2,8 +2,6 @@
 // The Options sheet (Tools > Options...): seven pages that edit the user
 // settings in place. OK and Apply store the pages that were shown and tell
 // the application, which hands the new values to the map view at once.
-#include <functional>
-
 #include "platform/framework/PropertySheet.h"
 
 struct CustomSettings;
@@ -16,15 +14,6 @@ class OptionRaster;
 class COptionConnection;
 
 class CMainFrame;
-
-// Set by the subsystems that show the settings: after OK or Apply the map
-// contents pane takes up its font and legend-patch shapes, and open
-// attribute tables reload their grids.
-struct OptionsFollowers {
-    std::function<void()> applyContentsSettings;
-    std::function<void()> refreshTableWindows;
-};
-OptionsFollowers& optionsFollowers();
 
 // Tools > Options...: runs the sheet modally on the application's settings.
 void RunOptionsSheet(CMainFrame& frame);

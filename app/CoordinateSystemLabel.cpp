@@ -8,6 +8,7 @@
 
 #include "app/CMainFrame.h"
 #include "document/CKestrava3View.h"
+#include "document/IMapContents.h"
 #include "engine/display/IDisplay.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/CommandRouter.h"
@@ -57,7 +58,7 @@ void CMainFrame::WatchCoordinateSystemPane()
     if (QLabel* pane = statusPane(1))
         pane->installEventFilter(new PaneClick(
             [this] {
-                if (mapViewWnd() && coordinateSystemPaneClicked) coordinateSystemPaneClicked();
+                if (mapViewWnd()) mapContents().showCoordinateSystemProperties();
             },
             pane));
     // The icon pane runs Edit > Go To XY, which the map windows provide.

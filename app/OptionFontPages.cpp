@@ -20,6 +20,7 @@
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/LegendPathText.h"
 #include "common/xml/XmlDocument.h"
+#include "document/IMapContents.h"
 #include "platform/framework/ColorButton.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
@@ -217,7 +218,7 @@ bool COptionTOC::OnApply()
     fonts_.store(s_.tocsysfont, s_.tocfont, s_.tocfontsize);
     if (fillList_->currentRow() >= 0) s_.filllegendpath = fillList_->pathAt(fillList_->currentRow());
     if (lineList_->currentRow() >= 0) s_.linelegendpath = lineList_->pathAt(lineList_->currentRow());
-    if (auto& apply = optionsFollowers().applyContentsSettings) apply();
+    mapContents().applyContentsSettings();
     return CPropertyPageR::OnApply();
 }
 
@@ -308,6 +309,6 @@ bool COptionTable::OnApply()
     s_.tabletextcolor = chosen(text_);
     s_.tableselcolor = chosen(selected_);
     s_.tablehighlightcolor = chosen(highlighted_);
-    if (auto& refresh = optionsFollowers().refreshTableWindows) refresh();
+    mapContents().refreshTableWindows();
     return CPropertyPageR::OnApply();
 }

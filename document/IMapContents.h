@@ -42,6 +42,13 @@ public:
     // Every open attribute table window of a layer stores its column layout
     // with the layer (before the document is saved).
     virtual void saveTableColumnLayouts() = 0;
+    // The Options sheet stored new settings: the contents take up their font
+    // and legend-patch shapes, and the open attribute tables reload their grids.
+    virtual void applyContentsSettings() = 0;
+    virtual void refreshTableWindows() = 0;
+    // The status bar's coordinate-system pane was clicked: the active map's
+    // properties open at the coordinate-system page.
+    virtual void showCoordinateSystemProperties() = 0;
 };
 
 // Where the implementation is installed, and the installed one (a fault

@@ -21,4 +21,7 @@ public:
     bool contentsDragInProgress() override { return false; }
     void contentsMapScale() override {}
     void saveTableColumnLayouts() override {}
+    void applyContentsSettings() override {}
+    void refreshTableWindows() override {}
+    void showCoordinateSystemProperties() override {}
 };

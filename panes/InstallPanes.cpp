@@ -10,6 +10,7 @@
 #include "panes/CKvMapContent.h"
 #include "panes/CWorkSpaceBar.h"
 #include "panes/ILayerTableWindows.h"
+#include "panes/ILayerTools.h"
 #include "panes/ITableWindows.h"
 #include "panes/InstallPanes.h"
 #include "panes/PaneMapContents.h"
@@ -39,15 +40,12 @@ void installMapContentsPane(CMainFrame& frame)
     // before a menu asks whether Open Table is offered.
     layerTableWindows();
     tableWindows();
+    // The layers' Export Data, Export Raster and conversions are the tools'.
+    layerTools();
     auto* pane = CreateDockedPane<CWorkSpaceBar>(frame, kMapPaneId);
     if (!pane) return;
     mapContentsPane() = pane;
     paneMapContents().setPane(pane);
-    // The status bar's coordinate-system pane opens the active map's
-    // properties at the coordinate-system page.
-    frame.coordinateSystemPaneClicked = [] {
-        if (mapContentsPane()) mapContentsPane()->ShowMapProperties(1, nullptr);
-    };
     // The View menu's Zoom To Active Layers is the pane's: it zooms to the marked rows.
     frame.onCommand(kv::ids::ID_VIEW_ZOOM_TO_ACTIVE_LAYERS, [] {
         if (mapContentsPane()) mapContentsPane()->RunCommand(kv::ids::ID_VIEW_ZOOM_TO_ACTIVE_LAYERS);
@@ -55,14 +53,6 @@ void installMapContentsPane(CMainFrame& frame)
     frame.onUpdate(kv::ids::ID_VIEW_ZOOM_TO_ACTIVE_LAYERS, [](kv::framework::CmdUI& ui) {
         ui.Enable(mapContentsPane() && mapContentsPane()->CommandEnabled(kv::ids::ID_VIEW_ZOOM_TO_ACTIVE_LAYERS));
     });
-
-    // What the Options sheet changed reaches the pane and the open tables.
-    optionsFollowers().applyContentsSettings = [] {
-        if (mapContentsPane()) mapContentsPane()->ApplyContentsSettings();
-    };
-    optionsFollowers().refreshTableWindows = [] {
-        if (mapContentsPane()) mapContentsPane()->RefreshTableWindows(0);
-    };
 }
 
 // The main frame's Properties of the map (the map's context menu): the
@@ -81,7 +71,6 @@ void installMapPropertiesCommand(CMainFrame& frame)
 void removeMapContentsPane(CMainFrame&)
 {
     paneMapContents().setPane(nullptr);
-    optionsFollowers() = {};
     if (CWorkSpaceBar* pane = mapContentsPane()) pane->SetContentsMap(nullptr);
 }
 

@@ -92,4 +92,19 @@ void PaneMapContents::saveTableColumnLayouts()
     if (pane_) pane_->SaveTableColumnLayouts();
 }
 
+void PaneMapContents::applyContentsSettings()
+{
+    if (pane_) pane_->ApplyContentsSettings();
+}
+
+void PaneMapContents::refreshTableWindows()
+{
+    if (pane_) pane_->RefreshTableWindows(0);
+}
+
+void PaneMapContents::showCoordinateSystemProperties()
+{
+    if (pane_) pane_->ShowMapProperties(1, nullptr);
+}
+
 }  // namespace kv::panes

@@ -27,6 +27,9 @@ public:
     bool contentsDragInProgress() override;
     void contentsMapScale() override;
     void saveTableColumnLayouts() override;
+    void applyContentsSettings() override;
+    void refreshTableWindows() override;
+    void showCoordinateSystemProperties() override;
 
 private:
     CKvMapContent* tree() const;
