@@ -30,6 +30,12 @@
 #include "app/ILayoutProvider.h"
 #include "app/ProgramForDocument.h"
 #include "app/IUserScripts.h"
+#include "document/IUserToolEvents.h"
+#include "document/IAutomationEvents.h"
+#include "document/ITableContents.h"
+#include "document/IMapContents.h"
+#include "document/IDocumentHost.h"
+#include "document/IDocumentFrame.h"
 #include "app/OpenNotes.h"
 #include "app/PrinterDefaults.h"
 #include "platform/com/NumberChars.h"
@@ -632,6 +638,15 @@ bool CKestrava3App::InitInstance()
     pageLayout();
     // The bars' user controls run their scripts through automation's Python.
     userScripts();
+    // The document and the map view reach the frame, the contents panes and
+    // automation through these; the program serves clients through the last.
+    documentFrame();
+    documentHost();
+    mapContents();
+    tableContents();
+    automationEvents();
+    userToolEvents();
+    automationServer();
     // Whatever opens data from here on tells what the open settled on its own.
     StartTellingOpenNotes();
     // Indexed copies of large sources that ended programs left behind.

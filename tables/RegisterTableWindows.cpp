@@ -7,6 +7,8 @@
 #include "panes/InstallPanes.h"
 #include "panes/CWorkSpaceBar.h"
 #include "tables/CDlgTable.h"
+#include "tables/ITableExport.h"
+#include "tables/ITableTools.h"
 #include "tables/LayerTableWindowsOfTables.h"
 #include "tables/RegisterTableWindows.h"
 #include "tables/StandaloneTableWindows.h"
@@ -29,6 +31,17 @@ bool RegisterTableWindows()
 namespace {
 // The program links the module whole, so this runs when it starts.
 const bool registered = RegisterTableWindows();
+
+// The table windows' Statistics, Summarize, Add to Layout and Export Data go
+// through these: a program put together without their owner stops as its
+// frame is made, naming what is missing, before a window offers them.
+const bool toolsAskedForWithTheFrame = [] {
+    framePanes().created.push_back([](CMainFrame&) {
+        tableTools();
+        tableExport();
+    });
+    return true;
+}();
 
 // A layer renamed (or otherwise changed) in the map contents: its open
 // tables carry its name in their captions.
