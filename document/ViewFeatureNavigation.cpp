@@ -96,6 +96,9 @@ int CKestrava3View::FlashLocation(IGeometry* point)
     if (!window->isVisible()) return 1;
     QPointer<FlashLinesOverlay> overlay = new FlashLinesOverlay(window);
     overlay->show();
+    // A flash of a quarter second, drawn and waited for here: the caller goes
+    // on once the user has seen where the point is (nothing else should
+    // paint or run in between, so no events are served).
     for (int step = 1; step <= 10 && overlay; ++step) {
         overlay->lines = FlashLocationLines(client, device, step);
         overlay->repaint();

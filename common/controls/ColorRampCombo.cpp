@@ -41,14 +41,14 @@ bool ColorRampCombo::setRamp(const std::string& name)
 
 int ColorRampCombo::addRamp(const ColorRamp& ramp)
 {
-    QPixmap swatch(kSwatch);
-    swatch.fill(Qt::transparent);
+    QPixmap picture(kSwatch);
+    picture.fill(Qt::transparent);
     {
-        QPainter p(&swatch);
-        paintRamp(p, swatch.rect(), ramp);
+        QPainter p(&picture);
+        paintRamp(p, picture.rect(), ramp);
     }
     ramps_.push_back(ramp);
-    addItem(QIcon(swatch), QString::fromStdString(ramp.name()));
+    addItem(QIcon(picture), QString::fromStdString(ramp.name()));
     return count() - 1;
 }
 

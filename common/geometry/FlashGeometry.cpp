@@ -126,6 +126,9 @@ void FlashGeometry(IGeometry* geometry, IDisplay* display, int milliseconds)
     QPointer<FlashOverlay> overlay = new FlashOverlay(window, geometry, transformation.get());
     overlay->show();
     overlay->repaint();
+    // The shape stays for the time asked and goes before the caller moves on
+    // (a flash of each feature in turn); no events are served meanwhile, so
+    // nothing repaints the window under it.
     if (milliseconds > 0) QThread::msleep(static_cast<unsigned long>(milliseconds));
     delete overlay.data();
     screen->repaintWindow();

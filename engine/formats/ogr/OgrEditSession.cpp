@@ -5,6 +5,7 @@
 // every write succeeded (FileSetSwap: all the files or none).
 #include <algorithm>
 #include <cpl_error.h>
+#include <cpl_string.h>
 #include <filesystem>
 #include <ogrsf_frmts.h>
 #include <unistd.h>
@@ -25,9 +26,10 @@ namespace {
 std::vector<std::string> datasetFiles(GDALDataset* ds)
 {
     std::vector<std::string> files;
-    char** list = ds ? ds->GetFileList() : nullptr;
-    for (char** p = list; p && *p; ++p) files.emplace_back(*p);
-    CSLDestroy(list);
+    if (!ds) return files;
+    // The list is the library's to free: CPLStringList takes it over.
+    const CPLStringList list(ds->GetFileList(), TRUE);
+    for (int i = 0; i < list.size(); ++i) files.emplace_back(list[i]);
     return files;
 }
 
