@@ -393,6 +393,14 @@ bool DispatchBusObject::handleMessage(const QDBusMessage& message, const QDBusCo
                                    .arg(work)));
         return true;
     }
+    // So does a menu the user has open (it runs a loop of its own, and its
+    // entries act on the layer or element it was opened for).
+    if (QWidget* menu = QApplication::activePopupWidget(); menu && !onlyReads(message)) {
+        connection.send(failed(message, E_ACCESSDENIED,
+                               QStringLiteral("A menu of the program is open; calls that change something are refused "
+                                              "until it is closed.")));
+        return true;
+    }
     // A window the user is answering holds the document as it is: what
     // would change it waits until the window is closed.
     if (QWidget* waiting = QApplication::activeModalWidget(); waiting && !onlyReads(message)) {

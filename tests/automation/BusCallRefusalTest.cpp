@@ -1,11 +1,13 @@
 // A bus call that would change the document arrives while the interface
 // thread waits in a loop of its own (an export drawn strip by strip, data
-// read on another thread): it is refused, as while a window waits for the
-// user, and the document stays as it was; calls that only read are served.
+// read on another thread) or a menu is open: it is refused, as while a window
+// waits for the user, and the document stays as it was.
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QApplication>
 #include <QDBusMessage>
+#include <QMenu>
 
 #include "automation/AutomationObjects.h"
 #include "automation/BusServer.h"
@@ -57,7 +59,19 @@ TEST_F(BusCallRefusal, ChangesWaitWhileTheInterfaceThreadWaitsForItsOwnWork)
         EXPECT_FALSE(doc->IsModified());
     }
     EXPECT_TRUE(kv::framework::InterfaceThreadWait::current().isEmpty());
-    // Once the wait has ended the same call goes through.
+    // A context menu the user has open (its entries act on what it was opened for).
+    {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Remove"));
+        menu.popup(QPoint(10, 10));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::activePopupWidget(), &menu);
+        setModified(true);
+        EXPECT_FALSE(doc->IsModified());
+        menu.close();
+        QCoreApplication::processEvents();
+    }
+    // Once the wait has ended and the menu closed the same call goes through.
     setModified(true);
     EXPECT_TRUE(doc->IsModified());
 }
