@@ -54,6 +54,15 @@ void ApplyTemplateResources(CMainFrame* frame, CSDIDocTemplate* tmpl)
     frame->OnUpdateFrameTitle();
 }
 
+namespace {
+// The view shown takes the keys: the one hidden had them, and Ctrl+Tab (or
+// any key of the view) must reach the view the user now sees.
+void takeKeyboard(QWidget* view)
+{
+    if (view) view->setFocus(Qt::OtherFocusReason);
+}
+}  // namespace
+
 void SwitchToView(CMainFrame* frame, const QMetaObject* cls)
 {
     CSDIDocTemplate* target = FindTemplateOfView(cls);
@@ -65,6 +74,7 @@ void SwitchToView(CMainFrame* frame, const QMetaObject* cls)
         if (current->group != -1 && current->group == target->group) {
             ApplyTemplateResources(frame, target);
             frame->SetActiveView(target->view);
+            takeKeyboard(target->view);
             return;
         }
         if (current->group != -1) {
@@ -101,6 +111,7 @@ void SwitchToView(CMainFrame* frame, const QMetaObject* cls)
     ApplyTemplateResources(frame, target);
     frame->SetActiveView(target->view);
     frame->RecalcLayout();
+    takeKeyboard(target->view);
 }
 
 void ShowLayoutRulers(CMainFrame* frame)

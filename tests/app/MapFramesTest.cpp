@@ -173,8 +173,15 @@ TEST_F(AppTest, WithOneMapCtrlTabSwitchesBetweenMapAndPage)
     p.control()->setFocus();
     p.key(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_TRUE(IsActiveViewOfClass(p.frame, &kv::app::LayoutViewPlaceholder::staticMetaObject));
+    // The page shown takes the keys, so the next Ctrl+Tab reaches it (the
+    // hidden map kept them, and the key went nowhere).
+    QWidget* page = p.frame->GetActiveView();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(p.frame->focusWidget() == page || page->isAncestorOf(p.frame->focusWidget()));
     p.frame->ActivateNextMapFrame();
     EXPECT_TRUE(IsActiveViewOfClass(p.frame, &CKestrava3View::staticMetaObject));
+    QWidget* focused = p.frame->focusWidget();
+    EXPECT_TRUE(focused == p.view || p.view->isAncestorOf(focused));
 }
 
 TEST_F(AppTest, ActivatingAMapFrameStopsTheDrawingAndPutsDownAToolItDoesNotAllow)
