@@ -124,7 +124,7 @@ CKestrava3App::~CKestrava3App()
     UnloadExtensions();
     // An application ended without ExitInstance must not leave the document
     // services calling into it.
-    if (g_theApp == this) releaseDocumentServices();
+    if (g_theApp == this) releaseDocumentHost();
     // Extensions may hold the application object longer: it answers empty from now on.
     if (kvApp_) kvApp_->detach();
     if (g_theApp == this) g_theApp = nullptr;
@@ -132,7 +132,7 @@ CKestrava3App::~CKestrava3App()
 
 CKestrava3App* CKestrava3App::theApp() { return g_theApp; }
 
-void CKestrava3App::releaseDocumentServices()
+void CKestrava3App::releaseDocumentHost()
 {
     // What the program lent the map view goes with it.
     kv::app::programForDocument().setApp(nullptr);
@@ -814,7 +814,7 @@ int CKestrava3App::ExitInstance()
         setMainWindow(nullptr);
     }
     UnloadExtensions();
-    releaseDocumentServices();
+    releaseDocumentHost();
     SetNetworkQuestionsUnattended(false);
     document_.reset();
     deleteWorkspaceKeysAtExit();

@@ -203,7 +203,7 @@ public:
     bool OpenDocumentFile(const QString& path);
 
 private:
-    void releaseDocumentServices();
+    void releaseDocumentHost();
     QString titleText_;
     void registerShellFileTypes();
     void findPythonHome();

@@ -18,7 +18,6 @@
 #include "document/IMapContents.h"
 #include "document/IMapViewEditTools.h"
 #include "document/IPageLayout.h"
-#include "document/MapPrintJob.h"
 #include "document/MapViewPrinting.h"
 #include "document/MapTips.h"
 #include "document/MapViewFollowers.h"
