@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include "tables/GridCellLook.h"
+
 class QTableView;
 class QHeaderView;
 
@@ -50,7 +52,7 @@ struct GridEvents {
     std::function<bool(int column, bool ascending, std::vector<int32_t>& order)> sortRows;
 };
 
-class CKvgrid : public QWidget {
+class CKvgrid : public QWidget, public kv::tables::GridCellLook {
     Q_OBJECT
 public:
     explicit CKvgrid(QWidget* parent = nullptr);
@@ -190,9 +192,10 @@ public:
     void noteDrawRange();
     QString textOf(int row, int displayColumn);
     QString editTextOf(int row, int displayColumn);
-    QColor backgroundOf(int row) const;
-    QColor textColor() const { return textColor_; }
-    Qt::Alignment alignmentOfData(int dataColumn) const;
+    QColor backgroundOf(int row) const override;
+    QString textOfDataCell(int row, int dataColumn) override { return textOf(row, GetDisplayPosition(dataColumn)); }
+    QColor textColor() const override { return textColor_; }
+    Qt::Alignment alignmentOfData(int dataColumn) const override;
     bool beginEdit(int row, int displayColumn);
     void endEdit(int row, int displayColumn, const QString& text);
     void onSelectorPress(int row, Qt::MouseButton button, Qt::KeyboardModifiers keys, bool drag);

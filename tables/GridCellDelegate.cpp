@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QStyle>
 
-#include "tables/CKvgrid.h"
+#include "tables/GridCellLook.h"
 
 namespace kv::tables {
 
@@ -42,7 +42,7 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const int row = index.row() + 1;
     const int column = index.column() + 1;
     painter->fillRect(option.rect, grid_->backgroundOf(row));
-    const QString text = grid_->textOf(row, grid_->GetDisplayPosition(column));
+    const QString text = grid_->textOfDataCell(row, column);
     if (text.isEmpty()) return;
     // The margins the style leaves either side of an item's text.
     const QWidget* widget = option.widget;

@@ -10,13 +10,13 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
-class CKvgrid;
-
 namespace kv::tables {
+
+class GridCellLook;
 
 class GridCellDelegate : public QStyledItemDelegate {
 public:
-    GridCellDelegate(CKvgrid* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+    GridCellDelegate(GridCellLook* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -33,7 +33,7 @@ private:
     // The text as shown in that width (elided when longer), laid out.
     const QStaticText& laidOut(const QString& text, int width, const QStyleOptionViewItem& option) const;
 
-    CKvgrid* grid_;
+    GridCellLook* grid_;
     mutable QHash<Key, QStaticText> laidOut_;
     // The font the texts above were laid out in.
     mutable QFont font_;
