@@ -50,7 +50,7 @@ void SortKeyColumn::add(const FieldValue& value)
     }
 }
 
-int SortKeyColumn::compare(uint32_t left, uint32_t right) const
+int SortKeyColumn::compareRows(uint32_t left, uint32_t right) const
 {
     const uint64_t l = ordered_[left], r = ordered_[right];
     if (l != r) return l < r ? -1 : 1;
@@ -77,7 +77,7 @@ public:
     bool before(const KeyedRow& a, const KeyedRow& b, size_t from) const
     {
         for (size_t k = from; k < keys_.size(); ++k) {
-            const int order = keys_[k].compare(a.row, b.row);
+            const int order = keys_[k].compareRows(a.row, b.row);
             if (order != 0) return order < 0;
         }
         return a.row < b.row;

@@ -22,7 +22,7 @@ public:
     // (texts: their first eight bytes).
     uint64_t orderedBits(uint32_t row) const { return ordered_[row]; }
     // -1, 0 or 1: the two rows' values by the column's kind.
-    int compare(uint32_t left, uint32_t right) const;
+    int compareRows(uint32_t left, uint32_t right) const;
     bool isText() const { return kind_ != kSortKeyWhole && kind_ != kSortKeyReal; }
     // A text column's folded text of a row: its length, and bytes 8 * chunk
     // to 8 * chunk + 7 as an unsigned number of the same order.
