@@ -11,18 +11,17 @@
 #include "document/CKestrava3View.h"
 #include "engine/data/IWorkspaceEdit.h"
 #include "resources/ids/Ids.h"
-#include "tables/RecordOrdinals.h"
-#include "tables/CDlgTable.h"
 #include "tables/CellWriteBack.h"
 #include "tables/GridLayout.h"
+#include "tables/RecordOrdinals.h"
 #include "tables/TableCalculatorCommands.h"
 #include "tables/TableCommands.h"
-#include "tables/TableFindReplace.h"
-#include "tables/TableSorting.h"
 #include "tables/TableFieldCommands.h"
+#include "tables/TableFindCommands.h"
 #include "tables/TableOutputCommands.h"
 #include "tables/TableRecordCommands.h"
 #include "tables/TableSelectionCommands.h"
+#include "tables/TableSorting.h"
 
 using kv::com::ComPtr;
 using kv::engine::FieldValue;
@@ -42,7 +41,7 @@ std::optional<int32_t> selectableValue(const FieldValue& value)
 }
 }  // namespace
 
-CDlgDBTable::CDlgDBTable(QWidget* parent) : TableWindow(parent)
+CDlgDBTable::CDlgDBTable(QWidget* parent) : StandaloneTableWindow(parent)
 {
     connect(newRecord_, &QPushButton::clicked, this, [this] { AddNewRecord(); });
     datasetSink_ = kv::com::make<EventSink<_IFeatureSelectionEvents>>([this](DISPID id, DISPPARAMS*) {
@@ -138,7 +137,7 @@ void CDlgDBTable::pushDatasetSelection()
         if (ComPtr<ITableRow> row = table_->row(position))
             if (const auto v = selectableValue(row->value(value))) selection->add(*v);
     // The map draws the cells of the selected values.
-    if (CKestrava3View* v = CDlgTable::view()) v->RefreshActiveView(0);
+    if (CKestrava3View* v = view()) v->RefreshActiveView(0);
 }
 
 void CDlgDBTable::pullDatasetSelection()
@@ -360,6 +359,8 @@ bool CDlgDBTable::WriteCell(int row, int column, const QString& text)
     QString written = text;
     return ::WriteCellText(*this, row, column, written);
 }
+
+void CDlgDBTable::SortByGridColumn(int column, bool ascending) { SortRowsByColumn(*this, column, ascending); }
 
 void CDlgDBTable::TurnFieldOff(int field, int displayColumn)
 {

@@ -8,7 +8,7 @@
 
 #include "document/EventSink.h"
 #include "engine/carto/IFeatureLayer.h"
-#include "tables/TableWindow.h"
+#include "tables/StandaloneTableWindow.h"
 
 // A field the user turned off in a table that keeps no field settings of its
 // own: its index and name (the name finds it again when the fields moved).
@@ -17,7 +17,7 @@ struct HideFieldInfo {
     std::string name;
 };
 
-class CDlgDBTable : public kv::tables::TableWindow {
+class CDlgDBTable : public kv::tables::StandaloneTableWindow {
     Q_OBJECT
 public:
     explicit CDlgDBTable(QWidget* parent = nullptr);
@@ -25,9 +25,8 @@ public:
 
     // Binds the window to a table source with the editing state.
     void SetTableSource(IUnknown* source, bool editing);
-    // The source and the dataset (a new reference; none when absent).
-    kv::com::ComPtr<IUnknown> GetTableSource() const { return source_; }
-    kv::com::ComPtr<IUnknown> GetDataset() const { return dataset_; }
+    kv::com::ComPtr<IUnknown> GetTableSource() const override { return source_; }
+    kv::com::ComPtr<IUnknown> GetDataset() const override { return dataset_; }
     // A data set that tells of its selection changes (a raster layer) is
     // followed: its open window shows the selected records as they are now.
     void SetDataset(IUnknown* dataset);
@@ -35,7 +34,7 @@ public:
     // The "*" button: adds an empty record at the end of the table being
     // edited and makes its first cell current.
     void AddNewRecord();
-    bool editing() const { return editing_; }
+    bool editing() const override { return editing_; }
 
     bool IsEditable() override { return editing_; }
     // The table's own edit session takes back or makes again its last edit,
@@ -46,27 +45,19 @@ public:
     void RunCommand(int id) override;
     void OnGridSelChange() override;
 
-    // Positions of the selected and the highlighted records, ascending.
-    const std::vector<int32_t>& selectedRecords() const { return selected_; }
-    const std::vector<int32_t>& highlightedRecords() const { return highlighted_; }
-    // Replaces the selected records (positions; sorted here) and shows them.
-    void SetSelectedRecords(std::vector<int32_t> positions);
-    // Empties the highlighted records (the marks go with the next reload).
-    void ClearHighlightedRecords() { highlighted_.clear(); }
-    // Highlights the record of a row that shows only the selected records:
-    // marks the row and adds its position to the highlighted records.
-    void HighlightRow(int row);
-    // Unmarks every row and empties the highlighted records.
-    void UnmarkHighlightedRows();
+    const std::vector<int32_t>& selectedRecords() const override { return selected_; }
+    const std::vector<int32_t>& highlightedRecords() const override { return highlighted_; }
+    void SetSelectedRecords(std::vector<int32_t> positions) override;
+    void ClearHighlightedRecords() override { highlighted_.clear(); }
+    void HighlightRow(int row) override;
+    void UnmarkHighlightedRows() override;
     const std::vector<HideFieldInfo>& hiddenFieldInfos() const { return hideFieldInfos_; }
-    // Keeps field `field` (>= 0) out of the columns from the next reload on:
-    // in the source's display settings, or else in the window's hidden-field list.
-    void StoreFieldOff(int field);
-    // The table read now (none for a source with only a feature class).
-    kv::com::ComPtr<ITable> table() const { return table_; }
-    kv::com::ComPtr<IFeatureClass> featureClass() const { return featureClass_; }
-    // The field calculator's expression remembered for this window.
-    QString calculatorExpression;
+    // In the source's display settings, or else in the window's hidden-field list.
+    void StoreFieldOff(int field) override;
+    kv::com::ComPtr<ITable> table() const override { return table_; }
+    kv::com::ComPtr<IFeatureClass> featureClass() const override { return featureClass_; }
+    QString calculatorExpression() const override { return calculatorExpression_; }
+    void SetCalculatorExpression(const QString& expression) override { calculatorExpression_ = expression; }
 
 protected:
     std::optional<kv::engine::FieldValue> RecordValue(int32_t key, int field) override;
@@ -78,6 +69,7 @@ protected:
     // The first two data columns of a dataset that Start Editing opened stay as they are.
     bool ColumnCanBeEdited(int dataColumn) const override { return !dataset_ || (dataColumn != 1 && dataColumn != 2); }
     bool WriteCell(int row, int column, const QString& text) override;
+    void SortByGridColumn(int column, bool ascending) override;
 
 private:
     // The table and its fields, taken again from the source.
@@ -102,4 +94,5 @@ private:
     std::vector<HideFieldInfo> hideFieldInfos_;
     std::vector<int32_t> selected_;
     std::vector<int32_t> highlighted_;
+    QString calculatorExpression_;
 };

@@ -16,11 +16,14 @@
 #include "platform/framework/ControlId.h"
 #include "resources/ids/Ids.h"
 #include "tables/BuddyLabel.h"
-#include "tables/CDlgDBTable.h"
-#include "tables/CDlgTable.h"
+#include "tables/LayerTableWindow.h"
 #include "tables/SearchHistory.h"
+#include "tables/StandaloneTableWindow.h"
 #include "tables/WaitCursor.h"
 
+using kv::tables::TableWindow;
+using kv::tables::LayerTableWindow;
+using kv::tables::StandaloneTableWindow;
 using kv::com::ComPtr;
 using kv::tables::WaitCursor;
 
@@ -111,10 +114,10 @@ bool CDlgFindReplace::OnInitDialog()
     // The fields: those not turned off, without the identifier.
     ComPtr<IUnknown> source;
     ComPtr<IFields> fields;
-    if (auto* layerWindow = qobject_cast<CDlgTable*>(owner_)) {
+    if (auto* layerWindow = qobject_cast<LayerTableWindow*>(owner_)) {
         source = layerWindow->layer();
         fields = GetLayerFields(source.get());
-    } else if (auto* tableWindow = qobject_cast<CDlgDBTable*>(owner_)) {
+    } else if (auto* tableWindow = qobject_cast<StandaloneTableWindow*>(owner_)) {
         source = tableWindow->GetTableSource();
         fields = GetTableFields(source.get());
     }
@@ -208,7 +211,7 @@ void CDlgFindReplace::OnReplaceAll()
     updateHistory(findCombo_, remembered().findHistory);
     updateHistory(replaceCombo_, remembered().replaceHistory);
     WaitCursor wait;
-    if (auto* layerWindow = qobject_cast<CDlgTable*>(owner_)) ReplaceAllInTable(*layerWindow, q);
-    else if (auto* tableWindow = qobject_cast<CDlgDBTable*>(owner_))
+    if (auto* layerWindow = qobject_cast<LayerTableWindow*>(owner_)) ReplaceAllInTable(*layerWindow, q);
+    else if (auto* tableWindow = qobject_cast<StandaloneTableWindow*>(owner_))
         ReplaceAllInTable(*tableWindow, q);
 }

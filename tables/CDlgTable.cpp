@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLocale>
 #include <QProgressDialog>
 #include <QScrollBar>
@@ -20,20 +21,20 @@
 #include "engine/data/FieldTypes.h"
 #include "engine/data/FilterRestriction.h"
 #include "engine/data/IReadingCopy.h"
-#include "platform/com/ComError.h"
 #include "engine/data/SpatialFilter.h"
+#include "platform/com/ComError.h"
 #include "resources/ids/Ids.h"
 #include "tables/CellWriteBack.h"
 #include "tables/GridLayout.h"
 #include "tables/TableCalculatorCommands.h"
 #include "tables/TableCommands.h"
-#include "tables/TableFindReplace.h"
+#include "tables/TableFieldCommands.h"
+#include "tables/TableFindCommands.h"
 #include "tables/TableNavigationCommands.h"
+#include "tables/TableOutputCommands.h"
 #include "tables/TableRecordCommands.h"
 #include "tables/TableSelectionCommands.h"
 #include "tables/TableSorting.h"
-#include "tables/TableFieldCommands.h"
-#include "tables/TableOutputCommands.h"
 
 using kv::com::ComPtr;
 using kv::engine::FieldValue;
@@ -50,7 +51,7 @@ ComPtr<kv::engine::SpatialFilter> keyFilter(const std::vector<int32_t>& keys, co
 }
 }  // namespace
 
-CDlgTable::CDlgTable(QWidget* parent) : TableWindow(parent)
+CDlgTable::CDlgTable(QWidget* parent) : LayerTableWindow(parent)
 {
     sink_ = kv::com::make<EventSink<_IFeatureSelectionEvents>>([this](DISPID id, DISPPARAMS*) {
         if (id == kDispIdSelectionChanged) OnLayerSelectionChanged();
@@ -63,13 +64,6 @@ CDlgTable::~CDlgTable()
     stopWatchingEdits();
     disconnectSink();
     sink_->setHandler(nullptr);
-}
-
-CKestrava3View* CDlgTable::view()
-{
-    CKestrava3App* app = CKestrava3App::theApp();
-    CMainFrame* frame = app ? app->mainFrame() : nullptr;
-    return frame ? frame->mapViewWnd() : nullptr;
 }
 
 // Binding and caption.
@@ -620,6 +614,8 @@ bool CDlgTable::WriteCell(int row, int column, const QString& text)
     QString written = text;
     return ::WriteCellText(*this, row, column, written);
 }
+
+void CDlgTable::SortByGridColumn(int column, bool ascending) { SortRowsByColumn(*this, column, ascending); }
 
 void CDlgTable::TurnFieldOff(int field, int displayColumn)
 {

@@ -15,12 +15,11 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/data/IEditOperation.h"
 #include "tables/RowKeyReading.h"
-#include "tables/TableWindow.h"
+#include "tables/LayerTableWindow.h"
 
-class CKestrava3View;
 class QProgressDialog;
 
-class CDlgTable : public kv::tables::TableWindow, private IFeatureEditObserver {
+class CDlgTable : public kv::tables::LayerTableWindow, private IFeatureEditObserver {
     Q_OBJECT
 public:
     explicit CDlgTable(QWidget* parent = nullptr);
@@ -28,8 +27,8 @@ public:
 
     // Binds the window to a layer shown by the map frame of that identifier.
     void SetLayer(IFeatureLayer* layer, int32_t mapId);
-    kv::com::ComPtr<IFeatureLayer> layer() const { return layer_; }
-    int32_t mapId() const { return mapId_; }
+    kv::com::ComPtr<IFeatureLayer> layer() const override { return layer_; }
+    int32_t mapId() const override { return mapId_; }
     // The application object handed over by the creator.
     void SetApplication(IUnknown* app) { app_ = app; }
 
@@ -46,18 +45,12 @@ public:
     // Before the document is saved: the column layout goes with the layer.
     void SaveColumnLayout();
 
-    // Sort Ascending and Sort Descending: by the clicked or the selected
-    // column, or by several selected columns (the last listed deciding first).
-    void Sort(bool ascending);
-
     bool CommandEnabled(int id) override;
     void RunCommand(int id) override;
 
-    // The features shown as highlighted while only the selected ones are
-    // shown (ascending identifiers); the marks stand for them then.
-    const std::vector<int32_t>& highlighted() const { return highlighted_; }
-    // Replaces the highlighted features (ascending identifiers) and marks their rows.
-    void SetHighlighted(std::vector<int32_t> ids);
+    // While only the selected features are shown, the marks stand for the highlighted ones.
+    const std::vector<int32_t>& highlighted() const override { return highlighted_; }
+    void SetHighlighted(std::vector<int32_t> ids) override;
     // The row that holds a key, or 0 (every row read first).
     int RowOfKey(int32_t key);
     void RowsReordered() override;
@@ -77,9 +70,6 @@ public:
     // The layer's selection changed (its event).
     void OnLayerSelectionChanged();
 
-    // The map view of the program (none in a bare test).
-    static CKestrava3View* view();
-
 protected:
     std::optional<kv::engine::FieldValue> RecordValue(int32_t key, int field) override;
     void FillPage(const std::vector<int32_t>& keys, int firstRow) override;
@@ -90,6 +80,7 @@ protected:
     void StatusCounts(int& records, int& selected) const override;
     bool CanAddFields() override;
     bool WriteCell(int row, int column, const QString& text) override;
+    void SortByGridColumn(int column, bool ascending) override;
 
 private:
     void connectSink();

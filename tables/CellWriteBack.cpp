@@ -1,7 +1,5 @@
 #include "tables/CellWriteBack.h"
 
-#include <QLocale>
-
 #include "common/data/FeatureAccess.h"
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
@@ -9,14 +7,17 @@
 #include "document/IFrameEditing.h"
 #include "engine/data/FieldTypes.h"
 #include "engine/data/IEditOperation.h"
+#include "engine/data/SpatialFilter.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/TypedNumber.h"
 #include "platform/framework/UiSeam.h"
-#include "engine/data/SpatialFilter.h"
 #include "resources/ids/Ids.h"
-#include "tables/CDlgDBTable.h"
-#include "tables/CDlgTable.h"
+#include "tables/LayerTableWindow.h"
+#include "tables/StandaloneTableWindow.h"
 
+using kv::tables::TableWindow;
+using kv::tables::LayerTableWindow;
+using kv::tables::StandaloneTableWindow;
 using kv::engine::FieldValue;
 
 FieldValue TypedFieldValue(int32_t fieldType, const QString& text)
@@ -32,13 +33,6 @@ FieldValue TypedFieldValue(int32_t fieldType, const QString& text)
         }
     }
     return text.toStdString();
-}
-
-QString EditTextOfReal(double value, const QString& shown)
-{
-    double typed = 0;
-    if (kv::framework::ReadTypedNumber(shown.trimmed(), typed) && typed == value) return shown.trimmed();
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 LayerOperation::LayerOperation(IUnknown* layer) : operation_(kv::com::query<IEditOperation>(layer))
@@ -114,7 +108,7 @@ void ReportCellWriteFailed(QWidget* parent, const QString& reason, const QString
 namespace {
 
 // The feature a grid row holds the key of; none when it no longer exists.
-kv::com::ComPtr<IFeature> featureOfRow(CDlgTable& window, int row)
+kv::com::ComPtr<IFeature> featureOfRow(LayerTableWindow& window, int row)
 {
     kv::com::ComPtr<IFeatureLayer> layer = window.layer();
     kv::com::ComPtr<IFeatureClass> features = layer ? layer->featureClass() : kv::com::ComPtr<IFeatureClass>();
@@ -144,7 +138,7 @@ bool showWritten(kv::tables::TableWindow& window, int row, int data, const std::
 
 }  // namespace
 
-bool WriteCellText(CDlgTable& window, int row, int column, QString& text)
+bool WriteCellText(LayerTableWindow& window, int row, int column, QString& text)
 {
     if (!window.IsEditable()) return false;
     const int data = window.grid()->GetDataColumn(column);
@@ -161,11 +155,11 @@ bool WriteCellText(CDlgTable& window, int row, int column, QString& text)
         stored = WriteFeatureValue(window.layer().get(), feature.get(), field, typed, &refusal);
     if (!showWritten(window, row, data, stored, text, tooLong, refusal)) return false;
     frameEditing().refreshAttributeViews(1);
-    if (CKestrava3View* view = CDlgTable::view()) view->RefreshActiveView(0);
+    if (CKestrava3View* view = TableWindow::view()) view->RefreshActiveView(0);
     return true;
 }
 
-bool WriteCellText(CDlgDBTable& window, int row, int column, QString& text)
+bool WriteCellText(StandaloneTableWindow& window, int row, int column, QString& text)
 {
     if (!window.IsEditable()) return false;
     const int data = window.grid()->GetDataColumn(column);

@@ -13,20 +13,17 @@
 #include "engine/data/IEditOperation.h"
 #include "engine/data/IFeature.h"
 
-class CDlgDBTable;
-class CDlgTable;
 class QWidget;
+namespace kv::tables {
+class LayerTableWindow;
+class StandaloneTableWindow;
+}
 
 // The value a typed text stands for in a field of the type: the empty text is
 // null for every field but text fields; numbers are read as the user writes
 // them or the C way; any other text is handed on as text for the source to
 // convert (or refuse).
 kv::engine::FieldValue TypedFieldValue(int32_t fieldType, const QString& text);
-
-// The text an in-place editor starts with for a real value: the text the
-// cell shows when typing it back gives the same value, else the shortest
-// text that does (never the 17 digits of the value's binary form).
-QString EditTextOfReal(double value, const QString& shown);
 
 // One edit operation of the layer (when it offers them) from construction to
 // destruction, on every path out.
@@ -71,7 +68,7 @@ void ReportCellWriteFailed(QWidget* parent, const QString& reason = {}, const QS
 // the value reads back null), the attributes pane is refilled and the map
 // redrawn; refused, the cell keeps its cached text and the user is told.
 // text gets what the cell shows; true when the value was written and stored.
-bool WriteCellText(CDlgTable& window, int row, int column, QString& text);
+bool WriteCellText(kv::tables::LayerTableWindow& window, int row, int column, QString& text);
 // The same for a stand-alone table's window while it edits: the row at the
 // position the grid row holds, through the table's edit session.
-bool WriteCellText(CDlgDBTable& window, int row, int column, QString& text);
+bool WriteCellText(kv::tables::StandaloneTableWindow& window, int row, int column, QString& text);

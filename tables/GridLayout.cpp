@@ -4,9 +4,10 @@
 #include <algorithm>
 
 #include "engine/data/FieldTypes.h"
-#include "tables/CDlgTable.h"
+#include "tables/LayerTableWindow.h"
 #include "tables/StoredColumnOrder.h"
 
+using kv::tables::LayerTableWindow;
 using kv::com::ComPtr;
 using kv::tables::TableWindow;
 
@@ -67,7 +68,7 @@ void KeepGridLayoutForReload(TableWindow& window)
 void RestoreGridLayoutAfterReload(TableWindow& window, bool firstLoad)
 {
     if (firstLoad) {
-        if (auto* layerWindow = qobject_cast<CDlgTable*>(&window)) ApplyStoredColumnLayout(*layerWindow);
+        if (auto* layerWindow = qobject_cast<LayerTableWindow*>(&window)) ApplyStoredColumnLayout(*layerWindow);
         return;
     }
     if (auto* holder = SavedLayoutHolder::of(window, false)) RestoreGridLayout(window, holder->layout);
@@ -156,7 +157,7 @@ namespace {
 
 // The display entry's layout part of the field a data column shows; none for
 // columns without a field of the layer or a layer without display settings.
-ComPtr<IFieldInfoLayout> layoutOf(CDlgTable& window, IFieldInfos* infos, IFields* fields, int dataColumn)
+ComPtr<IFieldInfoLayout> layoutOf(LayerTableWindow& window, IFieldInfos* infos, IFields* fields, int dataColumn)
 {
     const int field = window.FieldOfDataColumn(dataColumn);
     if (!infos || !fields || (field < 0 && field != kv::engine::kObjectIdFieldIndex)) return {};
@@ -167,7 +168,7 @@ ComPtr<IFieldInfoLayout> layoutOf(CDlgTable& window, IFieldInfos* infos, IFields
 
 }  // namespace
 
-void ApplyStoredColumnLayout(CDlgTable& window)
+void ApplyStoredColumnLayout(LayerTableWindow& window)
 {
     auto infos = window.layer().query<IFieldInfos>();
     ComPtr<IFields> fields = window.loadedFields();
@@ -189,7 +190,7 @@ void ApplyStoredColumnLayout(CDlgTable& window)
     if (frozen >= 1) setFrozenCount(grid, frozen);
 }
 
-void StoreColumnLayout(CDlgTable& window)
+void StoreColumnLayout(LayerTableWindow& window)
 {
     auto infos = window.layer() ? window.layer().query<IFieldInfos>() : ComPtr<IFieldInfos>();
     ComPtr<IFields> fields = window.loadedFields();

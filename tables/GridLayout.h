@@ -9,8 +9,8 @@
 #include <QString>
 #include <vector>
 
-class CDlgTable;
 namespace kv::tables {
+class LayerTableWindow;
 class TableWindow;
 }
 
@@ -48,7 +48,7 @@ void KeepGridLayoutForReload(kv::tables::TableWindow& window);
 void RestoreGridLayoutAfterReload(kv::tables::TableWindow& window, bool firstLoad);
 // The first load of a layer's window: the column order and frozen columns
 // that the layer's field display settings keep.
-void ApplyStoredColumnLayout(CDlgTable& window);
+void ApplyStoredColumnLayout(kv::tables::LayerTableWindow& window);
 // Writes the window's column widths, order and frozen columns into the
 // layer's field display settings.
-void StoreColumnLayout(CDlgTable& window);
+void StoreColumnLayout(kv::tables::LayerTableWindow& window);

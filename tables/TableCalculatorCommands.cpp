@@ -11,12 +11,15 @@
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tables/CDlgCalculate.h"
-#include "tables/CDlgDBTable.h"
-#include "tables/CDlgTable.h"
 #include "tables/FieldAlteration.h"
 #include "tables/FieldCalculation.h"
+#include "tables/LayerTableWindow.h"
+#include "tables/StandaloneTableWindow.h"
 #include "tables/WaitCursor.h"
 
+using kv::tables::TableWindow;
+using kv::tables::LayerTableWindow;
+using kv::tables::StandaloneTableWindow;
 using kv::com::ComPtr;
 using kv::framework::UiSeam;
 using kv::tables::FieldCalculation;
@@ -90,7 +93,7 @@ QString runDialog(CDlgCalculate& dlg, bool& selectedOnly)
     return dlg.m_expression.trimmed().isEmpty() ? QString() : dlg.m_expression;
 }
 
-void calculateLayer(CDlgTable& window)
+void calculateLayer(LayerTableWindow& window)
 {
     ComPtr<IFeatureLayer> layer = window.layer();
     if (!layer) return;
@@ -122,12 +125,12 @@ void calculateLayer(CDlgTable& window)
         window.InvalidatePageCache();
         window.grid()->Redraw();
         frameEditing().refreshAttributeViews(1);
-        if (CKestrava3View* view = CDlgTable::view()) view->RefreshActiveView(0);
+        if (CKestrava3View* view = TableWindow::view()) view->RefreshActiveView(0);
     }
     reportOutcome(out, &window);
 }
 
-void calculateTable(CDlgDBTable& window)
+void calculateTable(StandaloneTableWindow& window)
 {
     ComPtr<ITable> table = window.table();
     if (!kv::com::query<IEditableDataset>(table.get())) return;
@@ -136,7 +139,7 @@ void calculateTable(CDlgDBTable& window)
     if (field < 0) return;
     CDlgCalculate dlg(&window);
     dlg.SetTarget(window.GetTableSource().get(), field, !window.selectedRecords().empty());
-    if (!window.calculatorExpression.isEmpty()) dlg.SetExpression(window.calculatorExpression);
+    if (!window.calculatorExpression().isEmpty()) dlg.SetExpression(window.calculatorExpression());
     bool selectedOnly = false;
     const QString expression = runDialog(dlg, selectedOnly);
     if (expression.isEmpty()) return;
@@ -152,7 +155,7 @@ void calculateTable(CDlgDBTable& window)
         out = kv::tables::CalculateTableField(table.get(), rows, run);
     }
     if (out.written > 0) {
-        window.calculatorExpression = expression;
+        window.SetCalculatorExpression(expression);
         window.InvalidatePageCache();
         window.grid()->Redraw();
     }
@@ -161,21 +164,21 @@ void calculateTable(CDlgDBTable& window)
 
 }  // namespace
 
-bool tableCalculatorCommandEnabled(CDlgTable& window, int id, bool& known)
+bool tableCalculatorCommandEnabled(LayerTableWindow& window, int id, bool& known)
 {
     known = id == ID_TABLE_FIELD_CALCULATOR;
     if (!known || !window.layer() || !IsLayerEditable(window.layer().get(), false)) return false;
     return calculable(GetLayerFields(window.layer().get()).get(), window.FieldOfColumn(window.clickedColumn()));
 }
 
-bool runTableCalculatorCommand(CDlgTable& window, int id)
+bool runTableCalculatorCommand(LayerTableWindow& window, int id)
 {
     if (id != ID_TABLE_FIELD_CALCULATOR) return false;
     calculateLayer(window);
     return true;
 }
 
-bool dbTableCalculatorCommandEnabled(CDlgDBTable& window, int id, bool& known)
+bool dbTableCalculatorCommandEnabled(StandaloneTableWindow& window, int id, bool& known)
 {
     known = id == ID_TABLE_FIELD_CALCULATOR;
     ComPtr<ITable> table = window.table();
@@ -183,7 +186,7 @@ bool dbTableCalculatorCommandEnabled(CDlgDBTable& window, int id, bool& known)
     return calculable(table->tableFields().get(), window.FieldOfColumn(window.clickedColumn()));
 }
 
-bool runDBTableCalculatorCommand(CDlgDBTable& window, int id)
+bool runDBTableCalculatorCommand(StandaloneTableWindow& window, int id)
 {
     if (id != ID_TABLE_FIELD_CALCULATOR) return false;
     calculateTable(window);

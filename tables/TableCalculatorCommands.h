@@ -4,13 +4,15 @@
 // selected ones (FieldCalculation.h does the rows).
 #include <QString>
 
-class CDlgTable;
-class CDlgDBTable;
+namespace kv::tables {
+class LayerTableWindow;
+class StandaloneTableWindow;
+}
 
-bool tableCalculatorCommandEnabled(CDlgTable& window, int id, bool& known);
-bool runTableCalculatorCommand(CDlgTable& window, int id);
-bool dbTableCalculatorCommandEnabled(CDlgDBTable& window, int id, bool& known);
-bool runDBTableCalculatorCommand(CDlgDBTable& window, int id);
+bool tableCalculatorCommandEnabled(kv::tables::LayerTableWindow& window, int id, bool& known);
+bool runTableCalculatorCommand(kv::tables::LayerTableWindow& window, int id);
+bool dbTableCalculatorCommandEnabled(kv::tables::StandaloneTableWindow& window, int id, bool& known);
+bool runDBTableCalculatorCommand(kv::tables::StandaloneTableWindow& window, int id);
 
 // The last expression of the feature layers' windows (one for the program),
 // preset in the next calculator of any of them; a closed window empties it.

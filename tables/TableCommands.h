@@ -4,10 +4,13 @@
 // and runs it. The windows ask the families in turn (CDlgTable.cpp,
 // CDlgDBTable.cpp: one line per family); an id no family knows is disabled.
 //
-//   bool tableXxxCommandEnabled(CDlgTable& window, int id, bool& known);
-//   bool runTableXxxCommand(CDlgTable& window, int id);   // false: not its id
-//   bool dbTableXxxCommandEnabled(CDlgDBTable& window, int id, bool& known);
-//   bool runDBTableXxxCommand(CDlgDBTable& window, int id);
+//   bool tableXxxCommandEnabled(LayerTableWindow& window, int id, bool& known);
+//   bool runTableXxxCommand(LayerTableWindow& window, int id);   // false: not its id
+//   bool dbTableXxxCommandEnabled(StandaloneTableWindow& window, int id, bool& known);
+//   bool runDBTableXxxCommand(StandaloneTableWindow& window, int id);
 //
-// The windows write cells through CellWriteBack.h, sort through
-// TableSorting.h and keep their column layout through GridLayout.h.
+// The families take the windows' faces (LayerTableWindow.h,
+// StandaloneTableWindow.h), never the windows, so that the windows include
+// the families and no family reaches back into a window. The windows write
+// cells through CellWriteBack.h, sort through TableSorting.h and keep their
+// column layout through GridLayout.h.

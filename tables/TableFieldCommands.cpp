@@ -12,10 +12,12 @@
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tables/CDlgFieldProp.h"
-#include "tables/CDlgDBTable.h"
-#include "tables/CDlgTable.h"
 #include "tables/FieldAlteration.h"
+#include "tables/LayerTableWindow.h"
+#include "tables/StandaloneTableWindow.h"
 
+using kv::tables::LayerTableWindow;
+using kv::tables::StandaloneTableWindow;
 using kv::com::ComPtr;
 using namespace kv::ids;
 using kv::tables::FieldSource;
@@ -26,7 +28,7 @@ using kv::tables::TableWindow;
 
 namespace {
 
-FieldSource sourceOf(CDlgTable& window)
+FieldSource sourceOf(LayerTableWindow& window)
 {
     FieldSource source;
     source.window = &window;
@@ -40,7 +42,7 @@ FieldSource sourceOf(CDlgTable& window)
 }
 
 // Being edited in any frame: a field must not change under an edit session.
-bool beingEdited(CDlgTable& window) { return window.IsEditable() || IsLayerBeingEdited(window.layer().get()); }
+bool beingEdited(LayerTableWindow& window) { return window.IsEditable() || IsLayerBeingEdited(window.layer().get()); }
 
 bool isFrozen(const CKvgrid& grid, int column)
 {
@@ -73,7 +75,7 @@ std::string fieldName(IFields* fields, int field)
 // Turns off one column: true when the display settings changed (a reload
 // shows it), false when the column was hidden by its width instead or not at
 // all. Among selected headings the identifier column keeps its setting.
-bool turnOff(CDlgTable& window, IFields* fields, IFieldInfos* infos, int column, bool identifierToo)
+bool turnOff(LayerTableWindow& window, IFields* fields, IFieldInfos* infos, int column, bool identifierToo)
 {
     CKvgrid& grid = *window.grid();
     const int field = window.FieldOfColumn(column);
@@ -90,7 +92,7 @@ bool turnOff(CDlgTable& window, IFields* fields, IFieldInfos* infos, int column,
     return true;
 }
 
-void turnFieldOff(CDlgTable& window)
+void turnFieldOff(LayerTableWindow& window)
 {
     CKvgrid& grid = *window.grid();
     const int clicked = window.clickedColumn();
@@ -98,14 +100,14 @@ void turnFieldOff(CDlgTable& window)
     ComPtr<IFields> fields = GetLayerFields(window.layer().get());
     ComPtr<IFieldInfos> infos = window.layer().query<IFieldInfos>();
     if (grid.GetSelectedColumnCount() == 0) {
-        if (turnOff(window, fields.get(), infos.get(), clicked, true)) window.ReloadTableGrid(true);
+        if (turnOff(window, fields.get(), infos.get(), clicked, true)) window.ReloadGrid(true);
         else
             grid.Redraw();
         return;
     }
     for (int column : grid.SelectedColumns()) turnOff(window, fields.get(), infos.get(), column, false);
     if (infos) {
-        window.ReloadTableGrid(true);
+        window.ReloadGrid(true);
     } else {
         grid.ClearColumnSelection();
         grid.Redraw();
@@ -132,7 +134,7 @@ void freezeField(TableWindow& window, IFields* fields, IFieldInfos* infos)
     }
 }
 
-void fieldProperties(CDlgTable& window)
+void fieldProperties(LayerTableWindow& window)
 {
     const int clicked = window.clickedColumn();
     const int field = clicked == 0 ? kv::engine::kObjectIdFieldIndex : window.FieldOfColumn(clicked);
@@ -143,24 +145,24 @@ void fieldProperties(CDlgTable& window)
     CDlgFieldProp dlg(&window, layer.query<IFieldInfos>().get(), f.get(), layer.get());
     if (dlg.DoModal() != kv::framework::IDOK) return;
     // The headings show the alias: the columns are built again.
-    window.ReloadTableGrid(true);
+    window.ReloadGrid(true);
     frameEditing().refreshAttributeViews(1);
 }
 
-void deleteField(CDlgTable& window)
+void deleteField(LayerTableWindow& window)
 {
     const int clicked = window.clickedColumn();
     if (clicked < 1) return;
     const int field = window.FieldOfColumn(clicked);
     if (!RunDeleteField(sourceOf(window), field < 0 ? -1 : field)) return;
-    window.ReloadTableGrid(true);
+    window.ReloadGrid(true);
     frameEditing().refreshAttributeViews(1);
-    if (CKestrava3View* view = CDlgTable::view()) view->OnRefresh();
+    if (CKestrava3View* view = TableWindow::view()) view->OnRefresh();
 }
 
 }  // namespace
 
-bool tableFieldCommandEnabled(CDlgTable& window, int id, bool& known)
+bool tableFieldCommandEnabled(LayerTableWindow& window, int id, bool& known)
 {
     known = true;
     CKvgrid& grid = *window.grid();
@@ -187,11 +189,11 @@ bool tableFieldCommandEnabled(CDlgTable& window, int id, bool& known)
     }
 }
 
-bool runTableFieldCommand(CDlgTable& window, int id)
+bool runTableFieldCommand(LayerTableWindow& window, int id)
 {
     switch (id) {
     case ID_TABLE_ADD_FIELD:
-        if (RunAddField(sourceOf(window))) window.ReloadTableGrid(true);
+        if (RunAddField(sourceOf(window))) window.ReloadGrid(true);
         return true;
     case ID_TABLE_DELETE_FIELD:
         deleteField(window);
@@ -214,7 +216,7 @@ bool runTableFieldCommand(CDlgTable& window, int id)
 
 namespace {
 
-FieldSource sourceOf(CDlgDBTable& window)
+FieldSource sourceOf(StandaloneTableWindow& window)
 {
     FieldSource source;
     source.window = &window;
@@ -226,7 +228,7 @@ FieldSource sourceOf(CDlgDBTable& window)
     return source;
 }
 
-ComPtr<IField> clickedField(CDlgDBTable& window)
+ComPtr<IField> clickedField(StandaloneTableWindow& window)
 {
     const int field = window.FieldOfColumn(window.clickedColumn());
     ComPtr<IFields> fields = window.table() ? window.table()->tableFields() : ComPtr<IFields>();
@@ -235,7 +237,7 @@ ComPtr<IField> clickedField(CDlgDBTable& window)
 
 // Turns off one column of a stand-alone table: true when a field was stored
 // as turned off (a reload shows it); other columns are hidden by their width.
-bool turnOff(CDlgDBTable& window, int column, int widthWithoutField)
+bool turnOff(StandaloneTableWindow& window, int column, int widthWithoutField)
 {
     CKvgrid& grid = *window.grid();
     const int field = window.FieldOfColumn(column);
@@ -248,7 +250,7 @@ bool turnOff(CDlgDBTable& window, int column, int widthWithoutField)
     return true;
 }
 
-void turnFieldOff(CDlgDBTable& window)
+void turnFieldOff(StandaloneTableWindow& window)
 {
     CKvgrid& grid = *window.grid();
     const int clicked = window.clickedColumn();
@@ -270,7 +272,7 @@ void turnFieldOff(CDlgDBTable& window)
 
 }  // namespace
 
-bool dbTableFieldCommandEnabled(CDlgDBTable& window, int id, bool& known)
+bool dbTableFieldCommandEnabled(StandaloneTableWindow& window, int id, bool& known)
 {
     known = true;
     CKvgrid& grid = *window.grid();
@@ -299,7 +301,7 @@ bool dbTableFieldCommandEnabled(CDlgDBTable& window, int id, bool& known)
     }
 }
 
-bool runDBTableFieldCommand(CDlgDBTable& window, int id)
+bool runDBTableFieldCommand(StandaloneTableWindow& window, int id)
 {
     switch (id) {
     case ID_TABLE_ADD_FIELD:

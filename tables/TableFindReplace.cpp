@@ -12,13 +12,14 @@
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
-#include "tables/CDlgDBTable.h"
-#include "tables/CDlgFindReplace.h"
-#include "tables/CDlgTable.h"
 #include "tables/CellWriteBack.h"
 #include "tables/FindReplaceRules.h"
+#include "tables/LayerTableWindow.h"
+#include "tables/StandaloneTableWindow.h"
 #include "tables/TablePageCache.h"
 
+using kv::tables::LayerTableWindow;
+using kv::tables::StandaloneTableWindow;
 using kv::com::ComPtr;
 using kv::tables::TableWindow;
 
@@ -157,7 +158,7 @@ int FindNextInGrid(TableWindow& window, const FindReplaceRequest& q, bool replac
     return 0;
 }
 
-bool ReplaceAllInTable(CDlgTable& window, const FindReplaceRequest& q)
+bool ReplaceAllInTable(LayerTableWindow& window, const FindReplaceRequest& q)
 {
     if (q.replacement == q.find || !window.IsEditable()) return false;
     ComPtr<IFeatureLayer> layer = window.layer();
@@ -207,13 +208,13 @@ bool ReplaceAllInTable(CDlgTable& window, const FindReplaceRequest& q)
         window.InvalidatePageCache();
         window.grid()->Redraw();
         frameEditing().refreshAttributeViews(1);
-        if (CKestrava3View* view = CDlgTable::view()) view->RefreshActiveView(0);
+        if (CKestrava3View* view = TableWindow::view()) view->RefreshActiveView(0);
     }
     tellRefused(&window, refused);
     return stored > 0;
 }
 
-bool ReplaceAllInTable(CDlgDBTable& window, const FindReplaceRequest& q)
+bool ReplaceAllInTable(StandaloneTableWindow& window, const FindReplaceRequest& q)
 {
     if (q.replacement == q.find || !window.IsEditable()) return false;
     ComPtr<ITable> table = window.table();
@@ -243,47 +244,4 @@ bool ReplaceAllInTable(CDlgDBTable& window, const FindReplaceRequest& q)
     }
     tellRefused(&window, refused);
     return stored > 0;
-}
-
-// The command: the window's one dialog, made on first use and shown again later.
-
-namespace {
-void showDialog(TableWindow& window)
-{
-    CDlgFindReplace* dialog = window.findChild<CDlgFindReplace*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!dialog) {
-        dialog = new CDlgFindReplace(&window, &window);
-        dialog->Create(&window);
-    } else {
-        dialog->show();
-    }
-    dialog->raise();
-    dialog->activateWindow();
-}
-}  // namespace
-
-bool tableFindCommandEnabled(CDlgTable&, int id, bool& known)
-{
-    known = id == kv::ids::ID_TABLE_FIND_REPLACE;
-    return known;
-}
-
-bool runTableFindCommand(CDlgTable& window, int id)
-{
-    if (id != kv::ids::ID_TABLE_FIND_REPLACE) return false;
-    showDialog(window);
-    return true;
-}
-
-bool dbTableFindCommandEnabled(CDlgDBTable&, int id, bool& known)
-{
-    known = id == kv::ids::ID_TABLE_FIND_REPLACE;
-    return known;
-}
-
-bool runDBTableFindCommand(CDlgDBTable& window, int id)
-{
-    if (id != kv::ids::ID_TABLE_FIND_REPLACE) return false;
-    showDialog(window);
-    return true;
 }

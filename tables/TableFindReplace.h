@@ -3,14 +3,14 @@
 // whose text (as the grid shows it) matches, in the search direction and
 // without wrapping, optionally after replacing in the current cell; and the
 // replacement in every record the window shows, as one edit operation and one
-// undo step of a layer's edit session. Also the command that opens the
-// window's Find and Replace dialog (Options menu).
+// undo step of a layer's edit session. The dialog that asks for them is
+// CDlgFindReplace; the command that opens it, TableFindCommands.h.
 #include <QString>
 
-class CDlgDBTable;
-class CDlgTable;
 class QWidget;
 namespace kv::tables {
+class LayerTableWindow;
+class StandaloneTableWindow;
 class TableWindow;
 }
 
@@ -34,11 +34,5 @@ int FindNextInGrid(kv::tables::TableWindow& window, const FindReplaceRequest& re
 
 // True when at least one record was changed. Nothing happens when the
 // replacement is the find text.
-bool ReplaceAllInTable(CDlgTable& window, const FindReplaceRequest& request);
-bool ReplaceAllInTable(CDlgDBTable& window, const FindReplaceRequest& request);
-
-// The command family of Find and Replace (see TableCommands.h).
-bool tableFindCommandEnabled(CDlgTable& window, int id, bool& known);
-bool runTableFindCommand(CDlgTable& window, int id);
-bool dbTableFindCommandEnabled(CDlgDBTable& window, int id, bool& known);
-bool runDBTableFindCommand(CDlgDBTable& window, int id);
+bool ReplaceAllInTable(kv::tables::LayerTableWindow& window, const FindReplaceRequest& request);
+bool ReplaceAllInTable(kv::tables::StandaloneTableWindow& window, const FindReplaceRequest& request);

@@ -9,10 +9,12 @@
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tables/CDlgAddLink.h"
-#include "tables/CDlgTable.h"
 #include "tables/HyperlinkText.h"
+#include "tables/LayerTableWindow.h"
 #include "tables/TableRecordLookup.h"
 
+using kv::tables::TableWindow;
+using kv::tables::LayerTableWindow;
 using kv::com::ComPtr;
 using namespace kv::ids;
 
@@ -26,9 +28,9 @@ bool TableNavigationAllowed(int id)
 namespace {
 
 // The flash shows the shape itself; zooming and panning take its extent.
-void showFeature(CDlgTable& w, int id)
+void showFeature(LayerTableWindow& w, int id)
 {
-    CKestrava3View* view = CDlgTable::view();
+    CKestrava3View* view = TableWindow::view();
     ComPtr<IFeature> feature = view ? GetFeatureAtRow(w, w.clickedRow()) : ComPtr<IFeature>();
     if (!feature) return;
     ComPtr<IGeometry> shape = feature->geometry();
@@ -52,7 +54,7 @@ void showFeature(CDlgTable& w, int id)
     }
 }
 
-void addToHyperlink(CDlgTable& w)
+void addToHyperlink(LayerTableWindow& w)
 {
     auto links = w.layer().query<ILayerHyperlinks>();
     const int row = w.clickedRow();
@@ -62,12 +64,12 @@ void addToHyperlink(CDlgTable& w)
     const QString text = kv::tables::HyperlinkText(dialog.m_kind, dialog.m_url, dialog.m_file);
     if (text.isEmpty()) return;
     links->add(w.grid()->GetRowData(row), text.toStdString());
-    if (CKestrava3View* view = CDlgTable::view()) view->SetDocumentModified();
+    if (CKestrava3View* view = TableWindow::view()) view->SetDocumentModified();
 }
 
 }  // namespace
 
-bool tableNavigationCommandEnabled(CDlgTable& w, int id, bool& known)
+bool tableNavigationCommandEnabled(LayerTableWindow& w, int id, bool& known)
 {
     known = true;
     switch (id) {
@@ -85,7 +87,7 @@ bool tableNavigationCommandEnabled(CDlgTable& w, int id, bool& known)
     }
 }
 
-bool runTableNavigationCommand(CDlgTable& w, int id)
+bool runTableNavigationCommand(LayerTableWindow& w, int id)
 {
     switch (id) {
     case ID_TABLE_FLASH:

@@ -1,7 +1,7 @@
 #include "tables/TableOutputCommands.h"
 
-#include "common/data/FieldList.h"
 #include "common/data/FeatureAccess.h"
+#include "common/data/FieldList.h"
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/FieldTypes.h"
 #include "panes/CKvTableContent.h"
@@ -9,11 +9,13 @@
 #include "panes/InstallPanes.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
-#include "tables/CDlgDBTable.h"
-#include "tables/CDlgTable.h"
 #include "tables/ITableExport.h"
 #include "tables/ITableTools.h"
+#include "tables/LayerTableWindow.h"
+#include "tables/StandaloneTableWindow.h"
 
+using kv::tables::LayerTableWindow;
+using kv::tables::StandaloneTableWindow;
 using kv::com::ComPtr;
 using kv::framework::UiSeam;
 using namespace kv::ids;
@@ -60,7 +62,7 @@ std::vector<int32_t> widthsByField(TableWindow& window, IFields* fields)
     return widths;
 }
 
-void summarize(CDlgTable& window)
+void summarize(LayerTableWindow& window)
 {
     ComPtr<IFeatureLayer> layer = window.layer();
     const TableSummary out = tableTools().summarize(layer.get(), selectedCount(layer.get()) > 0);
@@ -71,7 +73,7 @@ void summarize(CDlgTable& window)
         if (ComPtr<IFieldInfo> entry = infos->entry(i + 1)) entry->setAlias(out.aliases[i].toStdString());
 }
 
-void exportData(CDlgTable& window)
+void exportData(LayerTableWindow& window)
 {
     const QString path = tableExport().exportData(window.layer().get(), {});
     // A personal database is no table the table contents can list.
@@ -79,7 +81,7 @@ void exportData(CDlgTable& window)
     offerNewTable(&window, path);
 }
 
-void addToLayout(CDlgTable& window)
+void addToLayout(LayerTableWindow& window)
 {
     ComPtr<IFeatureLayer> layer = window.layer();
     ComPtr<IFeatureFilter> filter;
@@ -91,7 +93,7 @@ void addToLayout(CDlgTable& window)
 
 }  // namespace
 
-bool tableOutputCommandEnabled(CDlgTable& window, int id, bool& known)
+bool tableOutputCommandEnabled(LayerTableWindow& window, int id, bool& known)
 {
     known = true;
     const int clicked = window.clickedColumn();
@@ -112,7 +114,7 @@ bool tableOutputCommandEnabled(CDlgTable& window, int id, bool& known)
     }
 }
 
-bool runTableOutputCommand(CDlgTable& window, int id)
+bool runTableOutputCommand(LayerTableWindow& window, int id)
 {
     switch (id) {
     case ID_TABLE_STATISTICS:
@@ -140,14 +142,14 @@ bool runTableOutputCommand(CDlgTable& window, int id)
 
 namespace {
 
-ComPtr<IFields> tableFields(CDlgDBTable& window)
+ComPtr<IFields> tableFields(StandaloneTableWindow& window)
 {
     return window.table() ? window.table()->tableFields() : ComPtr<IFields>();
 }
 
 // The positions of the marked records, read from the marks the grid keeps
 // with its rows; none marked: empty (every row).
-std::vector<int32_t> markedPositions(CDlgDBTable& window)
+std::vector<int32_t> markedPositions(StandaloneTableWindow& window)
 {
     std::vector<int32_t> rows;
     for (int row : window.grid()->MarkedRows()) rows.push_back(window.grid()->GetRowData(row));
@@ -156,13 +158,13 @@ std::vector<int32_t> markedPositions(CDlgDBTable& window)
 
 }  // namespace
 
-QString ExportTableSource(IUnknown* source, CDlgDBTable* window)
+QString ExportTableSource(IUnknown* source, StandaloneTableWindow* window)
 {
     if (!source) return {};
     return tableExport().exportData(source, window ? markedPositions(*window) : std::vector<int32_t>{});
 }
 
-bool dbTableOutputCommandEnabled(CDlgDBTable& window, int id, bool& known)
+bool dbTableOutputCommandEnabled(StandaloneTableWindow& window, int id, bool& known)
 {
     known = true;
     const int clicked = window.clickedColumn();
@@ -182,7 +184,7 @@ bool dbTableOutputCommandEnabled(CDlgDBTable& window, int id, bool& known)
     }
 }
 
-bool runDBTableOutputCommand(CDlgDBTable& window, int id)
+bool runDBTableOutputCommand(StandaloneTableWindow& window, int id)
 {
     ComPtr<IUnknown> source = window.GetTableSource();
     switch (id) {

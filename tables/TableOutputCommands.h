@@ -5,13 +5,15 @@
 
 #include "platform/com/ComPtr.h"
 
-class CDlgTable;
-class CDlgDBTable;
+namespace kv::tables {
+class LayerTableWindow;
+class StandaloneTableWindow;
+}
 
-bool tableOutputCommandEnabled(CDlgTable& window, int id, bool& known);
-bool runTableOutputCommand(CDlgTable& window, int id);
-bool dbTableOutputCommandEnabled(CDlgDBTable& window, int id, bool& known);
-bool runDBTableOutputCommand(CDlgDBTable& window, int id);
+bool tableOutputCommandEnabled(kv::tables::LayerTableWindow& window, int id, bool& known);
+bool runTableOutputCommand(kv::tables::LayerTableWindow& window, int id);
+bool dbTableOutputCommandEnabled(kv::tables::StandaloneTableWindow& window, int id, bool& known);
+bool runDBTableOutputCommand(kv::tables::StandaloneTableWindow& window, int id);
 // Export Data of a stand-alone table source with the rows marked in its
 // window (none: no rows marked): the file written, empty when cancelled.
-QString ExportTableSource(IUnknown* source, CDlgDBTable* window);
+QString ExportTableSource(IUnknown* source, kv::tables::StandaloneTableWindow* window);

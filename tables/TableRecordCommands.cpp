@@ -5,10 +5,12 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/data/IEditOperation.h"
 #include "resources/ids/Ids.h"
-#include "tables/CDlgDBTable.h"
-#include "tables/CDlgTable.h"
+#include "tables/LayerTableWindow.h"
+#include "tables/StandaloneTableWindow.h"
 #include "tables/TableClipboardText.h"
 
+using kv::tables::LayerTableWindow;
+using kv::tables::StandaloneTableWindow;
 using kv::com::ComPtr;
 using namespace kv::ids;
 using kv::tables::TableWindow;
@@ -70,7 +72,7 @@ bool runCommonCellCommand(TableWindow& w, int id)
 // Paste into a feature layer's window: the clipboard's values go down the
 // current column, one per row, as one edit operation of the layer. A value the
 // record refuses stops the paste there (the write has told the user why).
-void pasteIntoColumn(CDlgTable& w)
+void pasteIntoColumn(LayerTableWindow& w)
 {
     int row = -1, column = -1;
     w.grid()->GetCurrentCell(row, column);
@@ -97,7 +99,7 @@ void pasteIntoColumn(CDlgTable& w)
     if (changed) w.grid()->Redraw();
 }
 
-int32_t selectedCount(CDlgTable& w)
+int32_t selectedCount(LayerTableWindow& w)
 {
     auto selection = w.layer().query<IFeatureSelection>();
     return selection ? std::max(0, selection->count()) : 0;
@@ -105,7 +107,7 @@ int32_t selectedCount(CDlgTable& w)
 
 }  // namespace
 
-bool tableRecordCommandEnabled(CDlgTable& w, int id, bool& known)
+bool tableRecordCommandEnabled(LayerTableWindow& w, int id, bool& known)
 {
     if (id == ID_TABLE_COPY_SELECTED) {
         known = true;
@@ -114,7 +116,7 @@ bool tableRecordCommandEnabled(CDlgTable& w, int id, bool& known)
     return cellCommandEnabled(w, id, known);
 }
 
-bool runTableRecordCommand(CDlgTable& w, int id)
+bool runTableRecordCommand(LayerTableWindow& w, int id)
 {
     if (runCommonCellCommand(w, id)) return true;
     switch (id) {
@@ -133,7 +135,7 @@ bool runTableRecordCommand(CDlgTable& w, int id)
     }
 }
 
-bool dbTableRecordCommandEnabled(CDlgDBTable& w, int id, bool& known)
+bool dbTableRecordCommandEnabled(StandaloneTableWindow& w, int id, bool& known)
 {
     if (id == ID_TABLE_COPY_SELECTED) {
         known = true;
@@ -142,7 +144,7 @@ bool dbTableRecordCommandEnabled(CDlgDBTable& w, int id, bool& known)
     return cellCommandEnabled(w, id, known);
 }
 
-bool runDBTableRecordCommand(CDlgDBTable& w, int id)
+bool runDBTableRecordCommand(StandaloneTableWindow& w, int id)
 {
     if (runCommonCellCommand(w, id)) return true;
     switch (id) {

@@ -2,8 +2,9 @@
 
 #include "common/data/FeatureAccess.h"
 #include "engine/data/SpatialFilter.h"
-#include "tables/CDlgTable.h"
+#include "tables/LayerTableWindow.h"
 
+using kv::tables::LayerTableWindow;
 using kv::com::ComPtr;
 
 ComPtr<IFeatureFilter> IdFilter(const std::vector<int32_t>& ids)
@@ -14,7 +15,7 @@ ComPtr<IFeatureFilter> IdFilter(const std::vector<int32_t>& ids)
     return filter.query<IFeatureFilter>();
 }
 
-ComPtr<IFeature> GetFeatureAtRow(CDlgTable& window, int row)
+ComPtr<IFeature> GetFeatureAtRow(LayerTableWindow& window, int row)
 {
     ComPtr<IFeatureLayer> layer = window.layer();
     ComPtr<IFeatureClass> features = layer ? layer->featureClass() : ComPtr<IFeatureClass>();

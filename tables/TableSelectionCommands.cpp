@@ -4,33 +4,36 @@
 
 #include "common/data/FeatureAccess.h"
 #include "common/layers/LayerFunctions.h"
+#include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
 #include "document/EditUndoGroup.h"
 #include "document/IFrameEditing.h"
-#include "common/strings/LocalizedStrings.h"
-#include "platform/com/ComError.h"
-#include "platform/framework/UiSeam.h"
 #include "engine/carto/FeatureLayer.h"
 #include "engine/data/IEditOperation.h"
+#include "platform/com/ComError.h"
+#include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
-#include "tables/CDlgDBTable.h"
-#include "tables/CDlgTable.h"
-#include "tables/TableNavigationCommands.h"
+#include "tables/LayerTableWindow.h"
 #include "tables/RecordOrdinals.h"
+#include "tables/StandaloneTableWindow.h"
+#include "tables/TableNavigationCommands.h"
 #include "tables/TableRecordLookup.h"
 
+using kv::tables::TableWindow;
+using kv::tables::LayerTableWindow;
+using kv::tables::StandaloneTableWindow;
 using kv::com::ComPtr;
 using namespace kv::ids;
 
 namespace {
 
-int32_t layerSelectionCount(CDlgTable& w)
+int32_t layerSelectionCount(LayerTableWindow& w)
 {
     auto selection = w.layer().query<IFeatureSelection>();
     return selection ? std::max(0, selection->count()) : 0;
 }
 
-bool highlightCommandsOn(CDlgTable& w)
+bool highlightCommandsOn(LayerTableWindow& w)
 {
     return !w.noWholeNumberIds() && w.showMode() == 1 && !w.highlighted().empty();
 }
@@ -65,16 +68,16 @@ bool unselectIds(IFeatureSelection* selection, const std::vector<int32_t>& ids)
 
 void refreshMap()
 {
-    if (CKestrava3View* v = CDlgTable::view()) v->RefreshActiveView(0);
+    if (CKestrava3View* v = TableWindow::view()) v->RefreshActiveView(0);
 }
 
 void zoomTo(IEnvelope* extent)
 {
-    CKestrava3View* v = CDlgTable::view();
+    CKestrava3View* v = TableWindow::view();
     if (v && extent) v->ZoomToGeometry(extent, true);
 }
 
-void selectUnselect(CDlgTable& w, IFeatureSelection* selection)
+void selectUnselect(LayerTableWindow& w, IFeatureSelection* selection)
 {
     const int row = w.clickedRow();
     CKvgrid* grid = w.grid();
@@ -95,7 +98,7 @@ void selectUnselect(CDlgTable& w, IFeatureSelection* selection)
 
 // The highlighted features are deleted inside the layer's edit session as one
 // operation of the layer and one step of the map frame's undo record.
-void deleteHighlighted(CDlgTable& w, IFeatureSelection* selection)
+void deleteHighlighted(LayerTableWindow& w, IFeatureSelection* selection)
 {
     ComPtr<IFeatureFilter> filter = IdFilter(w.highlighted());
     ComPtr<IFeatureLayer> layer = w.layer();
@@ -120,15 +123,15 @@ void deleteHighlighted(CDlgTable& w, IFeatureSelection* selection)
         }
         if (edit) edit->stopOperation();
     }
-    w.ReloadTableGrid(false);
+    w.ReloadGrid(false);
     refreshMap();
 }
 
 // A stand-alone table's window: every record position of the rows shown in
 // show mode All, 0 to N - 1.
-int32_t dbRecordCount(CDlgDBTable& w) { return std::max(0, w.grid()->GetRowCount() - 1); }
+int32_t dbRecordCount(StandaloneTableWindow& w) { return std::max(0, w.grid()->GetRowCount() - 1); }
 
-void dbSelectAll(CDlgDBTable& w)
+void dbSelectAll(StandaloneTableWindow& w)
 {
     const int32_t n = dbRecordCount(w);
     if (int32_t(w.selectedRecords().size()) >= n) return;
@@ -137,7 +140,7 @@ void dbSelectAll(CDlgDBTable& w)
     w.SetSelectedRecords(std::move(all));
 }
 
-void dbClearSelection(CDlgDBTable& w)
+void dbClearSelection(StandaloneTableWindow& w)
 {
     if (w.selectedRecords().empty()) return;
     w.ClearHighlightedRecords();
@@ -155,7 +158,7 @@ void dbClearSelection(CDlgDBTable& w)
 // no undo, so the user is asked first (question holds %1 for the count). A
 // failed delete stops there with its reason; the records not deleted stay
 // selected.
-void dbDeletePositions(CDlgDBTable& w, std::vector<int32_t> positions, int question)
+void dbDeletePositions(StandaloneTableWindow& w, std::vector<int32_t> positions, int question)
 {
     using namespace kv::framework;
     ComPtr<ITable> table = w.table();
@@ -189,7 +192,7 @@ void dbDeletePositions(CDlgDBTable& w, std::vector<int32_t> positions, int quest
 
 // Select/Unselect on the clicked row: its mark turns over. Unselecting a
 // record while only the selected ones are shown takes its row away.
-void dbSelectUnselect(CDlgDBTable& w)
+void dbSelectUnselect(StandaloneTableWindow& w)
 {
     const int row = w.clickedRow();
     CKvgrid* grid = w.grid();
@@ -209,7 +212,7 @@ void dbSelectUnselect(CDlgDBTable& w)
 
 }  // namespace
 
-bool tableSelectionCommandEnabled(CDlgTable& w, int id, bool& known)
+bool tableSelectionCommandEnabled(LayerTableWindow& w, int id, bool& known)
 {
     known = true;
     if (!w.layer()) return false;
@@ -239,7 +242,7 @@ bool tableSelectionCommandEnabled(CDlgTable& w, int id, bool& known)
     }
 }
 
-bool runTableSelectionCommand(CDlgTable& w, int id)
+bool runTableSelectionCommand(LayerTableWindow& w, int id)
 {
     bool known = false;
     tableSelectionCommandEnabled(w, id, known);
@@ -271,9 +274,9 @@ bool runTableSelectionCommand(CDlgTable& w, int id)
         break;
     case ID_TABLE_DELETE_SELECTED: {
         if (layerSelectionCount(w) <= 0 || !w.IsEditable()) break;
-        CMapFrameData* frame = CKestrava3View::FindMapFrameById(CDlgTable::view(), w.mapId());
+        CMapFrameData* frame = CKestrava3View::FindMapFrameById(TableWindow::view(), w.mapId());
         if (frame && frameEditing().deleteFeaturesWithUndo(frame->Map.get(), layer.query<IMapLayer>().get()))
-            w.ReloadTableGrid(false);
+            w.ReloadGrid(false);
         break;
     }
     case ID_TABLE_ZOOM_TO_HIGHLIGHTED:
@@ -292,7 +295,7 @@ bool runTableSelectionCommand(CDlgTable& w, int id)
         const std::vector<int32_t> ids = w.highlighted();
         w.SetHighlighted({});
         // Without a change no event reloads the window: its marks still go.
-        if (!unselectIds(selection.get(), ids)) w.ReloadTableGrid(false);
+        if (!unselectIds(selection.get(), ids)) w.ReloadGrid(false);
         refreshMap();
         break;
     }
@@ -303,7 +306,7 @@ bool runTableSelectionCommand(CDlgTable& w, int id)
     return true;
 }
 
-bool dbTableSelectionCommandEnabled(CDlgDBTable& w, int id, bool& known)
+bool dbTableSelectionCommandEnabled(StandaloneTableWindow& w, int id, bool& known)
 {
     known = true;
     switch (id) {
@@ -329,7 +332,7 @@ bool dbTableSelectionCommandEnabled(CDlgDBTable& w, int id, bool& known)
     }
 }
 
-bool runDBTableSelectionCommand(CDlgDBTable& w, int id)
+bool runDBTableSelectionCommand(StandaloneTableWindow& w, int id)
 {
     switch (id) {
     case ID_TABLE_SELECT_ALL:

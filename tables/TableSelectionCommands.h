@@ -4,11 +4,14 @@
 // and the commands on the highlighted records. A feature layer's window works
 // on the layer's selection, which the map shares; a stand-alone table's window
 // on its own lists of selected and highlighted records.
-class CDlgTable;
-class CDlgDBTable;
 
-bool tableSelectionCommandEnabled(CDlgTable& window, int id, bool& known);
-bool runTableSelectionCommand(CDlgTable& window, int id);
+namespace kv::tables {
+class LayerTableWindow;
+class StandaloneTableWindow;
+}
 
-bool dbTableSelectionCommandEnabled(CDlgDBTable& window, int id, bool& known);
-bool runDBTableSelectionCommand(CDlgDBTable& window, int id);
+bool tableSelectionCommandEnabled(kv::tables::LayerTableWindow& window, int id, bool& known);
+bool runTableSelectionCommand(kv::tables::LayerTableWindow& window, int id);
+
+bool dbTableSelectionCommandEnabled(kv::tables::StandaloneTableWindow& window, int id, bool& known);
+bool runDBTableSelectionCommand(kv::tables::StandaloneTableWindow& window, int id);

@@ -8,10 +8,12 @@
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
-#include "tables/CDlgDBTable.h"
-#include "tables/CDlgTable.h"
+#include "tables/LayerTableWindow.h"
+#include "tables/StandaloneTableWindow.h"
 #include "tables/TableSortJob.h"
 
+using kv::tables::LayerTableWindow;
+using kv::tables::StandaloneTableWindow;
 using kv::com::ComPtr;
 using kv::tables::TableWindow;
 using namespace kv::ids;
@@ -32,7 +34,7 @@ std::vector<SortKeySource> keysOf(TableWindow& window, const std::vector<int>& c
 // The reader of a layer window's rows: all features, or the selected ones
 // while only those are shown, through the layer's definition query. A large
 // table is read from a copy of its own on the worker.
-SortKeyReader readerFor(CDlgTable& window, std::vector<SortKeySource> keys, bool& readApart)
+SortKeyReader readerFor(LayerTableWindow& window, std::vector<SortKeySource> keys, bool& readApart)
 {
     ComPtr<IFeatureLayer> layer = window.layer();
     ComPtr<IFeatureClass> features = layer ? layer->featureClass() : ComPtr<IFeatureClass>();
@@ -54,7 +56,7 @@ SortKeyReader readerFor(CDlgTable& window, std::vector<SortKeySource> keys, bool
 
 // The reader of a stand-alone table's rows, keyed by their positions: all
 // of them, or the selected ones while only those are shown.
-SortKeyReader readerFor(CDlgDBTable& window, std::vector<SortKeySource> keys, bool& readApart)
+SortKeyReader readerFor(StandaloneTableWindow& window, std::vector<SortKeySource> keys, bool& readApart)
 {
     ComPtr<ITable> table = window.table();
     readApart = false;
@@ -73,8 +75,8 @@ SortKeyReader readerFor(CDlgDBTable& window, std::vector<SortKeySource> keys, bo
 
 SortKeyReader readerFor(TableWindow& window, std::vector<SortKeySource> keys, bool& readApart)
 {
-    if (auto* layerWindow = qobject_cast<CDlgTable*>(&window)) return readerFor(*layerWindow, std::move(keys), readApart);
-    return readerFor(*qobject_cast<CDlgDBTable*>(&window), std::move(keys), readApart);
+    if (auto* layerWindow = qobject_cast<LayerTableWindow*>(&window)) return readerFor(*layerWindow, std::move(keys), readApart);
+    return readerFor(*qobject_cast<StandaloneTableWindow*>(&window), std::move(keys), readApart);
 }
 
 // Puts the rows in the order of the sorted keys (marks go with their rows).
@@ -186,40 +188,40 @@ TableSortJob* RunningTableSort(TableWindow& window)
     return nullptr;
 }
 
-void CDlgTable::Sort(bool ascending)
+void SortBySelectedColumns(TableWindow& window, bool ascending)
 {
-    const auto selected = grid_->SelectedColumns();
+    const auto selected = window.grid()->SelectedColumns();
     if (selected.size() <= 1) {
-        sortByColumn(*this, selected.empty() ? clickedColumn() : selected.front(), ascending);
+        sortByColumn(window, selected.empty() ? window.clickedColumn() : selected.front(), ascending);
         return;
     }
     // Several columns: the last one the grid lists decides first.
     std::vector<int> keys(selected.rbegin(), selected.rend());
-    sortRows(*this, keys, -1, ascending);
+    sortRows(window, keys, -1, ascending);
 }
 
-bool tableSortCommandEnabled(CDlgTable& window, int id, bool& known)
+bool tableSortCommandEnabled(LayerTableWindow& window, int id, bool& known)
 {
     if (!sortCommand(id)) return false;
     known = true;
     return !window.noWholeNumberIds() && !hiddenIdentifierColumn(window, 3);
 }
 
-bool runTableSortCommand(CDlgTable& window, int id)
+bool runTableSortCommand(LayerTableWindow& window, int id)
 {
     if (!sortCommand(id)) return false;
-    window.Sort(id == ID_TABLE_SORT_ASCENDING);
+    SortBySelectedColumns(window, id == ID_TABLE_SORT_ASCENDING);
     return true;
 }
 
-bool dbTableSortCommandEnabled(CDlgDBTable& window, int id, bool& known)
+bool dbTableSortCommandEnabled(StandaloneTableWindow& window, int id, bool& known)
 {
     if (!sortCommand(id)) return false;
     known = true;
     return !hiddenIdentifierColumn(window, 3);
 }
 
-bool runDBTableSortCommand(CDlgDBTable& window, int id)
+bool runDBTableSortCommand(StandaloneTableWindow& window, int id)
 {
     if (!sortCommand(id)) return false;
     sortByColumn(window, window.clickedColumn(), id == ID_TABLE_SORT_ASCENDING);

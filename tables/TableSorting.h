@@ -8,17 +8,22 @@
 #include <cstdint>
 #include <vector>
 
-class CDlgTable;
-class CDlgDBTable;
 class TableSortJob;
 namespace kv::tables {
+class LayerTableWindow;
+class StandaloneTableWindow;
 class TableWindow;
 }
 
-bool tableSortCommandEnabled(CDlgTable& window, int id, bool& known);
-bool runTableSortCommand(CDlgTable& window, int id);
-bool dbTableSortCommandEnabled(CDlgDBTable& window, int id, bool& known);
-bool runDBTableSortCommand(CDlgDBTable& window, int id);
+bool tableSortCommandEnabled(kv::tables::LayerTableWindow& window, int id, bool& known);
+bool runTableSortCommand(kv::tables::LayerTableWindow& window, int id);
+bool dbTableSortCommandEnabled(kv::tables::StandaloneTableWindow& window, int id, bool& known);
+bool runDBTableSortCommand(kv::tables::StandaloneTableWindow& window, int id);
+
+// Sort Ascending and Sort Descending of a layer's window: by the clicked or
+// the selected column, or by several selected columns (the last listed
+// deciding first).
+void SortBySelectedColumns(kv::tables::TableWindow& window, bool ascending);
 
 // The grid's own sort by one column (a reload that restores a sort): the
 // rows are reordered here, so the grid has nothing left to do.

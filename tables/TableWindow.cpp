@@ -19,18 +19,17 @@
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
 #include "app/DialogIconSet.h"
-#include "platform/framework/CommandRouter.h"
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/VariantText.h"
 #include "engine/data/FieldTypes.h"
 #include "panes/CommandMenus.h"
+#include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiResources.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
-#include "tables/CellWriteBack.h"
 #include "tables/GridColumns.h"
-#include "tables/TableSorting.h"
+#include "tables/RealEditText.h"
 
 using kv::com::ComPtr;
 using kv::engine::FieldValue;
@@ -126,7 +125,7 @@ TableWindow::TableWindow(QWidget* parent) : CKvDialog(kTableDialogId, parent)
     grid_->events.afterEdit = [this](int r, int c) { OnGridAfterEdit(r, c); };
     grid_->events.selectionChanged = [this] { OnGridSelChange(); };
     grid_->events.sortRows = [this](int c, bool ascending, std::vector<int32_t>&) {
-        SortRowsByColumn(*this, c, ascending);
+        SortByGridColumn(c, ascending);
         return false;
     };
 
@@ -135,6 +134,13 @@ TableWindow::TableWindow(QWidget* parent) : CKvDialog(kTableDialogId, parent)
     connect(recordBox_, &QLineEdit::returnPressed, this, [this] { GoToRecord(recordBox_->text()); });
     grid_->view()->installEventFilter(this);
     grid_->view()->viewport()->installEventFilter(this);
+}
+
+CKestrava3View* TableWindow::view()
+{
+    CKestrava3App* app = CKestrava3App::theApp();
+    CMainFrame* frame = app ? app->mainFrame() : nullptr;
+    return frame ? frame->mapViewWnd() : nullptr;
 }
 
 TableWindow::~TableWindow()

@@ -18,6 +18,7 @@
 #include "tables/CKvgrid.h"
 #include "tables/TablePageCache.h"
 
+class CKestrava3View;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -67,6 +68,8 @@ public:
     void reloadPendingOnShow() { reloadPending_ = true; }
     bool neverShown() const { return neverShown_; }
     QString statusText() const;
+    // The map view of the program (none in a bare test).
+    static CKestrava3View* view();
 
     // Reload with or without rebuilding the columns.
     virtual void ReloadGrid(bool rebuildColumns) = 0;
@@ -170,6 +173,9 @@ protected:
     virtual bool ColumnCanBeEdited(int) const { return true; }
     // An edit of a cell ended with its text; false when nothing was written.
     virtual bool WriteCell(int row, int column, const QString& text) = 0;
+    // The grid's own sort by one column (a reload that restores a sort asks
+    // for it): the window puts its rows in that order.
+    virtual void SortByGridColumn(int column, bool ascending) = 0;
 
     // Whether the source's fields are not those the columns were built from
     // (a join made or removed gives a layer other fields): the columns must

@@ -11,6 +11,7 @@
 #include "platform/com/ComError.h"
 #include "platform/com/ComObject.h"
 #include "tables/CellWriteBack.h"
+#include "tables/RealEditText.h"
 #include "tests/tables/TableTestData.h"
 
 using kv::engine::FieldValue;

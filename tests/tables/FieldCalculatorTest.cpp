@@ -281,5 +281,5 @@ TEST_F(StandaloneCalculatorTest, TheSelectedRowsOfATableAreCalculatedAndSaved)
     for (int32_t position : {1, 2})
         EXPECT_NEAR(*kv::engine::toNumber(table->row(position)->value(field)),
                     *kv::engine::toNumber(table->row(position)->value(crime)) + 1000, 1e-4);
-    EXPECT_EQ(window->calculatorExpression, QStringLiteral("[CRIME] + 1000"));
+    EXPECT_EQ(window->calculatorExpression(), QStringLiteral("[CRIME] + 1000"));
 }

@@ -1,0 +1,9 @@
+#include "tables/StandaloneTableWindow.h"
+
+namespace kv::tables {
+
+StandaloneTableWindow::StandaloneTableWindow(QWidget* parent) : TableWindow(parent) {}
+
+StandaloneTableWindow::~StandaloneTableWindow() = default;
+
+}  // namespace kv::tables
