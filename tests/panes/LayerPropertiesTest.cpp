@@ -16,6 +16,7 @@
 #include "document/CKestrava3Doc.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "common/controls/CKvPropertySheet.h"
+#include "app/FramePanes.h"
 #include "common/controls/ObjectProperties.h"
 #include "platform/framework/ColorButton.h"
 #include "resources/ids/Ids.h"
@@ -266,8 +267,15 @@ TEST_F(LayerPropertiesTest, ObjectPropertiesOpenedFromElsewhereReportAnAppliedCh
 {
     auto world = add("world.shp");
     settle();
-    std::vector<IMapLayer*> analysed;
-    tree->hooks.showLayerInImageAnalyzer = [&](IMapLayer* l) { analysed.push_back(l); };
+    // The frame's panes that list layers hear of the change.
+    std::vector<IUnknown*> analysed;
+    auto& renewals = framePanes().layerChanged;
+    renewals.push_back([&](CMainFrame&, IUnknown* l) { analysed.push_back(l); });
+    // The listener goes with the test, whatever way it ends.
+    struct Listening {
+        decltype(renewals)& list;
+        ~Listening() { list.pop_back(); }
+    } listening{renewals};
     program.doc->SetModifiedFlag(false);
     QString title;
     int shown = 0;
@@ -295,5 +303,5 @@ TEST_F(LayerPropertiesTest, ObjectPropertiesOpenedFromElsewhereReportAnAppliedCh
     EXPECT_FALSE(world->visible());
     EXPECT_TRUE(program.doc->IsModified());
     ASSERT_EQ(analysed.size(), 1u);
-    EXPECT_EQ(analysed[0], world.get());
+    EXPECT_TRUE(kv::com::sameObject(analysed[0], world.get()));
 }
