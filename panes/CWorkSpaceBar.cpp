@@ -96,11 +96,6 @@ int CWorkSpaceBar::OnCreate()
     site_.tree->setActiveMapSuffix(LoadLocalizedString(IDS_ACTIVE_MAP_SUFFIX));
     site_.tree->setPane(this);
     ApplyContentsSettings();
-    // Property sheets opened from elsewhere in the program show the pages and
-    // follow-ups of this pane.
-    SetObjectPropertiesSite([pane = QPointer<CWorkSpaceBar>(this)](IUnknown* object) {
-        return pane ? pane->PropertiesSite(object) : ObjectPropertiesSite{};
-    });
     return 0;
 }
 

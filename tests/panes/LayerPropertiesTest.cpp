@@ -285,10 +285,11 @@ TEST_F(LayerPropertiesTest, ObjectPropertiesOpenedFromElsewhereReportAnAppliedCh
         return IDCANCEL;
     });
     // Not a legend entry: no sheet.
-    ShowObjectProperties(pane->GetContentsControl().query<IUnknown>().get());
+    auto control = pane->GetContentsControl().query<IUnknown>();
+    ShowObjectProperties(control.get(), pane->PropertiesSite(control.get()));
     EXPECT_EQ(shown, 0);
     // Cancel alone reports nothing.
-    ShowObjectProperties(world.get());
+    ShowObjectProperties(world.get(), pane->PropertiesSite(world.get()));
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(title.toStdString(), world->title() + "  Properties");
     EXPECT_TRUE(analysed.empty());
@@ -299,7 +300,7 @@ TEST_F(LayerPropertiesTest, ObjectPropertiesOpenedFromElsewhereReportAnAppliedCh
         applyButton(d)->click();
         return IDCANCEL;
     });
-    ShowObjectProperties(world.get());
+    ShowObjectProperties(world.get(), pane->PropertiesSite(world.get()));
     EXPECT_FALSE(world->visible());
     EXPECT_TRUE(program.doc->IsModified());
     ASSERT_EQ(analysed.size(), 1u);
