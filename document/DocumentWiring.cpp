@@ -2,10 +2,9 @@
 
 #include <QPointer>
 
-#include "common/layers/LayerFunctions.h"
 #include "common/values/Units.h"
 #include "document/CKestrava3Doc.h"
-#include "document/CKestrava3View.h"
+#include "document/DocumentActiveMap.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -15,11 +14,8 @@ using namespace kv::ids;
 void InstallDocumentCommands(CKestrava3Doc& doc)
 {
     // The layer functions and the unit conversions ask the shown document.
+    FollowActiveMapOf(doc);
     QPointer<CKestrava3Doc> shown(&doc);
-    SetActiveMapProvider([shown]() -> kv::com::ComPtr<IMap> {
-        CKestrava3View* view = shown ? shown->mapView() : nullptr;
-        return view ? view->GetActiveMap() : nullptr;
-    });
     SetActiveMetersPerMapUnitSource([shown]() -> double {
         if (!shown) return 0.0;
         try {

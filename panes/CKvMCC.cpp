@@ -1,15 +1,13 @@
 #include "panes/CKvMCC.h"
 
-#include "panes/CKvMapContent.h"
-
 using kv::com::ComPtr;
 
 void CKvMCC::setFont(const QFont& font)
 {
-    if (tree_) tree_->setFont(font);
+    if (tree_) tree_->setContentsFont(font);
 }
 
-QFont CKvMCC::font() { return tree_ ? tree_->font() : QFont(); }
+QFont CKvMCC::font() { return tree_ ? tree_->contentsFont() : QFont(); }
 
 ComPtr<IMap> CKvMCC::map() { return tree_ ? tree_->shownMap() : ComPtr<IMap>(); }
 

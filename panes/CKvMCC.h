@@ -3,16 +3,14 @@
 // the program's own tree. Holders may keep it after the tree is gone; its
 // members then do nothing and give empty results.
 #include "engine/control/IMapContentCtrl.h"
+#include "panes/IMapContentTree.h"
 #include "platform/com/ComObject.h"
-
-class CKvMapContent;
 
 class CKvMCC : public kv::com::ComObject<IMapContentCtrl2> {
 public:
-    explicit CKvMCC(CKvMapContent* tree) : tree_(tree) {}
+    explicit CKvMCC(kv::panes::IMapContentTree* tree) : tree_(tree) {}
     // The tree goes: the object stays for its holders, without a tree.
     void detach() { tree_ = nullptr; }
-    CKvMapContent* tree() const { return tree_; }
 
     void setFont(const QFont& font) override;
     QFont font() override;
@@ -31,7 +29,7 @@ public:
     kv::com::ComPtr<IUnknown> nextSelectedObject(IUnknown* object) override;
 
 private:
-    CKvMapContent* tree_;
+    kv::panes::IMapContentTree* tree_;
 };
 
 // The contents control of an object; none when it has none.

@@ -11,7 +11,35 @@
 using kv::com::ComPtr;
 using namespace kv::panes;
 
-CKvMapContent::CKvMapContent(QWidget* parent) : QTreeWidget(parent)
+namespace {
+
+// The pane of a tree that has none (a benchmark's): nothing is passed on, and
+// the active frame has no fixed scale.
+class NoPane final : public IMapContentPane {
+public:
+    void legendItemClick(IUnknown*) override {}
+    void itemDoubleClick(IUnknown*, IUnknown*) override {}
+    void contextMenu(QPoint) override {}
+    void zoomToActiveLayers() override {}
+    bool activeFrameHasFixedScale() override { return false; }
+    void setDocumentModified() override {}
+    void openDroppedFiles(const QStringList&) override {}
+    bool moveMapFrame(IMap*, IMap*) override { return false; }
+    void setMovingLayers(bool) override {}
+    void layersMoved() override {}
+    void layerChanged(IMapLayer*) override {}
+    void dropFailed(const QString&) override {}
+};
+
+IMapContentPane& noPane()
+{
+    static NoPane none;
+    return none;
+}
+
+}  // namespace
+
+CKvMapContent::CKvMapContent(QWidget* parent) : QTreeWidget(parent), pane_(&noPane())
 {
     control_ = new CKvMCC(this);
     control_->AddRef();
@@ -32,6 +60,8 @@ CKvMapContent::~CKvMapContent()
     }
     dragList_.clear();
 }
+
+void CKvMapContent::setPane(IMapContentPane* pane) { pane_ = pane ? pane : &noPane(); }
 
 ComPtr<IUnknown> CKvMapContent::GetControlDispatch() const
 {

@@ -16,6 +16,9 @@
 #include "engine/carto/ILegend.h"
 #include "engine/carto/IMap.h"
 #include "engine/control/ICommands.h"
+#include "panes/IMapContentPane.h"
+#include "panes/IMapContentRows.h"
+#include "panes/IMapContentTree.h"
 #include "panes/TreeFunctions.h"
 #include "platform/com/ComPtr.h"
 
@@ -33,12 +36,10 @@ struct ClickRecord {
     int32_t button = 1;
 };
 
-class CKvMapContent : public QTreeWidget {
+class CKvMapContent : public QTreeWidget, public kv::panes::IMapContentTree, public kv::panes::IMapContentRows {
     Q_OBJECT
 public:
     enum : int {
-        kRowHeight = 20,
-        kPatchWidth = 22,
         kDelayedEditTimer = 112,
         kDragStartTimer = 111,
         kDragGuardTimer = 110,
@@ -50,29 +51,36 @@ public:
     // The tree's contents-control object, with a reference.
     kv::com::ComPtr<IUnknown> GetControlDispatch() const;
 
-    void SetCommandTarget(IUnknown* object);
+    // The pane the tree passes its clicks, menus and document work to (none:
+    // nothing is passed on). The pane stays while the tree lives or hands in none.
+    void setPane(kv::panes::IMapContentPane* pane);
+
+    QFont contentsFont() const override { return font(); }
+    void setContentsFont(const QFont& font) override { setFont(font); }
+    QWidget* rowsWidget() override { return this; }
+    void SetCommandTarget(IUnknown* object) override;
     kv::com::ComPtr<ICommandTarget> commandTarget() const { return commandTarget_; }
-    kv::com::ComPtr<IMap> shownMap() const { return shownMap_; }
-    void RebuildLayerNode(IUnknown* object);
+    kv::com::ComPtr<IMap> shownMap() const override { return shownMap_; }
+    void RebuildLayerNode(IUnknown* object) override;
     void OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* layer);
     void OnLayerDeleted(IMap* map, ILayerGroup* group, IMapLayer* layer);
     // Deletes a row and what lies below it; no pointer or drag state keeps it.
     void DeleteNode(QTreeWidgetItem* node);
     void UpdateMapScale(bool force);
-    void SelectObject(IUnknown* object);
+    void SelectObject(IUnknown* object) override;
     void SelectMapNode();
     void SelectChildren(IUnknown* object);
-    void ExpandObject(IUnknown* object);
-    void CollapseObject(IUnknown* object);
+    void ExpandObject(IUnknown* object) override;
+    void CollapseObject(IUnknown* object) override;
     kv::com::ComPtr<IUnknown> GetMapOfItem(IUnknown* object);
-    kv::com::ComPtr<IUnknown> NextSelectedObject(IUnknown* object);
-    kv::com::ComPtr<IUnknown> HitTestObject(int x, int y);
-    void SetFillLegendPath(const int32_t* points, int32_t count);
-    void SetLineLegendPath(const int32_t* points, int32_t count);
-    const QPolygon& fillLegendPath() const { return fillPath_; }
-    const QPolygon& lineLegendPath() const { return linePath_; }
-    kv::com::ComPtr<IUnknown> currentTool() const { return tool_; }
-    void SetCurrentTool(IUnknown* object);
+    kv::com::ComPtr<IUnknown> NextSelectedObject(IUnknown* object) override;
+    kv::com::ComPtr<IUnknown> HitTestObject(int x, int y) override;
+    void SetFillLegendPath(const int32_t* points, int32_t count) override;
+    void SetLineLegendPath(const int32_t* points, int32_t count) override;
+    const QPolygon& fillLegendPath() const override { return fillPath_; }
+    const QPolygon& lineLegendPath() const override { return linePath_; }
+    kv::com::ComPtr<IUnknown> currentTool() const override { return tool_; }
+    void SetCurrentTool(IUnknown* object) override;
 
     // Nesting redraw suspension: only the outermost pair switches painting.
     void SuspendRedraw();
@@ -82,9 +90,12 @@ public:
     // rebuilds the map's row once afterwards).
     void SetFollowLayerChanges(bool on) { following_ = on; }
     bool followingLayerChanges() const { return following_; }
-    int mapFrameCount = 1;
+    // The number of map frames the view has (at least 1).
+    int mapFrameCount() const override { return mapFrameCount_; }
+    void setMapFrameCount(int count) { mapFrameCount_ = count; }
     // Appended to the shown map's label while there are several map frames.
-    QString activeMapSuffix;
+    QString activeMapSuffix() const override { return activeMapSuffix_; }
+    void setActiveMapSuffix(const QString& suffix) { activeMapSuffix_ = suffix; }
 
     // Expanded state kept in the document (collapsed rows by map number,
     // position and layer key).
@@ -92,16 +103,17 @@ public:
     void SaveRestoreCollapseState(bool save, pugi::xml_node element = {});
     const QStringList& collapseNames() const { return collapseNames_; }
 
-    QTreeWidgetItem* itemOf(const QModelIndex& index) const { return itemFromIndex(index); }
+    QTreeWidgetItem* itemOf(const QModelIndex& index) const override { return itemFromIndex(index); }
     // Geometry of a row (client coordinates): its patch column and its label.
     QRect patchRect(QTreeWidgetItem* item) const;
     QRect labelRect(QTreeWidgetItem* item) const;
     // The current map scale denominator (0 when the target has none).
-    double currentScaleDenominator() const;
+    double currentScaleDenominator() const override;
 
     // Label editing: begin decides whether and with which text; end stores.
     bool OnBeginLabelEdit(QTreeWidgetItem* item, QString* text);
-    void OnEndLabelEdit(QTreeWidgetItem* item, const QString& text);
+    void OnEndLabelEdit(QTreeWidgetItem* item, const QString& text) override;
+    QString labelBeforeEdit() const override { return labelBeforeEdit_; }
     void EditLabel(QTreeWidgetItem* item);
 
     // Drag and drop. A drop position: the row that takes the dragged entries
@@ -130,28 +142,10 @@ public:
     QRect dropFeedback() const { return feedback_; }
     // The row that would take the dragged entries (shown highlighted while
     // the pointer is over the tree); none when the drop is refused.
-    QTreeWidgetItem* dropHighlight() const { return feedback_.isNull() ? nullptr : drop_.parent; }
+    QTreeWidgetItem* dropHighlight() const override { return feedback_.isNull() ? nullptr : drop_.parent; }
     // From the start of this tree's drag until a moment after it ended:
     // files of the drag dropped here or on the frame are not added again.
     bool DragInProgress() const { return dragInProgress_; }
-
-    // Calls into the pane and the frame (empty: nothing there).
-    struct Hooks {
-        std::function<void(IUnknown* entry)> legendItemClick;
-        std::function<void(IUnknown* entry, IUnknown* layer)> itemDoubleClick;
-        std::function<void()> zoomToActiveLayers;
-        std::function<bool()> activeFrameHasFixedScale;
-        std::function<void()> setDocumentModified;
-        std::function<void(const QStringList& files)> openDroppedFiles;
-        std::function<bool(IMap* map, IMap* target)> moveMapFrame;
-        std::function<void(bool)> setMovingLayers;
-        std::function<void()> layersMoved;
-        std::function<void(IMapLayer*)> showLayerInImageAnalyzer;
-        std::function<void(QPoint)> contextMenu;
-        // A drop that could not be carried out, in words.
-        std::function<void(const QString&)> dropFailed;
-    };
-    Hooks hooks;
 
     // Pointer state, readable by tests.
     bool mouseDown() const { return mouseDown_; }
@@ -174,7 +168,6 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    friend class kv::panes::ContentDelegate;
     void OnLButtonDown(QPoint p, Qt::KeyboardModifiers mods);
     void OnLButtonUp(QPoint p);
     void OnRButtonDown(QPoint p);
@@ -191,6 +184,7 @@ private:
     QFontMetrics metrics() const;
 
     CKvMCC* control_ = nullptr;
+    kv::panes::IMapContentPane* pane_;
     kv::panes::ContentDelegate* delegate_ = nullptr;
     kv::com::ComPtr<ICommandTarget> commandTarget_;
     kv::com::ComPtr<IMap> shownMap_;
@@ -202,6 +196,8 @@ private:
     bool oldFormat_ = false;
     int suspension_ = 0;
     bool following_ = true;
+    int mapFrameCount_ = 1;
+    QString activeMapSuffix_;
 
     // Pointer state.
     bool mouseDown_ = false;

@@ -7,7 +7,6 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
-#include "common/data/FeatureAccess.h"
 #include "common/persist/ObjectXml.h"
 #include "common/strings/LocalizedStrings.h"
 #include "common/xml/XmlNodes.h"
@@ -168,7 +167,7 @@ QTreeWidgetItem* CKvTableContent::InsertTableSource(IUnknown* source, bool suspe
         node->setExpanded(true);
     }
     if (suspend) setUpdatesEnabled(true);
-    if (hooks.tableSourceInserted) hooks.tableSourceInserted(node);
+    Q_EMIT tableSourceInserted(node);
     return node;
 }
 
@@ -288,13 +287,12 @@ void CKvTableContent::SerializeTableSources(XmlNode element, bool loading)
         ComPtr<IUnknown> object = LoadObjectFromXml(e, &why);
         auto ts = kv::com::query<ITableSource>(object.get());
         if (!ts) {
-            if (hooks.unopenedTable) hooks.unopenedTable(QString(), QString::fromStdString(why));
+            Q_EMIT tableNotOpened(QString(), QString::fromStdString(why));
             continue;
         }
         InsertTableSource(ts.get(), true);
         if (auto* stored = dynamic_cast<kv::engine::TableSource*>(ts.get()); stored && !stored->openError().empty())
-            if (hooks.unopenedTable)
-                hooks.unopenedTable(QString::fromStdString(ts->name()), QString::fromStdString(stored->openError()));
+            Q_EMIT tableNotOpened(QString::fromStdString(ts->name()), QString::fromStdString(stored->openError()));
     }
     loading_ = false;
     setUpdatesEnabled(true);
@@ -385,7 +383,7 @@ void CKvTableContent::mouseReleaseEvent(QMouseEvent* e)
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     if (e->button() == Qt::RightButton && rightTracking_) {
         rightTracking_ = false;
-        if (hooks.contextMenu) hooks.contextMenu(e->globalPosition().toPoint());
+        Q_EMIT contextMenuRequested(e->globalPosition().toPoint());
         return;
     }
     QTreeWidget::mouseReleaseEvent(e);
@@ -395,7 +393,7 @@ void CKvTableContent::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton) return;
     QTreeWidgetItem* item = itemAt(e->position().toPoint());
-    if (GetItemTableSource(item, this) && hooks.openTable) hooks.openTable();
+    if (GetItemTableSource(item, this)) Q_EMIT openTableRequested();
 }
 
 void CKvTableContent::keyPressEvent(QKeyEvent* e)
@@ -421,10 +419,5 @@ void CKvTableContent::dropEvent(QDropEvent* e)
     for (const QUrl& url : e->mimeData()->urls())
         if (url.isLocalFile()) paths << url.toLocalFile();
     e->acceptProposedAction();
-    if (hooks.addTableFiles) {
-        hooks.addTableFiles(paths);
-        return;
-    }
-    for (const QString& path : paths)
-        if (auto ts = OpenTableFile(path)) InsertTableSource(ts.get(), true);
+    Q_EMIT tableFilesDropped(paths);
 }

@@ -5,12 +5,12 @@
 // own (the marks of the contents trees), accepts dropped table files, and
 // writes and reads its list of table sources in the document.
 #include <QTreeWidget>
-#include <functional>
 #include <vector>
 
 #include "common/xml/XmlTypes.h"
 #include "engine/control/ICommands.h"
 #include "engine/data/ITableSource.h"
+#include "panes/ITableSourceList.h"
 #include "platform/com/ComPtr.h"
 
 class CKvTableSourceControl;
@@ -28,7 +28,7 @@ public:
     kv::com::ComPtr<IUnknown> source;
 };
 
-class CKvTableContent : public QTreeWidget {
+class CKvTableContent : public QTreeWidget, public kv::panes::ITableSourceList {
     Q_OBJECT
 public:
     enum : int {
@@ -74,17 +74,24 @@ public:
     // The workspace and label a source is listed under; false when it names neither.
     static bool ListingOf(IUnknown* source, QString& workspace, QString& label);
 
-    // What the tree asks of its pane.
-    struct Hooks {
-        // Notification 111: a source was inserted (the node, none when not listed).
-        std::function<void(QTreeWidgetItem*)> tableSourceInserted;
-        std::function<void()> openTable;
-        std::function<void(QPoint screen)> contextMenu;
-        // Files dropped on the tree (without a pane they are listed when they open).
-        std::function<void(const QStringList& paths)> addTableFiles;
-        // A stored table whose data did not open (its name and the reason).
-        std::function<void(const QString& name, const QString& reason)> unopenedTable;
-    } hooks;
+    // What the control object asks (ITableSourceList).
+    void listTableSource(ITableSource* source) override { InsertTableSource(source, true); }
+    void unlistTableSource(ITableSource* source) override { RemoveTableSource(source); }
+    kv::com::ComPtr<IUnknown> nextListedSource(ITableSource* source) override { return GetNextTableSource(source); }
+
+Q_SIGNALS:
+    // What happened in the tree, for its pane and the program.
+    // Notification 111: a source was inserted (the node, none when not listed).
+    void tableSourceInserted(QTreeWidgetItem* node);
+    // A double click on a table's row.
+    void openTableRequested();
+    // The context menu of the row under the pointer, at a point of the screen.
+    void contextMenuRequested(QPoint screen);
+    // Files dropped on the tree; the pane lists those that open and names the others.
+    void tableFilesDropped(const QStringList& paths);
+    // A stored table left out of the list (no name when even that was not read),
+    // or whose data did not open, with the reason.
+    void tableNotOpened(const QString& name, const QString& reason);
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;

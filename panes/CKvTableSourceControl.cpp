@@ -1,21 +1,20 @@
 #include "panes/CKvTableSourceControl.h"
 
 #include "engine/data/ITableSource.h"
-#include "panes/CKvTableContent.h"
 
 using kv::com::ComPtr;
 
 HRESULT CKvTableSourceControl::AddTableSource(IUnknown* tableSource)
 {
     auto source = kv::com::query<ITableSource>(tableSource);
-    if (tree_ && source) tree_->InsertTableSource(source.get(), true);
+    if (tree_ && source) tree_->listTableSource(source.get());
     return S_OK;
 }
 
 HRESULT CKvTableSourceControl::RemoveTableSource(IUnknown* tableSource)
 {
     auto source = kv::com::query<ITableSource>(tableSource);
-    if (tree_ && source) tree_->RemoveTableSource(source.get());
+    if (tree_ && source) tree_->unlistTableSource(source.get());
     return S_OK;
 }
 
@@ -27,7 +26,7 @@ HRESULT CKvTableSourceControl::NextTableSourceItem(IUnknown* src, IUnknown** nex
     if (!tree_) return S_OK;
     // A source given but not a table source is not listed: nothing follows it.
     if (src && !source) return S_OK;
-    auto found = kv::com::query<ITableSource>(tree_->GetNextTableSource(source.get()).get());
+    auto found = kv::com::query<ITableSource>(tree_->nextListedSource(source.get()).get());
     if (found) *next = found.query<IUnknown>().detach();
     return S_OK;
 }

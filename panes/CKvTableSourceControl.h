@@ -3,13 +3,12 @@
 // and enumerate table sources through it. A control still held by a client
 // after its tree went answers every call with S_OK and does nothing.
 #include "engine/control/ITableSourceControl.h"
+#include "panes/ITableSourceList.h"
 #include "platform/com/ComObject.h"
-
-class CKvTableContent;
 
 class CKvTableSourceControl : public kv::com::ComObject<ITableSourceControl> {
 public:
-    explicit CKvTableSourceControl(CKvTableContent* tree) : tree_(tree) {}
+    explicit CKvTableSourceControl(kv::panes::ITableSourceList* tree) : tree_(tree) {}
     void detach() { tree_ = nullptr; }
 
     HRESULT AddTableSource(IUnknown* tableSource) override;
@@ -17,5 +16,5 @@ public:
     HRESULT NextTableSourceItem(IUnknown* src, IUnknown** next) override;
 
 private:
-    CKvTableContent* tree_;
+    kv::panes::ITableSourceList* tree_;
 };

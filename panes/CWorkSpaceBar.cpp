@@ -78,7 +78,9 @@ CWorkSpaceBar::CWorkSpaceBar(CMainFrame* frame, QWidget* parent) : QWidget(paren
 CWorkSpaceBar::~CWorkSpaceBar()
 {
     CloseTableWindows(nullptr);
-    commandEntries.clear();
+    commandEntries_.clear();
+    // The tree, a child, outlives this part of the pane by a moment.
+    if (site_.tree) site_.tree->setPane(nullptr);
     site_.control = nullptr;
 }
 
@@ -91,50 +93,60 @@ int CWorkSpaceBar::OnCreate()
     site_.control = site_.tree->GetControlDispatch().query<IMapContentCtrl2>();
     if (!site_.control) return -1;
     site_.tree->InitializeTree();
-    site_.tree->activeMapSuffix = LoadLocalizedString(IDS_ACTIVE_MAP_SUFFIX);
-    site_.tree->hooks.legendItemClick = [this](IUnknown* entry) { OnLegendItemClick(entry); };
-    site_.tree->hooks.itemDoubleClick = [this](IUnknown* entry, IUnknown* layer) { OnItemDoubleClick(entry, layer); };
-    site_.tree->hooks.contextMenu = [this](QPoint p) { OnContextMenu(p); };
-    // The frame's image analysis pane shows the changed layer afresh.
-    site_.tree->hooks.showLayerInImageAnalyzer = [this](IMapLayer* layer) {
-        if (!site_.frame || !layer) return;
-        ComPtr<IMapLayer> hold(layer);
-        for (const auto& renew : framePanes().layerChanged) renew(*site_.frame, layer);
-    };
-    site_.tree->hooks.setDocumentModified = [this] {
-        if (CKestrava3View* v = view()) v->SetDocumentModified();
-    };
-    // Alt+click on a layer shows the marked layers whole.
-    site_.tree->hooks.zoomToActiveLayers = [this] { ZoomToActiveLayers(site_); };
-    site_.tree->hooks.activeFrameHasFixedScale = [this] {
-        CKestrava3View* v = view();
-        CMapFrameData* f = v && v->frameCount() > 0 ? v->GetMapFrame(-99) : nullptr;
-        return f && f->FixedScale != 0;
-    };
-    site_.tree->hooks.openDroppedFiles = [this](const QStringList& files) {
-        if (site_.frame) site_.frame->OpenDroppedFiles(files);
-    };
-    site_.tree->hooks.moveMapFrame = [this](IMap* map, IMap* target) {
-        CKestrava3View* v = view();
-        return v && v->MoveMapFrame(map, target) == 1;
-    };
-    site_.tree->hooks.setMovingLayers = [this](bool on) {
-        if (CKestrava3View* v = view()) v->setMovingLayers(on);
-    };
-    site_.tree->hooks.layersMoved = [this] {
-        if (CKestrava3View* v = view()) v->OnTimer(CKestrava3View::kDeferredWorkTimer);
-    };
-    site_.tree->hooks.dropFailed = [this](const QString& why) {
-        kv::framework::UiSeam::messageBox(QStringLiteral("The layer could not be moved: %1").arg(why), QString(),
-                                          kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
-    };
+    site_.tree->setActiveMapSuffix(LoadLocalizedString(IDS_ACTIVE_MAP_SUFFIX));
+    site_.tree->setPane(this);
     ApplyContentsSettings();
-    // Property sheets opened from elsewhere in the program show the pages and
-    // follow-ups of this pane.
-    SetObjectPropertiesSite([pane = QPointer<CWorkSpaceBar>(this)](IUnknown* object) {
-        return pane ? pane->PropertiesSite(object) : ObjectPropertiesSite{};
-    });
     return 0;
+}
+
+// The frame's panes that list layers (the image analysis window) show the changed layer afresh.
+void CWorkSpaceBar::layerChanged(IMapLayer* layer)
+{
+    if (!site_.frame || !layer) return;
+    ComPtr<IMapLayer> hold(layer);
+    for (const auto& renew : framePanes().layerChanged) renew(*site_.frame, layer);
+}
+
+void CWorkSpaceBar::setDocumentModified()
+{
+    if (CKestrava3View* v = view()) v->SetDocumentModified();
+}
+
+// Alt+click on a layer shows the marked layers whole.
+void CWorkSpaceBar::zoomToActiveLayers() { ZoomToActiveLayers(site_); }
+
+bool CWorkSpaceBar::activeFrameHasFixedScale()
+{
+    CKestrava3View* v = view();
+    CMapFrameData* f = v && v->frameCount() > 0 ? v->GetMapFrame(-99) : nullptr;
+    return f && f->FixedScale != 0;
+}
+
+void CWorkSpaceBar::openDroppedFiles(const QStringList& files)
+{
+    if (site_.frame) site_.frame->OpenDroppedFiles(files);
+}
+
+bool CWorkSpaceBar::moveMapFrame(IMap* map, IMap* target)
+{
+    CKestrava3View* v = view();
+    return v && v->MoveMapFrame(map, target) == 1;
+}
+
+void CWorkSpaceBar::setMovingLayers(bool on)
+{
+    if (CKestrava3View* v = view()) v->setMovingLayers(on);
+}
+
+void CWorkSpaceBar::layersMoved()
+{
+    if (CKestrava3View* v = view()) v->OnTimer(CKestrava3View::kDeferredWorkTimer);
+}
+
+void CWorkSpaceBar::dropFailed(const QString& why)
+{
+    kv::framework::UiSeam::messageBox(QStringLiteral("The layer could not be moved: %1").arg(why), QString(),
+                                      kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
 }
 
 std::string CWorkSpaceBar::MakeUniqueGroupLayerName(ILayerGroup* collection) { return site_.uniqueGroupLayerName(collection); }
@@ -150,7 +162,7 @@ void CWorkSpaceBar::SetContentsMap(IUnknown* target)
 {
     ComPtr<IUnknown> hold(target);
     if (!site_.control) throw kv::com::ComError(E_POINTER, IMapContentCtrl::iid, "The map pane has no contents.");
-    if (CKestrava3View* v = view(); v && site_.tree) site_.tree->mapFrameCount = std::max(1, v->frameCount());
+    if (CKestrava3View* v = view(); v && site_.tree) site_.tree->setMapFrameCount(std::max(1, v->frameCount()));
     site_.control->setCommandTarget(target);
     if (target) ListMapFrames();
 }
@@ -245,7 +257,7 @@ void CWorkSpaceBar::OnItemDoubleClick(IUnknown* entry, IUnknown* layer)
 
 ComPtr<ISymbol> CWorkSpaceBar::SelectSymbol(QWidget* parent, const std::string& kind, ISymbol* current)
 {
-    if (selectSymbol) return selectSymbol(parent, kind, current);
+    if (selectSymbol_) return selectSymbol_(parent, kind, current);
     // Made through the common road, so that its colour buttons offer the program's palette;
     // each kind goes with its category of the gallery.
     const std::string category = kind == "MarkSymbol"   ? "Marker"
@@ -264,17 +276,17 @@ int CWorkSpaceBar::ChooseContextMenu()
     auto map = selected.query<IMap>();
     auto group = selected.query<IGroupLayer>();
     auto layer = selected.query<IMapLayer>();
-    selectedItemCount = 0;
-    selectedLayerCount = 0;
+    selectedItemCount_ = 0;
+    selectedLayerCount_ = 0;
     for (QTreeWidgetItem* i = NextSelectedItem(nullptr, site_.tree, true, nullptr); i; i = NextSelectedItem(i, site_.tree, true, nullptr)) {
-        ++selectedItemCount;
-        if (IsLayerObject(GetItemObject(i).get())) ++selectedLayerCount;
+        ++selectedItemCount_;
+        if (IsLayerObject(GetItemObject(i).get())) ++selectedLayerCount_;
     }
-    if (selectedItemCount == 0) return 0;
-    if (selectedItemCount > 1 && (selectedLayerCount == 0 || map)) return 0;
-    if (selectedLayerCount > 1) return kMenuLayers;
+    if (selectedItemCount_ == 0) return 0;
+    if (selectedItemCount_ > 1 && (selectedLayerCount_ == 0 || map)) return 0;
+    if (selectedLayerCount_ > 1) return kMenuLayers;
     if (layer && layer.query<ICommandCollection>()) return -1;
-    if (selectedLayerCount == 0) return map ? kMenuMap : 0;
+    if (selectedLayerCount_ == 0) return map ? kMenuMap : 0;
     if (map) return kMenuMap;
     if (group) return kMenuGroupLayer;
     if (!layer) return 0;
@@ -345,7 +357,7 @@ void CWorkSpaceBar::appendLayerCommands(QMenu* menu, ICommandCollection* command
             a->setData(id);
             a->setEnabled(command->enabled());
             connect(a, &QAction::triggered, this, [this, id] { OnExtensionCommand(id); });
-            commandEntries.emplace_back(id, command);
+            commandEntries_.emplace_back(id, command);
         }
     }
 }
@@ -358,7 +370,7 @@ QMenu* CWorkSpaceBar::BuildContextMenu()
     menu->setObjectName(QStringLiteral("mapContentsMenu%1").arg(menuId_));
     if (menuId_ < 0) {
         // A layer that brings its own commands.
-        commandEntries.clear();
+        commandEntries_.clear();
         int counter = 0;
         auto commands = GetSelectedLayer().query<ICommandCollection>();
         appendLayerCommands(menu, commands.get(), counter);
@@ -407,12 +419,12 @@ void CWorkSpaceBar::OnContextMenu(QPoint screen)
 void CWorkSpaceBar::OnExtensionCommand(int id)
 {
     ComPtr<IKvCommand> command;
-    for (auto& [entryId, c] : commandEntries)
+    for (auto& [entryId, c] : commandEntries_)
         if (entryId == id) {
             command = c;
             break;
         }
-    commandEntries.clear();
+    commandEntries_.clear();
     if (command)
         if (CKestrava3View* v = view()) v->SetCurrentMapTool(command.get());
 }
@@ -604,8 +616,7 @@ ObjectPropertiesSite CWorkSpaceBar::PropertiesSite(IUnknown* object)
     // A changed layer that draws shows in the image analysis pane as well.
     site.changed = [this, layer] {
         auto status = layer.query<ILayerStatus>();
-        if (site_.tree && site_.tree->hooks.showLayerInImageAnalyzer && status && status->valid())
-            site_.tree->hooks.showLayerInImageAnalyzer(layer.get());
+        if (status && status->valid()) layerChanged(layer.get());
         if (CKestrava3View* v = view()) v->SetDocumentModified();
     };
     return site;

@@ -16,6 +16,7 @@
 #include "engine/carto/ISymbol.h"
 #include "engine/control/ICommands.h"
 #include "engine/control/IMapContentCtrl.h"
+#include "panes/IMapContentPane.h"
 #include "panes/MapContentsSite.h"
 #include "platform/com/ComPtr.h"
 
@@ -29,7 +30,8 @@ namespace kv::framework {
 struct MenuItem;
 }
 
-class CWorkSpaceBar : public QWidget {
+// The pane is the tree's IMapContentPane: what the tree passes on lands here.
+class CWorkSpaceBar : public QWidget, private kv::panes::IMapContentPane {
     Q_OBJECT
 public:
     explicit CWorkSpaceBar(CMainFrame* frame, QWidget* parent = nullptr);
@@ -59,10 +61,6 @@ public:
     // The menu for the marked rows, filled at run time; null when none.
     QMenu* BuildContextMenu();
     void OnContextMenu(QPoint screen);
-    int selectedItemCount = 0;
-    int selectedLayerCount = 0;
-    // Commands that a layer supplied for its own menu (ID_LAYER_COMMAND_FIRST and up).
-    std::vector<std::pair<int, kv::com::ComPtr<IKvCommand>>> commandEntries;
     void OnExtensionCommand(int id);
     // Whether the pane carries out a command of its menus now (its item is not grey).
     Q_INVOKABLE bool CommandEnabled(int id);
@@ -76,8 +74,9 @@ public:
     // Picks a symbol for a legend row with the symbol selector: a new symbol,
     // current when taken unchanged, none when cancelled or there is none.
     kv::com::ComPtr<ISymbol> SelectSymbol(QWidget* parent, const std::string& kind, ISymbol* current);
-    // Answers the selector in place of the dialog (tests).
-    std::function<kv::com::ComPtr<ISymbol>(QWidget* parent, const std::string& kind, ISymbol* current)> selectSymbol;
+    using SymbolChooser = std::function<kv::com::ComPtr<ISymbol>(QWidget* parent, const std::string& kind, ISymbol* current)>;
+    // Answers the selector in place of the dialog (tests); none: the dialog again.
+    void setSymbolChooser(SymbolChooser chooser) { selectSymbol_ = std::move(chooser); }
 
     // The layer's property sheet; what OK or Apply changed is redrawn and
     // marks the document modified, Cancel alone changes nothing.
@@ -114,6 +113,20 @@ public:
     void CloseTableWindows(IUnknown* layer);
 
 private:
+    // What the tree passes on (IMapContentPane).
+    void legendItemClick(IUnknown* entry) override { OnLegendItemClick(entry); }
+    void itemDoubleClick(IUnknown* entry, IUnknown* layer) override { OnItemDoubleClick(entry, layer); }
+    void contextMenu(QPoint screen) override { OnContextMenu(screen); }
+    void zoomToActiveLayers() override;
+    bool activeFrameHasFixedScale() override;
+    void setDocumentModified() override;
+    void openDroppedFiles(const QStringList& files) override;
+    bool moveMapFrame(IMap* map, IMap* target) override;
+    void setMovingLayers(bool on) override;
+    void layersMoved() override;
+    void layerChanged(IMapLayer* layer) override;
+    void dropFailed(const QString& why) override;
+
     void addMenuItems(QMenu* menu, const std::vector<kv::framework::MenuItem>& items);
     void appendLayerCommands(QMenu* menu, ICommandCollection* commands, int& counter);
     CKestrava3View* view() const;
@@ -128,4 +141,10 @@ private:
     kv::panes::MapContentsSite site_;
     std::vector<QPointer<QWidget>> tableWindows_;
     int menuId_ = 0;
+    // What the last ChooseContextMenu counted among the marked rows.
+    int selectedItemCount_ = 0;
+    int selectedLayerCount_ = 0;
+    // Commands that a layer supplied for its own menu (ID_LAYER_COMMAND_FIRST and up).
+    std::vector<std::pair<int, kv::com::ComPtr<IKvCommand>>> commandEntries_;
+    SymbolChooser selectSymbol_;
 };

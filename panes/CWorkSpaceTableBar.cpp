@@ -47,12 +47,12 @@ int CWorkSpaceTableBar::OnCreate()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tree_);
     tree_->InitializeTree();
-    tree_->hooks.tableSourceInserted = [this](QTreeWidgetItem* node) { OnTableSourceInserted(node); };
-    tree_->hooks.openTable = [this] {
+    connect(tree_, &CKvTableContent::tableSourceInserted, this, &CWorkSpaceTableBar::OnTableSourceInserted);
+    connect(tree_, &CKvTableContent::openTableRequested, this, [this] {
         if (CommandEnabled(ID_TABLES_OPEN_TABLE)) OnOpenTable();
-    };
-    tree_->hooks.contextMenu = [this](QPoint screen) { OnContextMenu(screen); };
-    tree_->hooks.addTableFiles = [this](const QStringList& paths) { AddTableFiles(paths); };
+    });
+    connect(tree_, &CKvTableContent::contextMenuRequested, this, &CWorkSpaceTableBar::OnContextMenu);
+    connect(tree_, &CKvTableContent::tableFilesDropped, this, &CWorkSpaceTableBar::AddTableFiles);
     return 0;
 }
 

@@ -12,7 +12,6 @@
 #include "engine/carto/ISymbol.h"
 #include "engine/carto/LegendRows.h"
 #include "platform/com/Activation.h"
-#include "panes/CKvMapContent.h"
 #include "panes/TreeFunctions.h"
 
 namespace kv::panes {
@@ -30,14 +29,14 @@ LayerPicture PictureOf(IUnknown* object, double scale)
     return LayerPicture::Visible;
 }
 
-ContentDelegate::ContentDelegate(CKvMapContent* tree) : QStyledItemDelegate(tree), tree_(tree) {}
+ContentDelegate::ContentDelegate(IMapContentRows* tree) : QStyledItemDelegate(tree->rowsWidget()), tree_(tree) {}
 
 QSize ContentDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const ContentItem* r = record(tree_->itemOf(index));
     const int rows = r ? r->rows : 1;
-    const int width = CKvMapContent::kPatchWidth + 1 + (r ? r->labelWidth : 40) + 6;
-    return QSize(width, rows * CKvMapContent::kRowHeight);
+    const int width = IMapContentRows::kPatchWidth + 1 + (r ? r->labelWidth : 40) + 6;
+    return QSize(width, rows * IMapContentRows::kRowHeight);
 }
 
 void ContentDelegate::drawPicture(QPainter* p, const QRect& rect, LayerPicture picture, const QWidget* widget)
@@ -96,7 +95,7 @@ bool ContentDelegate::drawSymbolPatch(IUnknown* entry, QPainter* p, const QRect&
     auto colourRow = kv::com::query<IColorLegendItem>(entry);
     if (!symbol && !colourRow) return false;
     const QRect r = rect.adjusted(0, 1, 0, -1);
-    const int h = CKvMapContent::kRowHeight - 2;
+    const int h = IMapContentRows::kRowHeight - 2;
     const QPoint shift(r.left(), (r.top() + r.bottom() - h) / 2);
     const uint32_t c = symbol ? symbol->color() : colourRow->color();
     const QColor colour(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
@@ -146,13 +145,13 @@ void ContentDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     if (!r || !r->object) return;
     ComPtr<IUnknown> entry = r->object;
     const QRect row = option.rect;
-    const QRect patch(row.left(), row.top(), CKvMapContent::kPatchWidth, row.height());
+    const QRect patch(row.left(), row.top(), IMapContentRows::kPatchWidth, row.height());
     const LayerPicture picture = PictureOf(entry.get(), tree_->currentScaleDenominator());
     if (!drawSymbolPatch(entry.get(), p, patch)) {
         if (picture != LayerPicture::None) {
             // A layer's check box sits in its first row.
-            drawPicture(p, QRect(patch.left(), patch.top(), patch.width(), CKvMapContent::kRowHeight), picture,
-                        tree_);
+            drawPicture(p, QRect(patch.left(), patch.top(), patch.width(), IMapContentRows::kRowHeight), picture,
+                        tree_->rowsWidget());
         } else if (auto legend = entry.query<ILegendItem>()) {
             legend->drawSwatch(p, patch.adjusted(1, 1, -1, -1));
         }
@@ -162,7 +161,7 @@ void ContentDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     const bool shown = picture == LayerPicture::Map && kv::com::sameObject(entry, tree_->shownMap());
     if (shown) font.setBold(true);
     QString text = QString::fromStdString(EntryLabel(entry.get()));
-    if (shown && tree_->mapFrameCount != 1) text += QStringLiteral(" ") + tree_->activeMapSuffix;
+    if (shown && tree_->mapFrameCount() != 1) text += QStringLiteral(" ") + tree_->activeMapSuffix();
     p->save();
     p->setFont(font);
     const QPalette::ColorGroup group = picture == LayerPicture::OutOfScale ? QPalette::Disabled : QPalette::Active;
@@ -170,7 +169,7 @@ void ContentDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     const QRect textRect(patch.right() + 3, row.top(), row.right() - patch.right() - 3, row.height());
     QStringList lines;
     const int count = SplitLines(text, &lines);
-    const int h = CKvMapContent::kRowHeight;
+    const int h = IMapContentRows::kRowHeight;
     const int shownLines = std::min(count, (textRect.height() + 2) / h);
     for (int i = 0; i < std::max(shownLines, 1) && i < count; ++i) {
         if (lines[i].isEmpty()) continue;
@@ -191,8 +190,9 @@ QWidget* ContentDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
 void ContentDelegate::setEditorData(QWidget* editor, const QModelIndex&) const
 {
     auto* edit = static_cast<QLineEdit*>(editor);
-    edit->setMaxLength(std::max(int(tree_->labelBeforeEdit_.size()), 256));
-    edit->setText(tree_->labelBeforeEdit_);
+    const QString before = tree_->labelBeforeEdit();
+    edit->setMaxLength(std::max(int(before.size()), 256));
+    edit->setText(before);
     edit->selectAll();
 }
 
@@ -205,8 +205,8 @@ void ContentDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const Q
 void ContentDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     const QRect r = option.rect;
-    editor->setGeometry(QRect(r.left() + CKvMapContent::kPatchWidth + 1, r.top(),
-                              std::max(120, r.width() - CKvMapContent::kPatchWidth - 1), CKvMapContent::kRowHeight));
+    editor->setGeometry(QRect(r.left() + IMapContentRows::kPatchWidth + 1, r.top(),
+                              std::max(120, r.width() - IMapContentRows::kPatchWidth - 1), IMapContentRows::kRowHeight));
 }
 
 }  // namespace kv::panes

@@ -5,9 +5,9 @@
 // bold. Also makes the label editor.
 #include <QStyledItemDelegate>
 
+#include "panes/IMapContentRows.h"
 #include "platform/com/ComPtr.h"
 
-class CKvMapContent;
 class QTreeWidgetItem;
 
 namespace kv::panes {
@@ -27,7 +27,7 @@ LayerPicture PictureOf(IUnknown* object, double scaleDenominator);
 class ContentDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit ContentDelegate(CKvMapContent* tree);
+    explicit ContentDelegate(IMapContentRows* tree);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -43,7 +43,7 @@ public:
     bool drawSymbolPatch(IUnknown* entry, QPainter* painter, const QRect& rect) const;
 
 private:
-    CKvMapContent* tree_;
+    IMapContentRows* tree_;
 };
 
 }  // namespace kv::panes

@@ -55,7 +55,7 @@ void installTableContentsPane(CMainFrame& frame)
     if (!pane) return;
     tableContentsPane() = pane;
     paneTableContents().setPane(pane);
-    pane->tree()->hooks.unopenedTable = &noteUnopenedTable;
+    QObject::connect(pane->tree(), &CKvTableContent::tableNotOpened, pane, &noteUnopenedTable);
 
     // The frame's add-table command and the tables' editing commands are the pane's.
     for (int id : {kv::ids::ID_TABLES_ADD_FROM_FILE, kv::ids::ID_TABLES_START_EDITING, kv::ids::ID_TABLES_STOP_EDITING,

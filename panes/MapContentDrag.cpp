@@ -225,7 +225,7 @@ void CKvMapContent::OnTreeDrop(QPoint)
             if (node && !expanded) node->setExpanded(false);
             MarkItem(node);
             last = node;
-            if (hooks.moveMapFrame) hooks.moveMapFrame(map.get(), targetMap.get());
+            pane_->moveMapFrame(map.get(), targetMap.get());
         }
         if (last) setCurrentItem(last, 0, QItemSelectionModel::NoUpdate);
         ReleaseRedraw();
@@ -253,7 +253,7 @@ void CKvMapContent::OnTreeDrop(QPoint)
         lastMoved = false;
         try {
             if (m.sameMap && m.source) {
-                if (hooks.setMovingLayers) hooks.setMovingLayers(true);
+                pane_->setMovingLayers(true);
                 // The layer leaves its group only to enter the other; when the
                 // insertion fails it goes back where it was.
                 ComPtr<ILegendItem> before;
@@ -271,7 +271,7 @@ void CKvMapContent::OnTreeDrop(QPoint)
                 }
                 lastMoved = true;
             } else {
-                if (hooks.setMovingLayers) hooks.setMovingLayers(false);
+                pane_->setMovingLayers(false);
                 auto copy = CloneObject(m.entry).query<ILegendItem>();
                 if (!copy) throw kv::com::ComError(E_FAIL, ILegendGroup::iid, "The layer could not be copied.");
                 group->insert(copy.get(), afterEntry.get());
@@ -282,13 +282,13 @@ void CKvMapContent::OnTreeDrop(QPoint)
         }
         if (!m.expanded)
             if (QTreeWidgetItem* node = FindItemNode(this, legend.get(), nullptr, true)) node->setExpanded(false);
-        if (hooks.setMovingLayers) hooks.setMovingLayers(false);
+        pane_->setMovingLayers(false);
     }
     ReleaseRedraw();
-    if (lastMoved && hooks.layersMoved) hooks.layersMoved();
+    if (lastMoved) pane_->layersMoved();
     refreshTarget();
     finish();
-    if (!failure.isEmpty() && hooks.dropFailed) hooks.dropFailed(failure);
+    if (!failure.isEmpty()) pane_->dropFailed(failure);
 }
 
 QMimeData* CKvMapContent::MakeDragData() const
@@ -388,6 +388,6 @@ void CKvMapContent::dropEvent(QDropEvent* e)
     QStringList files;
     for (const QUrl& u : e->mimeData()->urls())
         if (u.isLocalFile()) files << u.toLocalFile();
-    if (!files.isEmpty() && hooks.openDroppedFiles) hooks.openDroppedFiles(files);
+    if (!files.isEmpty()) pane_->openDroppedFiles(files);
     e->acceptProposedAction();
 }

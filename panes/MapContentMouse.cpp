@@ -57,13 +57,12 @@ void CKvMapContent::askEntry(QTreeWidgetItem* item)
     auto legend = GetItemObject(item).query<ILegendItem>();
     if (!legend) return;
     if (!legend->hitTest(kLegendClickDown, click_.rect, click_.point, click_.button)) return;
-    if (hooks.showLayerInImageAnalyzer)
-        if (auto layer = legend.query<IMapLayer>()) hooks.showLayerInImageAnalyzer(layer.get());
+    if (auto layer = legend.query<IMapLayer>()) pane_->layerChanged(layer.get());
     // Only the row changed in the tree; the map draws again. What the
     // entry switched is kept in the document, so the document has changed.
     viewport()->update(visualItemRect(item));
     refreshTarget();
-    if (hooks.setDocumentModified) hooks.setDocumentModified();
+    pane_->setDocumentModified();
 }
 
 void CKvMapContent::OnLButtonDown(QPoint p, Qt::KeyboardModifiers mods)
@@ -105,11 +104,11 @@ void CKvMapContent::OnLButtonDown(QPoint p, Qt::KeyboardModifiers mods)
             }
         }
         if (alt && !ctrl) {
-            if (hooks.activeFrameHasFixedScale && hooks.activeFrameHasFixedScale()) {
+            if (pane_->activeFrameHasFixedScale()) {
                 viewport()->update();
                 return;
             }
-            if (hooks.zoomToActiveLayers) hooks.zoomToActiveLayers();
+            pane_->zoomToActiveLayers();
         }
     } else {
         QTreeWidgetItem* anchor = anchor_ ? anchor_ : currentItem() ? currentItem()
@@ -187,7 +186,7 @@ void CKvMapContent::OnLButtonUp(QPoint p)
     }
     QTreeWidgetItem* item = itemAt(p);
     if (!item) return;
-    if (auto o = GetItemObject(item); o && hooks.legendItemClick) hooks.legendItemClick(o.get());
+    if (auto o = GetItemObject(item)) pane_->legendItemClick(o.get());
 }
 
 void CKvMapContent::OnLButtonDblClk(QPoint p)
@@ -207,7 +206,7 @@ void CKvMapContent::OnLButtonDblClk(QPoint p)
     }
     ComPtr<IUnknown> layer;
     if (item->parent()) layer = GetItemObject(item->parent()).query<IMapLayer>().query<IUnknown>();
-    if (hooks.itemDoubleClick) hooks.itemDoubleClick(entry.get(), layer.get());
+    pane_->itemDoubleClick(entry.get(), layer.get());
 }
 
 void CKvMapContent::OnRButtonDown(QPoint p)
@@ -244,7 +243,7 @@ void CKvMapContent::contextMenuEvent(QContextMenuEvent* e)
     mouseDown_ = false;
     if (e->reason() == QContextMenuEvent::Mouse && !pressedOnRow) return;
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
-    if (hooks.contextMenu) hooks.contextMenu(e->globalPos());
+    pane_->contextMenu(e->globalPos());
 }
 
 void CKvMapContent::keyPressEvent(QKeyEvent* e)
@@ -350,7 +349,7 @@ void CKvMapContent::OnEndLabelEdit(QTreeWidgetItem* item, const QString& text)
         if (ContentItem* r = record(item)) r->labelWidth = metrics().horizontalAdvance(text);
         viewport()->update(visualItemRect(item));
         // Lists of layers elsewhere show the new name.
-        if (hooks.showLayerInImageAnalyzer) hooks.showLayerInImageAnalyzer(layer.get());
+        pane_->layerChanged(layer.get());
         changed = true;
     } else if (auto row = entry.query<ILegendLabel>()) {
         // The row writes into its own class; its layer's rows are rebuilt
@@ -372,5 +371,5 @@ void CKvMapContent::OnEndLabelEdit(QTreeWidgetItem* item, const QString& text)
             }
         }
     }
-    if (changed && hooks.setDocumentModified) hooks.setDocumentModified();
+    if (changed) pane_->setDocumentModified();
 }

@@ -33,7 +33,7 @@ void PaneMapContents::insertMapFrameNode(IMap* map)
         if (!record(t->topLevelItem(i))) delete t->takeTopLevelItem(i);
     const QFontMetrics m(t->font());
     InsertLayerNode(t, map, &m, nullptr, kInsertLast);
-    t->mapFrameCount = std::max(1, t->topLevelItemCount());
+    t->setMapFrameCount(std::max(1, t->topLevelItemCount()));
 }
 
 void PaneMapContents::deleteMapFrameNode(IMap* map)
@@ -41,7 +41,7 @@ void PaneMapContents::deleteMapFrameNode(IMap* map)
     if (CKvMapContent* t = tree())
         if (QTreeWidgetItem* node = FindItemNode(t, map, nullptr, false)) {
             t->DeleteNode(node);
-            t->mapFrameCount = std::max(1, t->topLevelItemCount());
+            t->setMapFrameCount(std::max(1, t->topLevelItemCount()));
         }
 }
 

@@ -18,7 +18,6 @@
 #include "app/CommandIconSet.h"
 #include "app/DialogIconSet.h"
 #include "common/controls/ImageAnalyzerCommandStates.h"
-#include "common/controls/ObjectProperties.h"
 #include "common/layers/RasterLayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
@@ -743,7 +742,9 @@ void DlgImageAnalyzer::OnRemoveLayer()
 void DlgImageAnalyzer::OnLayerProperties(int row)
 {
     if (row < 0 || size_t(row) >= rasterLayers_.size()) return;
-    ShowObjectProperties(rasterLayers_[size_t(row)].get());
+    // The sheet of the map contents, with its pages and follow-ups (the row redrawn, the document changed).
+    if (CWorkSpaceBar* bar = kv::panes::MapContentsPane())
+        bar->ShowLayerProperties(rasterLayers_[size_t(row)].query<IMapLayer>().get());
 }
 
 bool DlgImageAnalyzer::event(QEvent* e)

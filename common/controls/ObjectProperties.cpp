@@ -8,14 +8,6 @@
 
 using kv::com::ComPtr;
 
-namespace {
-std::function<ObjectPropertiesSite(IUnknown*)>& siteProvider()
-{
-    static std::function<ObjectPropertiesSite(IUnknown*)> provider;
-    return provider;
-}
-}  // namespace
-
 void ShowObjectProperties(IUnknown* object, const ObjectPropertiesSite& site)
 {
     auto item = kv::com::query<ILegendItem>(object);
@@ -34,15 +26,4 @@ void ShowObjectProperties(IUnknown* object, const ObjectPropertiesSite& site)
     const int result = sheet.DoModal();
     // Apply followed by Cancel changed the object as much as OK does.
     if ((result == kv::framework::IDOK || sheet.PropertySheetApplied) && site.changed) site.changed();
-}
-
-void SetObjectPropertiesSite(std::function<ObjectPropertiesSite(IUnknown* object)> provider)
-{
-    siteProvider() = std::move(provider);
-}
-
-void ShowObjectProperties(IUnknown* object)
-{
-    if (!siteProvider()) return;
-    ShowObjectProperties(object, siteProvider()(object));
 }

@@ -29,9 +29,3 @@ struct ObjectPropertiesSite {
 // Shows the sheet for an object offering ILegendItem; titled with its label,
 // a blank and " Properties". Anything else, or no pages, shows nothing.
 void ShowObjectProperties(IUnknown* object, const ObjectPropertiesSite& site);
-
-// The site for an object, supplied by the part of the program that hosts the
-// map contents; ShowObjectProperties(object) uses it and does nothing before
-// it is set.
-void SetObjectPropertiesSite(std::function<ObjectPropertiesSite(IUnknown* object)> provider);
-void ShowObjectProperties(IUnknown* object);

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "common/layers/IActiveMapSource.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IFeatureRenderer.h"
 #include "engine/carto/IRasterLayer.h"
@@ -15,12 +16,6 @@
 #include "platform/com/AsciiChars.h"
 
 namespace {
-
-std::function<kv::com::ComPtr<IMap>()>& activeMapProvider()
-{
-    static std::function<kv::com::ComPtr<IMap>()> provider;
-    return provider;
-}
 
 template <class I>
 bool offers(IUnknown* o)
@@ -44,16 +39,6 @@ std::string dataSourcePath(IUnknown* layer)
 }
 
 }  // namespace
-
-void SetActiveMapProvider(std::function<kv::com::ComPtr<IMap>()> provider)
-{
-    activeMapProvider() = std::move(provider);
-}
-
-kv::com::ComPtr<IMap> GetActiveMapForLayers()
-{
-    return activeMapProvider() ? activeMapProvider()() : nullptr;
-}
 
 void CollectLayers(ILayerGroup* collection, LayerArray& layers, bool recurse, bool includeGroups, bool includeHidden)
 {
@@ -104,7 +89,7 @@ void CollectGroupLayerNames(ILayerGroup* collection, std::vector<std::string>& n
 kv::com::ComPtr<ILayerGroup> FindLayerParent(IUnknown* map, IMapLayer* layer, bool includeHidden)
 {
     kv::com::ComPtr<IUnknown> m(map);
-    if (!m) m = GetActiveMapForLayers().query<IUnknown>();
+    if (!m) m = activeMapSource().activeMap().query<IUnknown>();
     auto group = m.query<ILayerGroup>();
     if (!group || !layer) return {};
     for (int32_t i = 0; i < group->count(); ++i)
@@ -123,7 +108,7 @@ kv::com::ComPtr<ILayerGroup> FindLayerParent(IUnknown* map, IMapLayer* layer, bo
 int FindLayerByDataSource(const std::string& path, IUnknown* map)
 {
     kv::com::ComPtr<IUnknown> m(map);
-    if (!m) m = GetActiveMapForLayers().query<IUnknown>();
+    if (!m) m = activeMapSource().activeMap().query<IUnknown>();
     if (auto group = m.query<ILayerGroup>()) {
         LayerArray all;
         CollectLayers(group.get(), all, true, true, true);

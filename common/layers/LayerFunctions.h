@@ -1,7 +1,6 @@
 #pragma once
 // Walking, finding, classifying and inserting the layers of a map or a group
 // layer. Stateless; user-interface thread.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,14 +12,11 @@
 
 using LayerArray = std::vector<kv::com::ComPtr<IMapLayer>>;
 
-// Where functions that take no map find the active map (set by the map view).
-void SetActiveMapProvider(std::function<kv::com::ComPtr<IMap>()> provider);
-kv::com::ComPtr<IMap> GetActiveMapForLayers();
-
 void CollectLayers(ILayerGroup* collection, LayerArray& layers, bool recurse, bool includeGroups, bool includeHidden);
 void CollectFeatureLayers(ILayerGroup* collection, LayerArray& layers, bool recurse, bool skipHidden);
 void CollectGroupLayerNames(ILayerGroup* collection, std::vector<std::string>& names);
-// The collection directly holding the layer, or none. map none = the active map.
+// The collection directly holding the layer, or none. map none = the active map
+// (IActiveMapSource, as for FindLayerByDataSource).
 kv::com::ComPtr<ILayerGroup> FindLayerParent(IUnknown* map, IMapLayer* layer, bool includeHidden);
 // -1 a layer reads the path; -2 its twin (.shp <-> .kvg) exists; 0 neither.
 int FindLayerByDataSource(const std::string& path, IUnknown* map = nullptr);

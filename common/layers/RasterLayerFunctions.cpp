@@ -1,5 +1,6 @@
 #include "common/layers/RasterLayerFunctions.h"
 
+#include "common/layers/IActiveMapSource.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/data/IFeature.h"
 #include "engine/data/IRaster.h"
@@ -32,7 +33,7 @@ int AddRasterResultToMap(IUnknown* result, const std::string& name, ILayerGroup*
         layer->setName(name);
     }
     ComPtr<ILayerGroup> target(collection);
-    if (!target) target = GetActiveMapForLayers().query<ILayerGroup>();
+    if (!target) target = activeMapSource().activeMap().query<ILayerGroup>();
     if (!target) return 0;
     AddLayerToMap(layer.get(), target.get());
     return 1;

@@ -55,14 +55,14 @@ protected:
 TEST_F(LayerLabelsPageTest, OkLabelsByTheChosenFieldSymbolPlacementAndScaleRange)
 {
     std::string askedKind;
-    pane->selectSymbol = [&](QWidget*, const std::string& kind, ISymbol* current) {
+    pane->setSymbolChooser([&](QWidget*, const std::string& kind, ISymbol* current) {
         askedKind = kind;
         auto chosen = kv::engine::cartoxml::copyAs<ITextSymbol>(current);
         TextFont f = chosen->font();
         f.size = 14;
         chosen->setFont(f);
         return ComPtr<ISymbol>(chosen.get());
-    };
+    });
     kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
         showTab(d, "Labels");
         EXPECT_EQ(field<QComboBox>(d, "labelField")->currentText(), "name_long") << "the field Label Features would take";

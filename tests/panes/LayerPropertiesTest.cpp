@@ -16,6 +16,7 @@
 #include "document/CKestrava3Doc.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "common/controls/CKvPropertySheet.h"
+#include "app/FramePanes.h"
 #include "common/controls/ObjectProperties.h"
 #include "platform/framework/ColorButton.h"
 #include "resources/ids/Ids.h"
@@ -266,8 +267,15 @@ TEST_F(LayerPropertiesTest, ObjectPropertiesOpenedFromElsewhereReportAnAppliedCh
 {
     auto world = add("world.shp");
     settle();
-    std::vector<IMapLayer*> analysed;
-    tree->hooks.showLayerInImageAnalyzer = [&](IMapLayer* l) { analysed.push_back(l); };
+    // The frame's panes that list layers hear of the change.
+    std::vector<IUnknown*> analysed;
+    auto& renewals = framePanes().layerChanged;
+    renewals.push_back([&](CMainFrame&, IUnknown* l) { analysed.push_back(l); });
+    // The listener goes with the test, whatever way it ends.
+    struct Listening {
+        decltype(renewals)& list;
+        ~Listening() { list.pop_back(); }
+    } listening{renewals};
     program.doc->SetModifiedFlag(false);
     QString title;
     int shown = 0;
@@ -277,10 +285,11 @@ TEST_F(LayerPropertiesTest, ObjectPropertiesOpenedFromElsewhereReportAnAppliedCh
         return IDCANCEL;
     });
     // Not a legend entry: no sheet.
-    ShowObjectProperties(pane->GetContentsControl().query<IUnknown>().get());
+    auto control = pane->GetContentsControl().query<IUnknown>();
+    ShowObjectProperties(control.get(), pane->PropertiesSite(control.get()));
     EXPECT_EQ(shown, 0);
     // Cancel alone reports nothing.
-    ShowObjectProperties(world.get());
+    ShowObjectProperties(world.get(), pane->PropertiesSite(world.get()));
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(title.toStdString(), world->title() + "  Properties");
     EXPECT_TRUE(analysed.empty());
@@ -291,9 +300,9 @@ TEST_F(LayerPropertiesTest, ObjectPropertiesOpenedFromElsewhereReportAnAppliedCh
         applyButton(d)->click();
         return IDCANCEL;
     });
-    ShowObjectProperties(world.get());
+    ShowObjectProperties(world.get(), pane->PropertiesSite(world.get()));
     EXPECT_FALSE(world->visible());
     EXPECT_TRUE(program.doc->IsModified());
     ASSERT_EQ(analysed.size(), 1u);
-    EXPECT_EQ(analysed[0], world.get());
+    EXPECT_TRUE(kv::com::sameObject(analysed[0], world.get()));
 }

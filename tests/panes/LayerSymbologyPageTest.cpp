@@ -232,12 +232,12 @@ TEST_F(LayerSymbologyPageTest, UniqueValuesOfATextFieldEachWithTheirOwnSymbol)
     ASSERT_GT(n, 3);
     // The symbol selector, answered: a red copy of the symbol shown.
     std::string askedKind;
-    pane->selectSymbol = [&](QWidget*, const std::string& kind, ISymbol* current) {
+    pane->setSymbolChooser([&](QWidget*, const std::string& kind, ISymbol* current) {
         askedKind = kind;
         auto chosen = kv::engine::cartoxml::copyAs<ISymbol>(current);
         chosen->setColor(0x0000FF);
         return chosen;
-    };
+    });
     kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
         showTab(d, "Symbology");
         field<QListWidget>(d, "rendererKind")->setCurrentRow(1);
@@ -302,11 +302,11 @@ TEST_F(LayerSymbologyPageTest, CancelKeepsTheLayersRenderer)
     ComPtr<IFeatureRenderer> before = layer->renderer();
     ComPtr<ISymbol> symbol = before.query<ISimpleRenderer>()->symbol();
     const uint32_t colour = symbol->color();
-    pane->selectSymbol = [&](QWidget*, const std::string&, ISymbol* current) {
+    pane->setSymbolChooser([&](QWidget*, const std::string&, ISymbol* current) {
         auto chosen = kv::engine::cartoxml::copyAs<ISymbol>(current);
         chosen->setColor(0x00FF00);
         return chosen;
-    };
+    });
     kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
         showTab(d, "Symbology");
         field<QPushButton>(d, "singleSymbol")->click();
@@ -468,12 +468,12 @@ TEST_F(LayerSymbologyPageTest, APieChartOfTwoFieldsIsMadeOnThePageAndDrawnThenTu
 
 TEST_F(LayerSymbologyPageTest, DotsOfAFieldAreMadeOnThePageAndDrawnInTheChosenColour)
 {
-    pane->selectSymbol = [&](QWidget*, const std::string& kind, ISymbol* current) {
+    pane->setSymbolChooser([&](QWidget*, const std::string& kind, ISymbol* current) {
         EXPECT_EQ(kind, "MarkSymbol");
         auto chosen = kv::engine::cartoxml::copyAs<ISymbol>(current);
         chosen->setColor(0x0000FF);
         return chosen;
-    };
+    });
     kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
         showTab(d, "Symbology");
         EXPECT_TRUE(field<QListWidget>(d, "rendererKind")->item(4)->flags() & Qt::ItemIsEnabled) << "areas take dots";

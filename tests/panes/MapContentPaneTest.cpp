@@ -393,22 +393,22 @@ TEST_F(MapContentsTest, LegendRowsTakeANewSymbolOrLabelForTheirClassOnly)
     program.doc->SetModifiedFlag(false);
     // Cancelled: nothing changes.
     int asked = 0;
-    pane->selectSymbol = [&](QWidget*, const std::string& kind, ISymbol*) {
+    pane->setSymbolChooser([&](QWidget*, const std::string& kind, ISymbol*) {
         ++asked;
         EXPECT_EQ(kind, "FillSymbol");
         return ComPtr<ISymbol>();
-    };
+    });
     const uint32_t before = row->symbol()->color();
     doubleClick();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(row->symbol()->color(), before);
     EXPECT_FALSE(program.doc->IsModified());
     // A red fill: the layer's class takes it, the document is changed.
-    pane->selectSymbol = [&](QWidget*, const std::string&, ISymbol*) {
+    pane->setSymbolChooser([&](QWidget*, const std::string&, ISymbol*) {
         auto red = kv::com::createInstance<ISymbol>(kv::engine::CLSID_SimpleFillSymbol);
         red->setColor(0x0000FF);
         return red;
-    };
+    });
     doubleClick();
     auto renderer = world.query<IFeatureLayer>()->renderer().query<ISimpleRenderer>();
     ASSERT_TRUE(renderer);

@@ -115,7 +115,7 @@ TEST_F(MapContentsTest, EveryMapFrameHasItsRowTheActiveOneShown)
     for (int i = 0; i < 2; ++i)
         EXPECT_TRUE(kv::com::sameObject(GetItemObject(tree->topLevelItem(i)), program.view->GetMapFrameMap(i)));
     EXPECT_TRUE(kv::com::sameObject(tree->shownMap(), program.view->GetActiveMap()));
-    EXPECT_EQ(tree->mapFrameCount, 2);
+    EXPECT_EQ(tree->mapFrameCount(), 2);
     // Activating the other frame shows its map; both rows stay.
     ComPtr<IMap> other = program.view->GetMapFrameMap(program.view->activeIndex() == 0 ? 1 : 0);
     program.view->ActivateMapFrame(other.get(), true);

@@ -193,11 +193,9 @@ TEST_F(TableContentsTest, TablesAreListedUnderTheFolderOfTheirData)
 TEST_F(TableContentsTest, AWorkspaceListsATableNameOnceWhateverItsCase)
 {
     std::vector<QTreeWidgetItem*> notified;
-    auto pass = tree->hooks.tableSourceInserted;
-    tree->hooks.tableSourceInserted = [&](QTreeWidgetItem* node) {
-        notified.push_back(node);
-        pass(node);
-    };
+    QObject listener;  // the connection ends with the test
+    QObject::connect(tree, &CKvTableContent::tableSourceInserted, &listener,
+                     [&](QTreeWidgetItem* node) { notified.push_back(node); });
     auto roads = sourceAt("/b/roads.dbf");
     EXPECT_TRUE(tree->InsertTableSource(roads.get(), true));
     EXPECT_TRUE(tree->InsertTableSource(sourceAt("/a/lakes.dbf").get(), false));

@@ -575,6 +575,37 @@ TEST_F(ImageAnalysisTest, TheListFollowsLayersRenamedOrSwitchedInTheMapContents)
     EXPECT_FALSE(pane->slider(1492)->isEnabled()) << "the controls follow";
 }
 
+// A double click on a layer of the list opens the layer's sheet of the map
+// contents (its pages and what follows OK: the map contents' check box, the
+// list's and the document's changed state).
+TEST_F(ImageAnalysisTest, DoubleClickOpensTheLayersPropertiesOfTheMapContents)
+{
+    auto layer = addRaster("scene", 1);
+    showPane();
+    settle();
+    program.doc->SetModifiedFlag(false);
+    QString title;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        title = d.windowTitle();
+        if (auto* visible = d.findChild<QCheckBox*>(QStringLiteral("layerVisible"))) visible->setChecked(false);
+        return IDOK;
+    });
+    CCheckListBox2* list = pane->layerList();
+    const int row = rowOf("scene");
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(list->isChecked(row));
+    const QRect r = list->visualItemRect(list->item(row));
+    // The first click of the pair, then the second one as the double click.
+    const QPoint onLabel(r.right() - 4, r.center().y());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onLabel);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onLabel);
+    EXPECT_EQ(title.toStdString(), "scene  Properties");
+    EXPECT_FALSE(layer->visible());
+    EXPECT_TRUE(program.doc->IsModified());
+    settle();
+    EXPECT_FALSE(list->isChecked(rowOf("scene"))) << "the list shows the layer afresh";
+}
+
 // Export Raster as the program has it: the pane's button opens the tools'
 // Export Raster dialog for the selected layer with a ".kvr" name of the
 // results folder proposed; the file the user names gets the raster's bands,

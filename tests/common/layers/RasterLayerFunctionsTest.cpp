@@ -3,6 +3,7 @@
 // naming a layer after the container its raster lives in.
 #include <gtest/gtest.h>
 
+#include "common/layers/IActiveMapSource.h"
 #include "common/layers/RasterLayerFunctions.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/FeatureLayer.h"
@@ -59,7 +60,6 @@ TEST(RasterLayerFunctions, AddRasterResultTakesRasterLayersAndRastersOnly)
     kv::engine::registerCartoClasses();
     auto map = kv::com::make<kv::engine::Map>();
     auto group = map.query<ILayerGroup>();
-    SetActiveMapProvider({});
 
     // Neither a raster layer nor a raster: refused, the map unchanged.
     auto feature = kv::com::make<kv::engine::FeatureLayer>();
@@ -86,12 +86,17 @@ TEST(RasterLayerFunctions, AddRasterResultTakesRasterLayersAndRastersOnly)
     EXPECT_EQ(added->path(), samplePath("olinda_dem_utm25s.tif"));
     EXPECT_EQ(added.query<IMapLayer>()->title(), "Slope");
 
-    // No collection: the active map, and none there refuses.
+    // No collection: the active map, and none there refuses. This program has
+    // no document; the test stands in for it with the map it works on.
+    struct TestActiveMap : IActiveMapSource {
+        ComPtr<IMap> map;
+        ComPtr<IMap> activeMap() override { return map; }
+    } active;
+    const kv::framework::ScopedInterface<IActiveMapSource> installed(activeMapSourceSlot(), active);
     auto another = kv::com::make<kv::engine::RasterLayer>();
     another->open(samplePath("elev.tif"));
     EXPECT_EQ(AddRasterResultToMap(static_cast<IRasterLayer*>(another.get()), "A", nullptr), 0);
-    SetActiveMapProvider([map] { return ComPtr<IMap>(static_cast<IMap*>(map.get())); });
+    active.map = ComPtr<IMap>(static_cast<IMap*>(map.get()));
     EXPECT_EQ(AddRasterResultToMap(static_cast<IRasterLayer*>(another.get()), "A", nullptr), 1);
     EXPECT_EQ(group->count(), 3);
-    SetActiveMapProvider({});
 }
