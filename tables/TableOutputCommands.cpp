@@ -4,6 +4,7 @@
 #include "common/data/FeatureAccess.h"
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/FieldTypes.h"
+#include "engine/formats/DataFormats.h"
 #include "panes/CKvTableContent.h"
 #include "panes/CWorkSpaceTableBar.h"
 #include "panes/InstallPanes.h"
@@ -75,7 +76,7 @@ void exportData(CDlgTable& window)
 {
     const QString path = tableExport().exportData(window.layer().get(), {});
     // A personal database is no table the table contents can list.
-    if (path.isEmpty() || path.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive)) return;
+    if (path.isEmpty() || kv::engine::dataFormats().isPersonalDatabase(path.toStdString())) return;
     offerNewTable(&window, path);
 }
 
