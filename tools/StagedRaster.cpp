@@ -6,12 +6,12 @@
 #include <QByteArrayView>
 #include <QFile>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "engine/data/NotesForUser.h"
 #include "engine/formats/DataFormats.h"

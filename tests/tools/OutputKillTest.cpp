@@ -614,7 +614,10 @@ TEST(OutputKill, AnExportRasterOnADiskThatFillsAtAnyOfItsFilesKeepsTheOldRasterW
             continue;
         }
         EXPECT_NE(result.error.find("dem.kvr"), std::string::npos) << result.error;
-        EXPECT_NE(result.error.find(std::strerror(ENOSPC)), std::string::npos) << result.error;
+        // The system's words (in the user's language) or the program's own.
+        EXPECT_TRUE(result.error.find(std::strerror(ENOSPC)) != std::string::npos ||
+                    result.error.find("No space left on device") != std::string::npos)
+            << result.error;
         // The export's own steps say the old file stays; the swap's (its
         // staging folder, its record) say which file of the save failed.
         if (result.error.find(" to save ") == std::string::npos)
