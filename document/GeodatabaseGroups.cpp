@@ -7,6 +7,7 @@
 #include "engine/carto/IFeatureLayer.h"
 #include "engine/carto/ILegend.h"
 #include "engine/data/IFeature.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/formats/IGdbWorkspace.h"
 
 using kv::com::ComPtr;
@@ -31,7 +32,7 @@ QString geodatabaseOf(IMapLayer* group)
 {
     if (!kv::com::query<IGroupLayer>(group) || kv::com::query<IGDBGroupLayer>(group)) return {};
     const QString name = QString::fromStdString(group->name());
-    if (!name.endsWith(QStringLiteral(".gdb"), Qt::CaseInsensitive)) return {};
+    if (!kv::engine::dataFormats().is(name.toStdString(), "filegdb")) return {};
     LayerArray members;
     CollectLayers(kv::com::query<ILayerGroup>(group).get(), members, true, false, true);
     QString folder;

@@ -4,6 +4,7 @@
 #include "common/data/FieldList.h"
 #include "common/strings/LocalizedStrings.h"
 #include "common/values/FieldTypes.h"
+#include "engine/formats/DataFormats.h"
 #include "panes/CKvTableContent.h"
 #include "panes/CWorkSpaceTableBar.h"
 #include "panes/InstallPanes.h"
@@ -77,7 +78,7 @@ void exportData(LayerTableWindow& window)
 {
     const QString path = tableExport().exportData(window.layer().get(), {});
     // A personal database is no table the table contents can list.
-    if (path.isEmpty() || path.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive)) return;
+    if (path.isEmpty() || kv::engine::dataFormats().isPersonalDatabase(path.toStdString())) return;
     offerNewTable(&window, path);
 }
 

@@ -202,13 +202,14 @@ bool CDlgExpRaster::OnInitDialog()
     forceRgb_->setEnabled(useDisplay_->isChecked());
 
     // Beside the source, in the program's raster format unless the source is
-    // in it or in ERDAS LAN already.
+    // in a format the program writes band by band already (its own, ERDAS LAN).
     QString proposal = sourcePath;
-    if (!proposal.endsWith(QLatin1String("kvr"), Qt::CaseInsensitive) &&
-        !proposal.endsWith(QLatin1String("lan"), Qt::CaseInsensitive)) {
+    const kv::engine::DataFormat* sourceFormat = kv::engine::dataFormats().forEnding(sourcePath.toStdString());
+    if (!sourceFormat || !sourceFormat->rasterWriting(sourcePath.toStdString()).bandSequential) {
         const int dot = int(proposal.lastIndexOf(QLatin1Char('.')));
         const int slash = int(proposal.lastIndexOf(QLatin1Char('/')));
-        proposal = (dot > slash ? proposal.left(dot) : proposal) + QStringLiteral(".kvr");
+        proposal = (dot > slash ? proposal.left(dot) : proposal) +
+                   QString::fromStdString(kv::engine::dataFormats().ownRasterEnding());
     }
     output_->setText(!preset_.isEmpty() ? preset_ : MakeUniqueFileName(proposal, QStringLiteral("_Export"), 0));
     SetExtentChoice(kLayer);
@@ -378,10 +379,15 @@ void CDlgExpRaster::OnBrowse()
     const kv::framework::FileDialogResult chosen = UiSeam::fileDialog(request, this);
     if (!chosen.accepted || chosen.files.isEmpty()) return;
     QString path = chosen.files.front();
-    // A name without a raster ending takes the chosen filter's.
-    static const char* const endings[] = {".kvr", ".jpg", ".tif", ".lan"};
-    if (rasters && !rasters->hasEnding(path.toStdString()))
-        path += QLatin1String(endings[chosen.filterIndex >= 1 && chosen.filterIndex <= 4 ? chosen.filterIndex - 1 : 0]);
+    // A name without a raster ending takes the chosen filter's first pattern's
+    // ("*.jpg;*.jpeg" gives ".jpg"); the first filter's when none was chosen.
+    if (rasters && !rasters->hasEnding(path.toStdString())) {
+        // "Name|patterns|Name|patterns||": two parts an entry, two empty ones at the end.
+        const QStringList parts = request.filter.split(QLatin1Char('|'));
+        const int entries = int(parts.size()) / 2 - 1;
+        const int entry = chosen.filterIndex >= 1 && chosen.filterIndex <= entries ? chosen.filterIndex - 1 : 0;
+        path += parts[2 * entry + 1].section(QLatin1Char(';'), 0, 0).mid(1);
+    }
     output_->setText(path);
 }
 

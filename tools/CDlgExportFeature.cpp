@@ -25,7 +25,6 @@
 #include "engine/data/ISelectionSet.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/geometry/Geometries.h"
-#include "platform/com/AsciiChars.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
@@ -137,8 +136,9 @@ bool CDlgExportFeature::OnOK()
     QString path = output_->text().trimmed();
     // A personal database has no writer here: its feature class goes into a
     // GeoPackage of that name instead, and the box says so.
-    if (kv::com::asciiEndsWithNoCase(path.toStdString(), ".mdb")) {
-        path = path.left(path.size() - 4) + QString::fromStdString(kv::engine::dataFormats().byId("gpkg")->endings().front());
+    if (kv::engine::dataFormats().isPersonalDatabase(path.toStdString())) {
+        path = path.left(path.lastIndexOf(QLatin1Char('.'))) +
+               QString::fromStdString(kv::engine::dataFormats().byId("gpkg")->endings().front());
         output_->setText(path);
     }
     const int used = FindLayerByDataSource(path.toStdString(), map_.get());

@@ -12,7 +12,6 @@
 #include "engine/data/NotesForUser.h"
 #include "engine/formats/SharedSetFiles.h"
 #include "engine/saving/SaveRecovery.h"
-#include "platform/com/AsciiChars.h"
 #include "platform/com/ErrorInfo.h"
 
 namespace kv::tools {
@@ -61,8 +60,7 @@ bool GeoOutputFile::ready(QString* reason) const
     if (kv::engine::dataFormats().is(target, "kvg")) {
         taken = kv::engine::KvgFeatureClass::foreignAttributeFile(target);
     } else {
-        for (const std::string& ending : kv::engine::sharedSetEndings(target))
-            if (kv::com::asciiEqualsNoCase(ending, "dbf")) taken = (std::filesystem::path(target).replace_extension(".dbf")).string();
+        taken = kv::engine::sharedAttributeTable(target);
     }
     if (!taken.empty()) {
         if (reason) *reason = foreignWords(QFile::decodeName(taken.c_str()));

@@ -19,18 +19,12 @@
 #include <vector>
 
 #include "engine/formats/DataFormats.h"
-#include "engine/saving/FileSetSwap.h"
 #include "engine/formats/gdal/GdalErrorTrap.h"
-#include "engine/data/NotesForUser.h"
-#include "engine/saving/SaveRecovery.h"
-#include "engine/formats/SharedSetFiles.h"
 #include "engine/formats/gdal/GdalSupport.h"
-#include "engine/mapexport/WorldFile.h"
 #include "engine/raster/RasterBlocks.h"
-#include "platform/com/AsciiChars.h"
-#include "platform/com/ErrorInfo.h"
 #include "platform/com/NumberChars.h"
 #include "tools/RasterExportPlan.h"
+#include "tools/StagedRaster.h"
 #include "tools/RgbRowBuffer.h"
 
 namespace kv::tools {
@@ -54,75 +48,6 @@ std::string withReason(std::string text, const std::string& why)
 {
     return text + (why.empty() ? "." : ": " + why + ".");
 }
-
-// The output and its side files (GDAL's .aux.xml, the world file, the
-// coordinate system), made in the staging folder of a journaled swap beside
-// the output (a folder of its own, so that the writer creates each file anew
-// instead of truncating an old one) and put in place of an older raster of
-// that name all at once: a program killed at any moment leaves the old
-// raster with its own side files or the new one with its own.
-class StagedRaster {
-public:
-    bool make(const std::string& output, std::string& error)
-    {
-        output_ = output;
-        try {
-            for (std::string& note : kv::engine::recoverInterruptedSaves(output)) kv::engine::noteForUser(std::move(note));
-            existed_ = ::access(output.c_str(), F_OK) == 0;
-            swap_ = std::make_unique<kv::engine::FileSetSwap>(output);
-        } catch (const std::exception& e) {
-            error = "Cannot write the raster \"" + output + "\": " + kv::com::errorText(e) + ".";
-            return false;
-        }
-        return true;
-    }
-    // Where the writer makes the raster.
-    std::string path() const { return besideOf(output_); }
-    // Where a file that lies beside the output is made.
-    std::string besideOf(const std::string& file) const
-    {
-        return swap_->staged(std::filesystem::path(file).filename().string());
-    }
-    // The GeoTIFF a writer that only copies a finished raster starts from:
-    // a dot name, which is no part of the set.
-    std::string draft() const { return swap_->staged("." + std::filesystem::path(output_).filename().string() + ".tif"); }
-    void dropDraft()
-    {
-        for (const char* side : {"", ".aux.xml", ".msk"}) ::unlink((draft() + side).c_str());
-    }
-    // The words to add to a failure: the older raster is still there as it was.
-    std::string kept() const { return existed_ ? " The old file was left as it was." : ""; }
-    // Checks that the new raster reads, then puts the set in place.
-    bool putInPlace(std::string& error)
-    {
-        {
-            GdalErrorTrap trap;
-            GdalDatasetPtr back(GDALDataset::Open(path().c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
-            if (!back) {
-                error = withReason("The raster \"" + output_ + "\" written cannot be read back", trap.text()) + kept();
-                return false;
-            }
-        }
-        try {
-            if (const std::string foreign = kv::engine::foreignStagedFile(*swap_, output_); !foreign.empty()) {
-                error = "The raster \"" + output_ + "\" would overwrite " + foreign +
-                        ", which belongs to other data of that name; choose another name." + kept();
-                return false;
-            }
-            kv::engine::takeStagedFormatSet(*swap_, output_);
-            swap_->replace();
-        } catch (const std::exception& e) {
-            error = "Cannot write the raster \"" + output_ + "\": " + kv::com::errorText(e) + ".";
-            return false;
-        }
-        return true;
-    }
-
-private:
-    std::string output_;
-    bool existed_ = false;
-    std::unique_ptr<kv::engine::FileSetSwap> swap_;
-};
 
 // The raster seen on the output grid, read strip by strip as asked: cut and
 // resampled (nearest cell) by GDAL's translation, or warped when the raster
@@ -558,14 +483,7 @@ RasterExportResult Exporter::run()
     }
     // The side files: where the cells lie, and in which system.
     const std::array<double, 6> transform = {q_.left, q_.cellWidth, 0, q_.top, 0, -q_.cellHeight};
-    if (!WriteRasterSideFile(staged.besideOf(RasterWorldFilePath(q_.output)), kv::engine::WorldFileText(transform)))
-        return exportFailure("Cannot write the world file of the raster \"" + q_.output + "\": " + std::strerror(errno) + "." + staged.kept());
-    // A .prj of the name that other data holds (a shapefile "roads" beside
-    // "roads.tif") stays that data's: the raster keeps its system inside.
-    const std::vector<std::string> shared = kv::engine::sharedSetEndings(q_.output);
-    const bool prjTaken = std::any_of(shared.begin(), shared.end(), [](const std::string& e) { return kv::com::asciiEqualsNoCase(e, "prj"); });
-    if (!q_.mapWkt.empty() && !prjTaken && !WriteProjectionFile(staged.path(), q_.mapWkt))
-        return exportFailure("Cannot write the coordinate system of the raster \"" + q_.output + "\": " + std::strerror(errno) + "." + staged.kept());
+    if (!staged.writeSideFiles(transform, q_.mapWkt, error)) return exportFailure(error);
     if (!keepGoing(1.0)) return stopped(), result_;
     if (!staged.putInPlace(error)) return exportFailure(error);
     result_.ok = true;

@@ -1,14 +1,8 @@
 #include "tools/RasterExportPlan.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,12 +17,7 @@ namespace {
 // (".tif, .tiff, ... or .lan"), for telling why a name is refused.
 std::string WrittenRasterEndings()
 {
-    std::vector<std::string> endings;
-    for (const auto& format : kv::engine::dataFormats().all())
-        for (const std::string& ending : format->endings())
-            if (kv::engine::dataFormats().forEnding("raster" + ending) == format.get() &&
-                format->rasterWriting("raster" + ending).driver)
-                endings.push_back(ending);
+    const std::vector<std::string> endings = kv::engine::dataFormats().rasterOutputEndings();
     std::string text;
     for (size_t i = 0; i < endings.size(); ++i)
         text += (i == 0 ? "" : i + 1 == endings.size() ? " or " : ", ") + endings[i];
@@ -95,49 +84,6 @@ void AdjustBrightnessContrast(uint32_t& colorref, int brightness, int contrast)
         out |= uint32_t(adjusted) << shift;
     }
     colorref = out;
-}
-
-std::string ProjectionFilePath(const std::string& output)
-{
-    const size_t slash = output.find_last_of('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = output.find_last_of('.');
-    // A name without an ending, or only a leading dot (a hidden file), keeps it whole.
-    if (dot == std::string::npos || dot <= nameStart) return output + ".prj";
-    return output.substr(0, dot + 1) + "prj";
-}
-
-bool WriteProjectionFile(const std::string& output, const std::string& wkt)
-{
-    if (wkt.empty()) return false;
-    return WriteRasterSideFile(ProjectionFilePath(output), wkt);
-}
-
-bool WriteRasterSideFile(const std::string& path, const std::string& text)
-{
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0644) == 0;
-    for (size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += size_t(n);
-    }
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
-}
-
-std::string RasterWorldFilePath(const std::string& output)
-{
-    const size_t slash = output.find_last_of('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = output.find_last_of('.');
-    if (dot == std::string::npos || dot <= nameStart || output.size() - dot < 3) return output + ".wld";
-    return output.substr(0, dot + 2) + output.back() + "w";
 }
 
 }  // namespace kv::tools

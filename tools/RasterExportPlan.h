@@ -1,8 +1,9 @@
 #pragma once
 // The rules of a raster export that need no raster: which writer an output
 // path takes (and which cell types it refuses), how the rows are cut into
-// strips, the brightness and contrast of displayed colours, and the names of
-// the side files.
+// strips, and the brightness and contrast of displayed colours. The names of
+// the side files are the format table's (DataFormat::worldFilePath,
+// projectionFilePath).
 #include <gdal.h>
 
 #include <cstdint>
@@ -43,23 +44,5 @@ RasterStripPlan PlanRasterStrips(int columns, int rows, int bytesPerSample);
 // A colour 0x00BBGGRR with the layer's brightness and contrast (percent)
 // applied to each of its bytes; nothing changes when both are 0.
 void AdjustBrightnessContrast(uint32_t& colorref, int brightness, int contrast);
-
-// The coordinate system's side file: the output's name with its ending
-// replaced by ".prj" ("dem.kvr" -> "dem.prj"), or ".prj" appended to a name
-// without an ending. Only a dot in the file's own name counts.
-std::string ProjectionFilePath(const std::string& output);
-// Writes wkt to the side file of output; false when there is no system or the
-// file cannot be written.
-bool WriteProjectionFile(const std::string& output, const std::string& wkt);
-
-// The world file beside output: the ending's first letter, its last letter
-// and a "w" (".tif" -> ".tfw", ".kvr" -> ".krw", ".jpeg" -> ".jgw").
-std::string RasterWorldFilePath(const std::string& output);
-
-// Writes a side file of an exported raster whole (through a temporary file
-// beside it, renamed over it), so that a reader finds the old file or the new
-// one complete. Like the raster it goes with, it is left to the system to put
-// on the disk: waiting for the disk costs more than the export of a small raster.
-bool WriteRasterSideFile(const std::string& path, const std::string& text);
 
 }  // namespace kv::tools

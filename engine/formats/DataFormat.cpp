@@ -25,14 +25,31 @@ std::string DataFormat::endingOf(const std::string& path) const
     return {};
 }
 
+namespace {
+
+// Formats whose files sit on the map by a world file and a .prj beside them.
+bool placedBySideFiles(const DataFormat& format)
+{
+    return format.pictureKind() == PictureKind::Raster || (format.isRaster() && !format.isGeneric());
+}
+
+}  // namespace
+
 std::string DataFormat::worldFilePath(const std::string& path) const
 {
     // The ending's first and last letters and a "w": ".png" -> ".pgw",
-    // ".jpeg" -> ".jgw", ".tiff" -> ".tfw".
+    // ".jpeg" -> ".jgw", ".tiff" -> ".tfw"; the letters as the path has them.
     const std::string ending = endingOf(path);
-    if (pictureKind() != PictureKind::Raster || ending.size() < 3) return {};
+    if (!placedBySideFiles(*this) || ending.size() < 3) return {};
     const std::string base = path.substr(0, path.size() - ending.size());
     return base + ending.substr(0, 2) + ending.back() + "w";
+}
+
+std::string DataFormat::projectionFilePath(const std::string& path) const
+{
+    const std::string ending = endingOf(path);
+    if (!placedBySideFiles(*this) || ending.empty()) return {};
+    return path.substr(0, path.size() - ending.size()) + ".prj";
 }
 
 std::vector<std::string> DataFormat::setEndings(const std::string& path) const

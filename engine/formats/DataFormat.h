@@ -37,12 +37,14 @@ struct NewClass {
 
 // How a raster file the program writes is written: GDAL's driver (none when
 // the program writes no raster of that ending), every band's rows in a pass
-// of their own or each row with the bands side by side, and whether the
-// driver only copies a finished raster (from an interleaved GeoTIFF).
+// of their own or each row with the bands side by side, whether the driver
+// only copies a finished raster (from an interleaved GeoTIFF), and whether
+// it is the program's own raster format (what an export proposes).
 struct RasterWriting {
     const char* driver = nullptr;
     bool bandSequential = false;
     bool copiedFromTiff = false;
+    bool ownFormat = false;
 };
 
 // How a picture of the map or the page is written in a picture format.
@@ -83,8 +85,14 @@ public:
     virtual PictureKind pictureKind() const { return PictureKind::None; }
     // The GDAL driver a raster picture is written with.
     virtual const char* pictureDriver() const { return nullptr; }
-    // The world file beside a raster picture at path ("map.png" -> "map.pgw").
+    // The world file beside a raster or a raster picture at path ("map.png"
+    // -> "map.pgw", "dem.kvr" -> "dem.krw"); none for other formats, or for a
+    // path without one of the format's endings.
     virtual std::string worldFilePath(const std::string& path) const;
+    // The coordinate system's side file beside a raster or a raster picture
+    // at path: its ending replaced by ".prj" ("dem.tar.kvr" -> "dem.tar.prj");
+    // none where worldFilePath gives none.
+    std::string projectionFilePath(const std::string& path) const;
     // How the program writes a raster at path (the Export Raster tool).
     virtual RasterWriting rasterWriting(const std::string&) const { return {}; }
     // The endings after the base name (without the dot, compared without

@@ -136,6 +136,31 @@ std::vector<const DataFormat*> DataFormats::toolOutputs() const
     return out;
 }
 
+std::vector<std::string> DataFormats::rasterOutputEndings() const
+{
+    std::vector<std::string> out;
+    for (const auto& format : formats_)
+        for (const std::string& ending : format->endings())
+            if (forEnding("raster" + ending) == format.get() && format->rasterWriting("raster" + ending).driver &&
+                std::find(out.begin(), out.end(), ending) == out.end())
+                out.push_back(ending);
+    return out;
+}
+
+std::string DataFormats::ownRasterEnding() const
+{
+    for (const std::string& ending : rasterOutputEndings())
+        if (const DataFormat* format = forEnding("raster" + ending); format->rasterWriting("raster" + ending).ownFormat)
+            return ending;
+    return {};
+}
+
+bool DataFormats::isPersonalDatabase(const std::string& path) const
+{
+    // Not an entry of its own: nothing here opens, lists or makes one.
+    return fileExtension(path) == ".mdb";
+}
+
 std::vector<std::string> DataFormats::attributeSharers(const std::string& path) const
 {
     std::vector<std::string> out;

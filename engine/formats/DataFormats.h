@@ -43,6 +43,17 @@ public:
     std::vector<const DataFormat*> pictureFormats() const;
     // The picture format path's ending names; none when no picture format has it.
     const DataFormat* pictureFormatFor(const std::string& path) const;
+    // The endings of the rasters the program writes (DataFormat::rasterWriting),
+    // in the table's order, each once.
+    std::vector<std::string> rasterOutputEndings() const;
+    // The ending of the program's own raster format, which a raster export
+    // proposes (".kvr").
+    std::string ownRasterEnding() const;
+    // Whether path names a personal database (".mdb", any case): the program
+    // names it among its outputs but neither reads nor writes one, so an
+    // export puts its class in a database of another format instead, and
+    // no table of it is listed.
+    bool isPersonalDatabase(const std::string& path) const;
     // Files of other formats that would share path's attribute file (a KVG
     // file beside a shapefile of the same name), existing or not.
     std::vector<std::string> attributeSharers(const std::string& path) const;

@@ -34,7 +34,7 @@ public:
         const std::string ending = endingOf(path);
         const auto is = [&](const char* e) { return kv::com::asciiEqualsNoCase(ending, e); };
         if (generic_ || ending.empty()) return {};
-        if (is(".kvr")) return {"GTiff", true, false};
+        if (is(".kvr")) return {"GTiff", true, false, true};
         if (is(".tif") || is(".tiff")) return {"GTiff", false, false};
         if (is(".jpg") || is(".jpeg")) return {"JPEG", false, true};
         if (is(".lan")) return {"LAN", true, false};

@@ -68,6 +68,22 @@ std::vector<std::string> sharedSetEndings(const std::string& target)
     return out;
 }
 
+bool sharedWithOtherData(const std::string& target, const std::string& file)
+{
+    const std::string stem = fs::path(target).stem().string();
+    const std::string name = fs::path(file).filename().string();
+    if (name.size() <= stem.size() + 1 || name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '.') return false;
+    return listed(sharedSetEndings(target), name.substr(stem.size() + 1));
+}
+
+std::string sharedAttributeTable(const std::string& target)
+{
+    const DataFormat* dbase = dataFormats().byId("dbase");
+    if (!dbase || dbase->endings().empty()) return {};
+    const std::string table = fs::path(target).replace_extension(dbase->endings().front()).string();
+    return sharedWithOtherData(target, table) ? table : std::string();
+}
+
 std::string foreignStagedFile(FileSetSwap& swap, const std::string& target)
 {
     // Any file the writer made, also one its format does not count in its set

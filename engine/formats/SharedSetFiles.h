@@ -15,6 +15,13 @@ namespace kv::engine {
 // The endings of target's set (DataFormat::setEndings) that belong as well
 // to other data of target's name beside it.
 std::vector<std::string> sharedSetEndings(const std::string& target);
+// Whether file, a side file of target's set beside it ("roads.prj" of
+// "roads.tif"), belongs as well to other data of target's name.
+bool sharedWithOtherData(const std::string& target, const std::string& file);
+// The dBase table of target's name ("roads.dbf" of "roads.shp") when
+// target's set has it and other data of its name keeps its attributes in
+// it as well; empty otherwise.
+std::string sharedAttributeTable(const std::string& target);
 // The first file made in swap's staging folder that would replace a file of
 // other data of target's name; empty when none.
 std::string foreignStagedFile(FileSetSwap& swap, const std::string& target);

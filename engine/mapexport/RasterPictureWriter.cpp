@@ -37,11 +37,6 @@ const char* tiffCompression(int index)
     }
 }
 
-std::string withoutEnding(const std::string& path, const DataFormat& format)
-{
-    return path.substr(0, path.size() - format.endingOf(path).size());
-}
-
 }  // namespace
 
 RasterPictureWriter::RasterPictureWriter(const DataFormat& format, const PictureRequest& request,
@@ -345,7 +340,7 @@ bool RasterPictureWriter::commit(ICancelTracker* cancel)
             return fail(world + " cannot be written");
         if (source_.spatialReference) {
             const std::string& wkt = prjText_;
-            prj = withoutEnding(path, format_) + ".prj";
+            prj = format_.projectionFilePath(path);
             if (!wkt.empty() && !WriteTextFile(prj, wkt)) {
                 std::error_code ec;
                 std::filesystem::remove(world, ec);

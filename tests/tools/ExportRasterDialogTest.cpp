@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QRadioButton>
 #include <cmath>
 #include <gdal_priv.h>
@@ -123,6 +125,45 @@ TEST_F(ExportRasterDialogTest, TheOutputIsProposedBesideTheSourceInTheProgramsFo
         EXPECT_TRUE(forceChecked) << "three bands start with three colour bands";
         EXPECT_FALSE(forceEnabled) << "only the colours as drawn may be forced to RGB";
         EXPECT_TRUE(forceEnabledWithDisplay);
+    }
+}
+
+// A name chosen in the file dialog without a raster ending takes the first
+// ending of the type chosen there; a name with one keeps it as typed.
+TEST_F(ExportRasterDialogTest, ANameChosenWithoutARasterEndingTakesTheChosenTypesEnding)
+{
+    kv::test::TestRaster r;
+    r.name = "browse-source.tif";
+    ComPtr<IRasterLayer> layer = addRaster(r);
+    ASSERT_TRUE(layer);
+    struct Case {
+        QString chosen;
+        int type;  // 1-based, as the dialog tells it
+        QString expected;
+    } cases[] = {
+        {"/out/dem", 1, "/out/dem.kvr"},       {"/out/dem", 2, "/out/dem.jpg"}, {"/out/dem", 3, "/out/dem.tif"},
+        {"/out/dem", 4, "/out/dem.lan"},       {"/out/dem", 9, "/out/dem.kvr"}, {"/out/dem.v2", 3, "/out/dem.v2.tif"},
+        {"/out/DEM.TIFF", 1, "/out/DEM.TIFF"},
+    };
+    for (const Case& c : cases) {
+        QString offered, written;
+        UiSeam::setFileResponder([&](const kv::framework::FileDialogRequest& request) {
+            offered = request.filter;
+            kv::framework::FileDialogResult result;
+            result.accepted = true;
+            result.files = {c.chosen};
+            result.filterIndex = c.type;
+            return result;
+        });
+        UiSeam::setDialogResponder([&](QDialog& d) {
+            auto* browse = findControlAs<QPushButton>(&d, 1074);
+            if (browse) QTest::mouseClick(browse, Qt::LeftButton);
+            written = text(d, 1288);
+            return int(kv::framework::IDCANCEL);
+        });
+        ExportRasterLayer({}, layer.get());
+        EXPECT_TRUE(offered.contains(QStringLiteral("*.jpg;*.jpeg"))) << offered.toStdString();
+        EXPECT_EQ(written, c.expected) << c.chosen.toStdString() << " as type " << c.type;
     }
 }
 

@@ -9,7 +9,9 @@
 #include <ogrsf_frmts.h>
 
 #include <QDir>
+#include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
@@ -196,6 +198,18 @@ bool settledIsOld(const std::string& out, const Files& old, const Files& made, i
     return isOld;
 }
 
+// The well-known text of the system with that EPSG code.
+std::string wktOf(int epsg)
+{
+    OGRSpatialReference system;
+    system.importFromEPSG(epsg);
+    char* wkt = nullptr;
+    system.exportToWkt(&wkt);
+    const std::string text = wkt ? wkt : "";
+    CPLFree(wkt);
+    return text;
+}
+
 }  // namespace output_kill
 
 using namespace output_kill;
@@ -317,7 +331,10 @@ TEST(OutputKill, AnExportRasterOverAGeoTiffKilledAtAnyMomentLeavesTheOldOrTheNew
     r.value = [](int, int column, int row) { return double((column * 3 + row) % 200); };
     const std::string source = kv::test::writeTestRaster(r);
     const std::string out = folder + "/out/exported.tif";
-    // The old raster: other cells, with its statistics beside it.
+    // The old raster: other cells, with its statistics, its world file and
+    // its coordinate system beside it.
+    const std::string oldPrj = wktOf(32633);
+    const std::string mapWkt = wktOf(3857);  // the source's own: nothing is projected
     const auto writeOld = [&] {
         fs::remove_all(folder + "/out");
         fs::create_directories(folder + "/out");
@@ -328,6 +345,8 @@ TEST(OutputKill, AnExportRasterOverAGeoTiffKilledAtAnyMomentLeavesTheOldOrTheNew
         const std::string written = kv::test::writeTestRaster(o);
         fs::copy_file(written, out);
         computeStatistics(out);
+        std::ofstream(folder + "/out/exported.prj") << oldPrj;
+        std::ofstream(folder + "/out/exported.tfw") << "5\n0\n0\n-5\n100.5\n900.5\n";
     };
     const auto exportOver = [&](const std::function<void()>& moment) {
         RasterExportRequest q;
@@ -335,6 +354,7 @@ TEST(OutputKill, AnExportRasterOverAGeoTiffKilledAtAnyMomentLeavesTheOldOrTheNew
         q.output = out;
         q.left = r.left, q.top = r.top, q.cellWidth = r.cellWidth, q.cellHeight = r.cellHeight;
         q.columns = r.columns, q.rows = r.rows;
+        q.mapWkt = mapWkt;
         const RasterExportResult result = RunRasterExport(q, [&](double) {
             moment();
             return true;
@@ -354,6 +374,19 @@ TEST(OutputKill, AnExportRasterOverAGeoTiffKilledAtAnyMomentLeavesTheOldOrTheNew
     ASSERT_EQ(madeStatistics.kept, madeStatistics.counted);
     ASSERT_NE(madeStatistics.counted, oldStatistics.counted);
     ASSERT_GE(moments, 5);
+    // The finished export's own side files: the map's system, and the grid's
+    // six numbers as a reader in any locale takes them.
+    ASSERT_EQ(made.count("exported.prj"), 1u) << names(made);
+    EXPECT_EQ(made.at("exported.prj"), mapWkt);
+    ASSERT_EQ(made.count("exported.tfw"), 1u) << names(made);
+    const QStringList lines = QString::fromStdString(made.at("exported.tfw")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6) << made.at("exported.tfw");
+    const double expected[6] = {r.cellWidth, 0, 0, -r.cellHeight, r.left + r.cellWidth / 2, r.top - r.cellHeight / 2};
+    for (int i = 0; i < 6; ++i) {
+        bool ok = false;
+        EXPECT_DOUBLE_EQ(QLocale::c().toDouble(lines[i], &ok), expected[i]) << "line " << i + 1;
+        EXPECT_TRUE(ok) << lines[i].toStdString();
+    }
 
     int olds = 0, news = 0;
     for (int at = 1; at <= moments; ++at) {
@@ -518,6 +551,83 @@ TEST(OutputKill, AToolOutputOverAnOlderSetOnAFullDiskIsRefusedWithTheReasonAndTh
         if (c.saysKept) EXPECT_NE(why.find("as it was"), std::string::npos) << why;
         EXPECT_EQ(filesOf(disk.path()), old) << names(filesOf(disk.path()));
     }
+}
+
+// An Export Raster onto a disk with room for a few pages only: with each room
+// from none to the whole new set, the disk fills at the staging folder, at the
+// raster, at its world file, at its .prj or at the swap's own record, or the
+// export is written.
+// A failure names the file and the full disk and leaves the old raster with
+// its own side files byte for byte; a success leaves the new raster with the
+// side files a roomy disk gets.
+TEST(OutputKill, AnExportRasterOnADiskThatFillsAtAnyOfItsFilesKeepsTheOldRasterWithItsOwnSideFiles)
+{
+    kv::test::SmallDisk disk(1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
+    kv::test::TestRaster r;
+    r.name = "side-files-source.tif";
+    r.columns = 120, r.rows = 90;
+    r.value = [](int, int column, int row) { return double((column * 5 + row * 11) % 253); };
+    const std::string source = kv::test::writeTestRaster(r);
+    const std::string mapWkt = wktOf(3857);
+    const auto exportInto = [&](const std::string& folder) {
+        RasterExportRequest q;
+        q.source = source;
+        q.output = folder + "/dem.kvr";
+        q.left = r.left, q.top = r.top, q.cellWidth = r.cellWidth, q.cellHeight = r.cellHeight;
+        q.columns = r.columns, q.rows = r.rows;
+        q.mapWkt = mapWkt;
+        return RunRasterExport(q, [](double) { return true; });
+    };
+    // The set a roomy disk gets.
+    const std::string roomy = kv::test::scratchDir() + "/side-files-roomy";
+    fs::remove_all(roomy);
+    fs::create_directories(roomy);
+    ASSERT_TRUE(exportInto(roomy).ok);
+    const Files made = filesOf(roomy);
+    ASSERT_EQ(names(made), "dem.krw dem.kvr dem.prj ");
+    size_t pages = 0;
+    for (const auto& [name, bytes] : made) pages += (bytes.size() + 4095) / 4096;
+
+    int filledAtSideFile = 0, written = 0;
+    for (size_t room = 0; room <= pages + 4; ++room) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " pages");
+        for (const auto& e : fs::directory_iterator(disk.path())) fs::remove_all(e.path());
+        {
+            kv::test::TestRaster o = r;
+            o.name = "side-files-old.tif";
+            o.columns = 12, o.rows = 9;
+            fs::copy_file(kv::test::writeTestRaster(o), disk.path() + "/dem.kvr");
+            std::ofstream(disk.path() + "/dem.prj") << "PROJCS[\"old\"]";
+            std::ofstream(disk.path() + "/dem.krw") << "20\n0\n0\n-20\n10\n990\n";
+        }
+        const Files old = filesOf(disk.path());
+        ASSERT_TRUE(disk.fill());
+        fs::resize_file(disk.path() + "/filler", fs::file_size(disk.path() + "/filler") - room * 4096);
+        const RasterExportResult result = exportInto(disk.path());
+        fs::remove(disk.path() + "/filler");
+        kv::engine::recoverInterruptedSaves(disk.path() + "/dem.kvr");
+        kv::engine::takeNotesForUser();
+        if (result.ok) {
+            ++written;
+            EXPECT_EQ(filesOf(disk.path()), made) << names(filesOf(disk.path()));
+            continue;
+        }
+        EXPECT_NE(result.error.find("dem.kvr"), std::string::npos) << result.error;
+        // The system's words (in the user's language) or the program's own.
+        EXPECT_TRUE(result.error.find(std::strerror(ENOSPC)) != std::string::npos ||
+                    result.error.find("No space left on device") != std::string::npos)
+            << result.error;
+        // The export's own steps say the old file stays; the swap's (its
+        // staging folder, its record) say which file of the save failed.
+        if (result.error.find(" to save ") == std::string::npos)
+            EXPECT_NE(result.error.find("as it was"), std::string::npos) << result.error;
+        if (result.error.find("world file") != std::string::npos || result.error.find("coordinate system") != std::string::npos)
+            ++filledAtSideFile;
+        EXPECT_EQ(filesOf(disk.path()), old) << names(filesOf(disk.path()));
+    }
+    EXPECT_GT(filledAtSideFile, 0) << "the disk never filled at a side file";
+    EXPECT_GT(written, 0);
 }
 
 // A tool's output named as other data beside it ("roads.shp" beside the KVG

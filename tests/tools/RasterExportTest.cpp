@@ -22,6 +22,7 @@
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/IRasterLayer.h"
+#include "engine/formats/DataFormats.h"
 #include "platform/com/Activation.h"
 #include "tests/panes/TestRasters.h"
 #include "tools/RasterExport.h"
@@ -192,19 +193,6 @@ TEST(RasterExportPlanTest, BrightnessAndContrastMoveEachByteOfTheColour)
     }
 }
 
-TEST(RasterExportPlanTest, SideFilesAreNamedAfterTheOutputsOwnName)
-{
-    const std::pair<const char*, const char*> prj[] = {
-        {"/d/x.kvr", "/d/x.prj"},         {"/d/x.tar.kvr", "/d/x.tar.prj"},
-        {"/d/x", "/d/x.prj"},             {"/maps.v2/dem", "/maps.v2/dem.prj"},
-        {"/d/.hidden", "/d/.hidden.prj"}, {"x.tif", "x.prj"},
-    };
-    for (const auto& [output, expected] : prj) EXPECT_EQ(kv::tools::ProjectionFilePath(output), expected) << output;
-    const std::pair<const char*, const char*> world[] = {
-        {"/d/x.tif", "/d/x.tfw"}, {"/d/x.kvr", "/d/x.krw"}, {"/d/x.jpeg", "/d/x.jgw"}, {"/d/x.lan", "/d/x.lnw"}};
-    for (const auto& [output, expected] : world) EXPECT_EQ(kv::tools::RasterWorldFilePath(output), expected) << output;
-}
-
 TEST(RasterExportPlanTest, ColoursOf24MebibytesAndMoreAreSpooledToATemporaryFile)
 {
     // 3000 x 3000 RGB cells are 27,000,000 bytes; 2000 x 2000 are 12,000,000.
@@ -281,7 +269,7 @@ TEST(RasterExportTest, BandSequentialAndInterleavedWritersGetTheSameCells)
         }
         const std::string stem = folder + "/" + std::string(name).substr(0, std::string(name).find('.'));
         EXPECT_EQ(readText(stem + ".prj"), mapWkt) << name;
-        const std::string world = readText(kv::tools::RasterWorldFilePath(q.output));
+        const std::string world = readText(kv::engine::dataFormats().forEnding(q.output)->worldFilePath(q.output));
         EXPECT_EQ(world.substr(0, 2), "2.") << world;
         EXPECT_NE(world.find("1021.0"), std::string::npos) << "the centre of the first cell: " << world;
     }

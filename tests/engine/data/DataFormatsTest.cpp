@@ -114,6 +114,41 @@ TEST(DataFormats, RecognisesPathsByFormatAndRefusesWhatItCannotRead)
     EXPECT_EQ(dataFormats().forEnding("/data/roads"), nullptr);
 }
 
+// What the table answers about a path's side files and kind, for code that
+// must never look at an ending itself: a raster's world file and .prj, the
+// rasters the program writes, a personal database, a geodatabase folder.
+TEST(DataFormats, AnswersForSideFilesAndKindsOfPaths)
+{
+    struct Side {
+        const char* path;
+        const char* world;  // "" none
+        const char* projection;
+    } sides[] = {
+        {"/d/x.tif", "/d/x.tfw", "/d/x.prj"},       {"/d/x.kvr", "/d/x.krw", "/d/x.prj"},
+        {"/d/x.jpeg", "/d/x.jgw", "/d/x.prj"},      {"/d/x.lan", "/d/x.lnw", "/d/x.prj"},
+        {"/d/x.TIF", "/d/x.TFw", "/d/x.prj"},       {"/d/x.tar.kvr", "/d/x.tar.krw", "/d/x.tar.prj"},
+        {"/maps.v2/dem.kvr", "/maps.v2/dem.krw", "/maps.v2/dem.prj"},
+        {"/d/.hidden.tif", "/d/.hidden.tfw", "/d/.hidden.prj"},
+        {"/d/roads.shp", "", ""},                   {"/d/roads.kvg", "", ""},
+    };
+    for (const Side& c : sides) {
+        SCOPED_TRACE(c.path);
+        const DataFormat* f = dataFormats().forEnding(c.path);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->worldFilePath(c.path), c.world);
+        EXPECT_EQ(f->projectionFilePath(c.path), c.projection);
+    }
+    EXPECT_EQ(dataFormats().rasterOutputEndings(), (std::vector<std::string>{".tif", ".tiff", ".jpg", ".jpeg", ".kvr", ".lan"}));
+    EXPECT_EQ(dataFormats().ownRasterEnding(), ".kvr");
+
+    const std::pair<const char*, bool> databases[] = {{"/d/parcels.mdb", true}, {"/d/PARCELS.MDB", true},
+                                                      {"/d/parcels.mdb.shp", false}, {"/d.mdb/parcels", false}};
+    for (const auto& [path, personal] : databases) EXPECT_EQ(dataFormats().isPersonalDatabase(path), personal) << path;
+    // Under a Turkish locale too: "I" folds to "i" only as ASCII.
+    EXPECT_TRUE(dataFormats().is("/d/CITY.GDB", "filegdb"));
+    EXPECT_FALSE(dataFormats().is("/d/city.gdb.zip", "filegdb"));
+}
+
 TEST(DataFormats, PipesBesideOrInsideDataAreNeverOpened)
 {
     // GDAL opens a shapefile's ".dbf", a raster's ".aux.xml" and a folder's
