@@ -17,6 +17,10 @@ public:
     // Writes (true) or removes (false) the server's registration.
     virtual bool registerServer(bool reg, QString* why) = 0;
     virtual void stop() = 0;
+    // Asked before the main frame closes: the server tells its clients that
+    // the program is about to end (their BeforeExit event); true when one of
+    // them cancels the close.
+    virtual bool clientsCancelExit() = 0;
 };
 
 // Where the implementation is installed, and the installed one (a fault that
