@@ -1,6 +1,7 @@
 #pragma once
-// The automation server, seen from the application: it starts, registers and
-// stops the server without knowing it. The automation module implements it
+// The automation server, seen from the application and the main frame: the
+// application starts, registers and stops it, and the frame asks it before
+// closing, without either knowing it. The automation module implements it
 // and installs it when the program starts (automation/InstallAutomation.cpp);
 // a program put together without automation installs WithoutAutomation.
 #include <QString>
