@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/CKvDToolBar.h"
 #include "app/ExtToolbarButtons.h"
 #include "app/MenuRetranslation.h"
 #include "app/UserCommands.h"
@@ -190,7 +189,7 @@ void ReadBarButtons(QWidget* bar, const QByteArray& bytes, CommandRouter& router
     Archive ar(bytes);
     ReadBarButtons(ar, bar, router);
     // Buttons read back open their menus of tools again.
-    if (auto* own = qobject_cast<CKvDToolBar*>(bar)) own->attachMenuButtons();
+    if (auto* own = dynamic_cast<MenuButtonBar*>(bar)) own->attachMenuButtons();
 }
 
 void ReadBarButtons(Archive& ar, QWidget* bar, CommandRouter& router)

@@ -17,6 +17,15 @@ class Archive;
 
 inline constexpr int kMaxBarMenuDepth = 16;
 
+// A bar some of whose buttons open menus of tools (the program's own
+// toolbars): the menus hang on the buttons, not in the stored bytes, so the
+// bar attaches them again after its buttons were read back.
+class MenuButtonBar {
+public:
+    virtual ~MenuButtonBar() = default;
+    virtual void attachMenuButtons() = 0;
+};
+
 // The bar's buttons in order.
 QByteArray WriteBarButtons(const QWidget* bar);
 void WriteBarButtons(kv::storage::Archive& ar, const QWidget* bar);

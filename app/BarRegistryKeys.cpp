@@ -1,6 +1,6 @@
 #include "app/BarRegistryKeys.h"
 
-#include "app/CKestrava3App.h"
+#include "platform/registry/SettingsKeys.h"
 #include "platform/registry/Registry.h"
 #include "resources/ids/Ids.h"
 
@@ -9,7 +9,7 @@ using namespace kv::ids;
 
 std::string WorkspaceSectionPrefix()
 {
-    return std::string(kProfileKey) + "\\Workspace\\";
+    return std::string(kv::registry::keys::kProfile) + "\\Workspace\\";
 }
 
 void DeleteBarRegistryKeys(const std::string& prefix, int barId)

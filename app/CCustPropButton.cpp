@@ -7,7 +7,6 @@
 #include <QScreen>
 
 #include "app/AppStrings.h"
-#include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
 #include "app/CustomizeCellArea.h"
 #include "app/ToolbarCustomizer.h"
@@ -95,8 +94,7 @@ void CCustPropButton::LoadToolbarCommands(int resourceId)
 {
     std::vector<int> ids;
     std::vector<QIcon> pictures;
-    CKestrava3App* app = CKestrava3App::theApp();
-    const kv::framework::ToolbarResource* res = app && resourceId ? app->resources().toolbar(resourceId) : nullptr;
+    const kv::framework::ToolbarResource* res = resourceId ? frame_.programParts().resources.own().toolbar(resourceId) : nullptr;
     if (res)
         for (int id : res->buttons) {
             if (id == 0) continue;

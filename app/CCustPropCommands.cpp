@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 
 #include "app/AppStrings.h"
-#include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
 #include "app/ToolbarCustomizer.h"
 #include "platform/framework/CommandRouter.h"
@@ -36,8 +35,7 @@ CCustPropCommands::CCustPropCommands(CMainFrame& frame, QWidget* parent)
 bool CCustPropCommands::OnInitDialog()
 {
     CPropertyPageR::OnInitDialog();
-    CKestrava3App* app = CKestrava3App::theApp();
-    const kv::framework::MenuResource* menu = app ? app->resources().menu(kv::ids::IDR_MAINFRAME) : nullptr;
+    const kv::framework::MenuResource* menu = frame_.programParts().resources.own().menu(kv::ids::IDR_MAINFRAME);
     data_ = menu ? CommandCategoriesOf(*menu) : std::vector<CommandCategory>{};
     categories_->clear();
     for (const CommandCategory& c : data_) categories_->addItem(c.name);

@@ -8,7 +8,6 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/UiResources.h"
@@ -66,8 +65,7 @@ CCustPropKeyboard::CCustPropKeyboard(CMainFrame& frame, QWidget* parent)
 bool CCustPropKeyboard::OnInitDialog()
 {
     CPropertyPageR::OnInitDialog();
-    CKestrava3App* app = CKestrava3App::theApp();
-    const kv::framework::MenuResource* menu = app ? app->resources().menu(kv::ids::IDR_MAINFRAME) : nullptr;
+    const kv::framework::MenuResource* menu = frame_.programParts().resources.own().menu(kv::ids::IDR_MAINFRAME);
     data_ = menu ? CommandCategoriesOf(*menu) : std::vector<CommandCategory>{};
     const QSignalBlocker block(categories_);
     categories_->clear();
@@ -142,7 +140,6 @@ void CCustPropKeyboard::OnRemove()
 void CCustPropKeyboard::OnResetAll()
 {
     for (QAction* a : frame_.router()->actions()) a->setShortcuts({});
-    if (CKestrava3App* app = CKestrava3App::theApp())
-        kv::framework::applyAccelerators(app->resources().accelerators(kv::ids::IDR_MAINFRAME), *frame_.router());
+    kv::framework::applyAccelerators(frame_.programParts().resources.own().accelerators(kv::ids::IDR_MAINFRAME), *frame_.router());
     showKeys();
 }

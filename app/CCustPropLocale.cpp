@@ -5,7 +5,8 @@
 #include <QVBoxLayout>
 
 #include "app/AppStrings.h"
-#include "app/CKestrava3App.h"
+#include "app/ProgramFolder.h"
+#include "document/CustomSettings.h"
 #include "common/xml/XmlConvert.h"
 #include "common/xml/XmlDocument.h"
 #include "platform/framework/ControlId.h"
@@ -13,8 +14,8 @@
 
 using namespace kv::ids;
 
-CCustPropLocale::CCustPropLocale(QWidget* parent)
-    : CPropertyPageR(IDD_CUST_LOCALE, QStringLiteral("Locale"), parent), list_(new QTreeWidget(this))
+CCustPropLocale::CCustPropLocale(const CustomSettings& settings, QWidget* parent)
+    : CPropertyPageR(IDD_CUST_LOCALE, QStringLiteral("Locale"), parent), settings_(settings), list_(new QTreeWidget(this))
 {
     kv::framework::setControlId(list_, 1011);
     list_->setRootIsDecorated(false);
@@ -34,11 +35,9 @@ bool CCustPropLocale::OnInitDialog()
     list_->header()->resizeSection(0, 80);
     list_->header()->resizeSection(1, 100);
     list_->header()->resizeSection(2, 120);
-    CKestrava3App* app = CKestrava3App::theApp();
-    if (!app) return true;
     auto doc = CreateXmlDocument();
     // A catalogue that does not load leaves the list empty.
-    if (!LoadXmlFile(doc, (app->GetAppFolder() + QStringLiteral("Kestrava.xml")).toStdString())) return true;
+    if (!LoadXmlFile(doc, (kv::app::programFolder() + QStringLiteral("Kestrava.xml")).toStdString())) return true;
     const auto text = [](const pugi::xml_node& lang, const char* name) {
         return QString::fromUtf8(lang.child(name).text().as_string());
     };
@@ -47,7 +46,7 @@ bool CCustPropLocale::OnInitDialog()
         languages_.push_back(id);
         auto* row = new QTreeWidgetItem(list_, {text(lang, "Abbrev"), text(lang, "Name"), text(lang, "UniversalName")});
         // No row matching the setting: nothing is selected, so closing changes no language.
-        if (id == app->language) row->setSelected(true);
+        if (id == settings_.language) row->setSelected(true);
     }
     return true;
 }

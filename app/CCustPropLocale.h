@@ -8,11 +8,13 @@
 #include "app/CPropertyPageR.h"
 
 class QTreeWidget;
+struct CustomSettings;
 
 class CCustPropLocale : public CPropertyPageR {
     Q_OBJECT
 public:
-    explicit CCustPropLocale(QWidget* parent = nullptr);
+    // settings: the row of their language is selected.
+    explicit CCustPropLocale(const CustomSettings& settings, QWidget* parent = nullptr);
 
     bool OnInitDialog() override;
     // The language of the first selected row; 0 when none is selected.
@@ -20,6 +22,7 @@ public:
     QTreeWidget* list() const { return list_; }
 
 private:
+    const CustomSettings& settings_;
     QTreeWidget* list_;
     std::vector<uint16_t> languages_;
 };

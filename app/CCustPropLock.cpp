@@ -6,7 +6,7 @@
 
 #include "app/AppStrings.h"
 #include "app/CDlgPassword.h"
-#include "app/CKestrava3App.h"
+#include "app/CustomizationLock.h"
 #include "common/text/StoredPassword.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/Document.h"
@@ -16,8 +16,8 @@
 using kv::framework::setControlId;
 using namespace kv::ids;
 
-CCustPropLock::CCustPropLock(QWidget* parent)
-    : CPropertyPageR(IDD_CUST_LOCK, QStringLiteral("Lock"), parent), text_(new QLabel(this)),
+CCustPropLock::CCustPropLock(CustomizationLock& programLock, kv::framework::Document& document, QWidget* parent)
+    : CPropertyPageR(IDD_CUST_LOCK, QStringLiteral("Lock"), parent), lock_(programLock), document_(document), text_(new QLabel(this)),
       remove_(new QPushButton(kv::app::LoadAppString(IDS_REMOVE_LOCK), this))
 {
     auto* lock = new QPushButton(kv::app::LoadAppString(IDS_LOCK_CUSTOMIZATION_BUTTON), this);
@@ -42,8 +42,7 @@ bool CCustPropLock::OnInitDialog()
 
 void CCustPropLock::showState()
 {
-    CKestrava3App* app = CKestrava3App::theApp();
-    const bool locked = app && !app->customizationLock.isEmpty();
+    const bool locked = !lock_.stored.isEmpty();
     text_->setText(kv::app::LoadAppString(locked ? IDS_LOCK_PAGE_LOCKED : IDS_LOCK_PAGE_UNLOCKED));
     remove_->setEnabled(locked);
 }
@@ -52,19 +51,15 @@ void CCustPropLock::OnLockCustomization()
 {
     CDlgPassword dlg(1, this);
     if (dlg.DoModal() != kv::framework::IDOK) return;
-    if (CKestrava3App* app = CKestrava3App::theApp()) {
-        app->customizationLock = EncodeStoredPassword(dlg.m_password);
-        app->customizationOpened = 0;
-        if (auto* doc = app->document()) doc->SetModifiedFlag(true);
-    }
+    lock_.stored = EncodeStoredPassword(dlg.m_password);
+    lock_.opened = 0;
+    document_.SetModifiedFlag(true);
     showState();
 }
 
 void CCustPropLock::OnRemoveLock()
 {
-    if (CKestrava3App* app = CKestrava3App::theApp()) {
-        app->customizationLock.clear();
-        if (auto* doc = app->document()) doc->SetModifiedFlag(true);
-    }
+    lock_.stored.clear();
+    document_.SetModifiedFlag(true);
     showState();
 }

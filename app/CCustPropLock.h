@@ -3,17 +3,22 @@
 // password (asked twice), or takes a lock set in this run away again.
 #include "app/CPropertyPageR.h"
 
+struct CustomizationLock;
+namespace kv::framework {
+class Document;
+}
 class QLabel;
 class QPushButton;
 
 class CCustPropLock : public CPropertyPageR {
     Q_OBJECT
 public:
-    explicit CCustPropLock(QWidget* parent = nullptr);
+    // lock: the program's lock; document: the document that carries it.
+    CCustPropLock(CustomizationLock& lock, kv::framework::Document& document, QWidget* parent = nullptr);
 
     bool OnInitDialog() override;
     // The password dialog in its setting mode; on OK the protected form of the
-    // password becomes the application's lock and the opened flag is cleared.
+    // password becomes the program's lock and the opened flag is cleared.
     void OnLockCustomization();
     void OnRemoveLock();
     QPushButton* removeButton() const { return remove_; }
@@ -21,6 +26,8 @@ public:
 private:
     void showState();
 
+    CustomizationLock& lock_;
+    kv::framework::Document& document_;
     QLabel* text_;
     QPushButton* remove_;
 };

@@ -11,7 +11,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/CKestrava3App.h"
+#include "app/ProgramFolder.h"
+#include "document/MapViewSettings.h"
 #include "app/CMainFrame.h"
 #include "common/files/UserFolders.h"
 #include "common/values/NumberText.h"
@@ -81,9 +82,8 @@ QString CCustPropScale::userScaleListPath() { return QDir(UserDataFolder()).file
 bool CCustPropScale::OnInitDialog()
 {
     CPropertyPageR::OnInitDialog();
-    CKestrava3App* app = CKestrava3App::theApp();
     const QSignalBlocker block(separators_);
-    separators_->setChecked(app && app->addThousandsSeparators);
+    separators_->setChecked(mapViewSettings().addThousandsSeparators);
     LoadScaleList();
     return true;
 }
@@ -92,11 +92,10 @@ void CCustPropScale::LoadScaleList()
 {
     list_->clear();
     scales_.clear();
-    CKestrava3App* app = CKestrava3App::theApp();
     QFile file(userScaleListPath());
-    if (!file.exists() && app) file.setFileName(QDir(app->GetAppFolder()).filePath(kFileName));
+    if (!file.exists()) file.setFileName(QDir(kv::app::programFolder()).filePath(kFileName));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
-    const bool separators = app && app->addThousandsSeparators;
+    const bool separators = mapViewSettings().addThousandsSeparators;
     while (!file.atEnd()) {
         QByteArray line = file.readLine();
         while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
@@ -177,10 +176,8 @@ void CCustPropScale::OnThousandsSeparator()
 {
     std::vector<bool> selected;
     for (int i = 0; i < list_->count(); ++i) selected.push_back(list_->item(i)->isSelected());
-    if (CKestrava3App* app = CKestrava3App::theApp()) {
-        app->addThousandsSeparators = separators_->isChecked();
-        app->syncMapViewSettings();
-    }
+    // The map view's and the frame's scale boxes read the switch from where it is held.
+    mapViewSettings().addThousandsSeparators = separators_->isChecked();
     LoadScaleList();
     for (int i = 0; i < list_->count() && i < int(selected.size()); ++i) list_->item(i)->setSelected(selected[size_t(i)]);
 }

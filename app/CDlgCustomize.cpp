@@ -16,7 +16,7 @@
 #include "app/CCustPropLock.h"
 #include "app/CCustPropScale.h"
 #include "app/CCustPropToolbars.h"
-#include "app/CKestrava3App.h"
+#include "document/CustomSettings.h"
 #include "app/CMainFrame.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/Document.h"
@@ -44,7 +44,8 @@ CDlgCustomize::CDlgCustomize(CMainFrame& frame)
     : kv::framework::Dialog(0, &frame), frame_(frame), tabs_(new QTabWidget(this)),
       commands_(new CCustPropCommands(frame)), toolbars_(new CCustPropToolbars(frame)),
       keyboard_(new CCustPropKeyboard(frame)), buttons_(new CCustPropButton(frame)), scale_(new CCustPropScale(&frame)),
-      locale_(new CCustPropLocale), lock_(new CCustPropLock)
+      locale_(new CCustPropLocale(frame.programParts().settings)),
+      lock_(new CCustPropLock(frame.programParts().lock, frame.programParts().document))
 {
     setWindowTitle(kv::app::LoadAppString(IDS_CUSTOMIZE));
     setModal(false);
@@ -89,18 +90,16 @@ void CDlgCustomize::OnDestroy()
 {
     if (destroyed_) return;
     destroyed_ = true;
-    CKestrava3App* app = CKestrava3App::theApp();
+    const ProgramParts& parts = frame_.programParts();
     const uint16_t chosen = locale_->initialised() ? locale_->GetSelectedLanguage() : 0;
-    if (app && chosen != 0 && chosen != app->language) {
-        app->language = chosen;
-        app->languageChanged = true;
-        app->SaveCustomSettings();
+    if (chosen != 0 && chosen != parts.settings.language) {
+        parts.settings.language = chosen;
+        Q_EMIT languageChosen();
         kv::framework::UiSeam::messageBox(kv::app::LoadAppString(IDS_YOU_MUST_RESTART_THE_PROGRAM), {},
                                           kv::framework::MB_ICONINFORMATION, &frame_);
     }
     frame_.setCustomizing(false);
     frame_.RebuildCustomButtons();
     // The document carries its bars and keys: a change to them is a change to it.
-    if (app && app->document() && !lookAtOpen_.isNull() && documentLook(frame_) != lookAtOpen_)
-        app->document()->SetModifiedFlag(true);
+    if (!lookAtOpen_.isNull() && documentLook(frame_) != lookAtOpen_) parts.document.SetModifiedFlag(true);
 }

@@ -40,6 +40,11 @@ public:
     // Shows the page and runs its initialisation once.
     void showPage(kv::framework::PropertyPage* page);
 
+Q_SIGNALS:
+    // Closing set another language in the settings; it takes effect after a
+    // restart, and the settings are to be stored now.
+    void languageChosen();
+
 protected:
     bool OnInitDialog() override;
     // Close (or the window's close box): the dialog ends, it is not kept hidden.

@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "app/AppStrings.h"
-#include "app/CKestrava3App.h"
 #include "common/values/GuidText.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/ControlId.h"
@@ -20,7 +19,7 @@ using namespace kv::ids;
 
 namespace {
 // The profile section of the extensions' on/off choices.
-const QString kSection = QString::fromLatin1(CKestrava3App::kExtensionSection);
+const QString kSectionName = QString::fromLatin1(CDlgExtension::kSection);
 }
 
 CDlgExtension::CDlgExtension(std::vector<ComPtr<IExtension>> extensions, std::vector<CLSID> classIds, QWidget* parent)
@@ -108,10 +107,10 @@ void CDlgExtension::apply(size_t i)
     if (list_->item(int(i))->checkState() == Qt::Checked) {
         if (extension->state() == kExtensionEnabled) return;
         extension->enable();
-        if (extension->state() == kExtensionEnabled) kv::registry::WriteProfileInt(kSection, name, 1);
+        if (extension->state() == kExtensionEnabled) kv::registry::WriteProfileInt(kSectionName, name, 1);
     } else {
         if (extension->state() != kExtensionEnabled) return;
         extension->disable();
-        if (extension->state() == kExtensionDisabled) kv::registry::WriteProfileInt(kSection, name, 0);
+        if (extension->state() == kExtensionDisabled) kv::registry::WriteProfileInt(kSectionName, name, 0);
     }
 }

@@ -14,6 +14,10 @@ class QListWidget;
 class CDlgExtension : public CKvDialog {
     Q_OBJECT
 public:
+    // The profile section of the user's on/off choice per extension class,
+    // which the dialog writes and the next load of the extensions reads.
+    static constexpr const char* kSection = "Extension";
+
     CDlgExtension(std::vector<kv::com::ComPtr<IExtension>> extensions, std::vector<CLSID> classIds,
                   QWidget* parent = nullptr);
 

@@ -5,7 +5,6 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
 #include "app/ExtControlOps.h"
 #include "app/ExtensionCalls.h"

@@ -27,7 +27,9 @@
 #include "app/CSDIDocTemplate.h"
 #include "app/CompanionPrograms.h"
 #include "app/CustomizationLock.h"
+#include "app/CSplashWnd.h"
 #include "app/ILayoutProvider.h"
+#include "app/FrameForDocument.h"
 #include "app/ProgramForDocument.h"
 #include "app/IUserScripts.h"
 #include "document/IUserToolEvents.h"
@@ -38,6 +40,7 @@
 #include "document/IDocumentFrame.h"
 #include "app/OpenNotes.h"
 #include "app/PrinterDefaults.h"
+#include "app/ProgramFolder.h"
 #include "platform/com/NumberChars.h"
 #include "app/ProfileWorkspace.h"
 #include "app/ViewSwitching.h"
@@ -73,11 +76,6 @@ using namespace kv::ids;
 namespace {
 
 CKestrava3App* g_theApp = nullptr;
-QString g_programFolder;
-
-const char* const kUiScript =
-#include "resources/ui/UiScript.inc"
-    ;
 
 std::string classesKey(const std::string& sub) { return kv::registry::keys::kClassesPrefix + sub; }
 
@@ -86,8 +84,8 @@ std::string classesKey(const std::string& sub) { return kv::registry::keys::kCla
 CKestrava3App::CKestrava3App(QStringList arguments) : args_(std::move(arguments))
 {
     g_theApp = this;
-    QString error;
-    if (!resources_.load(QByteArray(kUiScript), &error)) qWarning() << "resource script:" << error;
+    // A start-up default, not stored: each run starts with it.
+    addThousandsSeparators = true;
     // Global commands of the application's message map.
     onCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     onCommand(ID_FILE_OPEN, [this] {
@@ -135,10 +133,10 @@ CKestrava3App* CKestrava3App::theApp() { return g_theApp; }
 void CKestrava3App::releaseDocumentHost()
 {
     // What the program lent the map view goes with it.
-    kv::app::programForDocument().setApp(nullptr);
+    kv::app::programForDocument().takeBack();
 }
 
-void CKestrava3App::SetProgramFolder(const QString& folder) { g_programFolder = folder; }
+void CKestrava3App::SetProgramFolder(const QString& folder) { kv::app::setProgramFolder(folder); }
 
 void CKestrava3App::note(const QString& text)
 {
@@ -149,44 +147,14 @@ void CKestrava3App::note(const QString& text)
 
 QString CKestrava3App::GetAppFolder(bool programFile) const
 {
-    if (programFile) return QCoreApplication::applicationFilePath();
-    QString dir = g_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : g_programFolder;
-    if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
-    return dir;
+    return programFile ? kv::app::programFile() : kv::app::programFolder();
 }
 
-QString CKestrava3App::GetIconXmlPath(int kind) const
-{
-    return GetAppFolder() + (kind == 1 ? QStringLiteral("KvDDlgIcons.xml") : QStringLiteral("KvDIcons.xml"));
-}
+QString CKestrava3App::GetIconXmlPath(int kind) const { return kv::app::iconListPath(kind); }
 
 CMainFrame* CKestrava3App::mainFrame() const { return frame_.get(); }
 
-kv::framework::MenuResource CKestrava3App::LoadMenu(int menuId) const
-{
-    {
-        if (auto desc = LoadLocalizedMenu(uint32_t(menuId))) {
-            std::function<void(const std::vector<kv::localize::MenuItemDescription>&, std::vector<kv::framework::MenuItem>&)>
-                convert = [&](const auto& in, auto& out) {
-                    for (const auto& d : in) {
-                        kv::framework::MenuItem m;
-                        m.id = int(d.commandId);
-                        m.text = QString::fromStdString(d.text);
-                        m.separator = d.separator;
-                        m.popup = !d.items.empty();
-                        convert(d.items, m.children);
-                        out.push_back(std::move(m));
-                    }
-                };
-            kv::framework::MenuResource r;
-            r.id = menuId;
-            convert(desc->items, r.items);
-            if (!r.items.empty()) return r;
-        }
-    }
-    const kv::framework::MenuResource* own = resources_.menu(menuId);
-    return own ? *own : kv::framework::MenuResource{};
-}
+kv::framework::MenuResource CKestrava3App::LoadMenu(int menuId) const { return resources_.menu(menuId); }
 
 CKestrava3App::CommandLine CKestrava3App::ParseCommandLine(const QStringList& args)
 {
@@ -329,14 +297,13 @@ void CKestrava3App::syncMapViewSettings()
 {
     MapViewSettings& m = mapViewSettings();
     static_cast<CustomSettings&>(m) = *this;
-    m.addThousandsSeparators = addThousandsSeparators;
     m.programFolder = GetAppFolder();
     // Tables that name no code page of their own are opened in the chosen one from now on.
     kv::engine::setDefaultTableCodePage(tableCodePage);
     // Every vertex move of the sketch (a drag, a typed coordinate, Move Vertex) follows the choice.
     kv::engine::setStretchWhenVertexMoves(sizingwhenmovevertex != 0);
     // The document asks this program its settings and questions from now on.
-    kv::app::programForDocument().setApp(this);
+    kv::app::programForDocument().lend(*this, customization, openingCommandLineDocument);
 }
 
 bool CKestrava3App::OnFileNew()
@@ -353,12 +320,44 @@ bool CKestrava3App::OnFileNew()
         document_ = std::move(doc);
     }
     if (!frame_) {
-        frame_ = std::make_unique<CMainFrame>();
+        // The frame's views come from the document templates.
+        if (!docManager()) return false;
+        frame_ = std::make_unique<CMainFrame>(ProgramParts{resources_, *this, customization, *docManager(), *document_},
+                                              GetAppTitleText());
+        CMainFrame* frame = frame_.get();
+        frame->startupFinished = startupFinished;
+        setMainWindow(frame);
+        if (showSplash) CSplashWnd::ShowSplashScreen(frame);
+        // What the frame asks of the program goes through the application.
+        QObject::connect(frame, &CMainFrame::extensionsToStop, frame, [this] { UnloadExtensions(); });
+        QObject::connect(frame, &CMainFrame::optionsApplied, frame, [this] { syncMapViewSettings(); });
+        QObject::connect(frame, &CMainFrame::languageChosen, frame, [this] {
+            languageChanged = true;
+            SaveCustomSettings();
+        });
+        QObject::connect(frame, &CMainFrame::documentFileDropped, frame, [this](const QString& path) { OpenDocumentFile(path); });
+        // The first new document of the run starts from the bars the user left at the
+        // last exit; its start-up template, applied next, still decides over them.
+        QObject::connect(frame, &CMainFrame::startupTemplateDue, frame, [this, frame] {
+            if (profileWorkspaceRead_) return;
+            profileWorkspaceRead_ = true;
+            QString error;
+            if (!ReadProfileWorkspace(*frame, &error))
+                kv::framework::UiSeam::messageBox(error, {}, kv::framework::MB_ICONWARNING, frame);
+        });
+        // The map view, the document and the subsystems reach the frame no more.
+        QObject::connect(frame, &CMainFrame::partsDestroyed, frame, [] {
+            kv::app::frameForDocument().setFrame(nullptr);
+            kv::app::programForDocument().setFrame(nullptr);
+        });
         if (frame_->OnCreate() != 0) {
             frame_.reset();
             setMainWindow(nullptr);
             return false;
         }
+        // The document reaches this frame's look from now on, and so do the extensions.
+        kv::app::programForDocument().setFrame(frame);
+        if (kvApp_) kvApp_->setFrame(frame);
         if (auto state = Key::open(HKEY_CURRENT_USER, WorkspaceSectionPrefix() + "FrameLayout").getBinary(""))
             frame_->LoadBarState(QByteArray(reinterpret_cast<const char*>(state->data()), qsizetype(state->size())));
         frame_->resize(1200, 760);
@@ -382,17 +381,10 @@ bool CKestrava3App::OnFileNew()
                                  frame->HideToolWindows();
                                  SaveFrameState(frame);
                              });
-            // The first new document of the run starts from the bars the user left at the
-            // last exit; its start-up template, applied next, still decides over them.
-            frame_->beforeStartupTemplate = [this, frame = frame_.get()] {
-                if (profileWorkspaceRead_) return;
-                profileWorkspaceRead_ = true;
-                QString error;
-                if (!ReadProfileWorkspace(*frame, &error))
-                    kv::framework::UiSeam::messageBox(error, {}, kv::framework::MB_ICONWARNING, frame);
-            };
             InstallDocumentCommands(*doc);
             doc->onCommand(ID_TOOLS_EXTENSION_MANAGER, [this] { OnExtensionManager(); });
+            // The map view, the document and the subsystems reach this frame from now on.
+            if (frame_->mapViewWnd()) kv::app::frameForDocument().setFrame(frame_.get());
             frame_->WireMapView();
         }
     }
@@ -769,6 +761,7 @@ bool CKestrava3App::InitInstance()
     if (!mainWindow()) return false;
     mainWindowShown = true;
     frame_->show();
+    TellOpenNotesOver(frame_.get());
     findPythonHome();
     FinishStartup();
     for (const QString& n : notes_) frame_->SetStatusText(n);
@@ -778,6 +771,7 @@ bool CKestrava3App::InitInstance()
 void CKestrava3App::FinishStartup()
 {
     startupFinished = true;
+    if (frame_) frame_->startupFinished = true;
     if (frame_)
         for (const auto& started : framePanes().started) started(*frame_);
     if (frame_ && frame_->closeAfterStartup)
@@ -801,6 +795,7 @@ int CKestrava3App::ExitInstance()
 {
     automationServer().stop();
     StopTellingOpenNotes();
+    TellOpenNotesOver(nullptr);
     // A run without a window (printing, exporting) tells them to its script.
     if (!mainWindowShown) TellOpenNotesOnStandardError();
     uiPackModule_.clear();

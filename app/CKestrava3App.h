@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "app/CDlgExtension.h"
+#include "app/CustomizationLock.h"
+#include "app/ProgramResources.h"
 #include "document/CustomSettings.h"
+#include "document/MapViewSettings.h"
 #include "engine/control/ICommands.h"
 #include "engine/control/IExtension.h"
 #include "engine/localize/Localizer.h"
@@ -80,7 +84,8 @@ public:
 
     // --- Start-up defaults that are not stored.
     int currentSelectionMethod = kv::ids::ID_SELECTION_MODE_NEW;
-    bool addThousandsSeparators = true;
+    // Held where the map view and the frame read it (not stored).
+    bool& addThousandsSeparators = mapViewSettings().addThousandsSeparators;
     double pageWidth = 210.0;
     double pageHeight = 297.0;
     int printDefaults[5] = {0, 4, 1, 0, 1};
@@ -90,8 +95,9 @@ public:
     // --- Customisation lock: the protected form of the lock password (empty
     // for none) and whether it was opened in this run. A document reset clears
     // both; the document file carries the lock.
-    QString customizationLock;
-    int customizationOpened = 0;
+    CustomizationLock customization;
+    QString& customizationLock = customization.stored;
+    int& customizationOpened = customization.opened;
     // Asks for the lock's password when the lock is set and not yet opened;
     // true when customisation may go on.
     bool CheckCustomizationPassword();
@@ -157,7 +163,8 @@ public:
     QString GetAppFolder(bool programFile = false) const;
     QString GetIconXmlPath(int kind) const;
 
-    const kv::framework::UiResources& resources() const { return resources_; }
+    const kv::framework::UiResources& resources() const { return resources_.own(); }
+    const ProgramResources& programResources() const { return resources_; }
     // The menu of an id: the language package's, else the program's own.
     kv::framework::MenuResource LoadMenu(int menuId) const;
 
@@ -165,7 +172,7 @@ public:
 
     // --- Extensions, loaded afresh at every document reset.
     // The profile section of the user's on/off choice per extension class.
-    static constexpr const char* kExtensionSection = "Extension";
+    static constexpr const char* kExtensionSection = CDlgExtension::kSection;
     void LoadExtensions();
     // Switches off, shuts down and lets go of every loaded extension.
     void UnloadExtensions();
@@ -183,9 +190,6 @@ public:
     // What was ignored or refused while starting (bad settings, catalogue, flags).
     const QStringList& startupNotes() const { return notes_; }
     void note(const QString& text);
-    // The frame caption chosen at frame creation.
-    void setTitleText(const QString& t) { titleText_ = t; }
-    const QString& titleText() const { return titleText_; }
     // Saves the settings and the bar layout when the frame closes.
     void SaveFrameState(CMainFrame* frame);
     // Folder the program's files are read from; empty means beside the program.
@@ -204,7 +208,6 @@ public:
 
 private:
     void releaseDocumentHost();
-    QString titleText_;
     void registerShellFileTypes();
     void findPythonHome();
     void deleteWorkspaceKeysAtExit();
@@ -214,7 +217,7 @@ private:
     CommandLine cmdInfo_;
     kv::com::ComPtr<ILocalizer> localizer_;
     QString uiPackModule_;
-    kv::framework::UiResources resources_;
+    ProgramResources resources_;
     std::unique_ptr<kv::framework::Document> document_;
     std::unique_ptr<CMainFrame> frame_;
     QStringList notes_;

@@ -1,22 +1,23 @@
 #include "app/CKvApp.h"
 
-#include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
 #include "document/CKestrava3View.h"
 #include "platform/com/ComError.h"
 
 using kv::com::ComPtr;
 
+void CKvApp::setFrame(CMainFrame* frame) { frame_ = frame; }
+
 bool CKvApp::CreatePanelBar(IKvDPanelBar* panel)
 {
-    CMainFrame* frame = app_ ? app_->mainFrame() : nullptr;
+    CMainFrame* frame = frame_;
     if (!frame || !panel) return false;
     return frame->CreateExtensionPanelBar(panel) != 0;
 }
 
 ComPtr<ICommandTarget> CKvApp::viewTarget() const
 {
-    CMainFrame* frame = app_ ? app_->mainFrame() : nullptr;
+    CMainFrame* frame = frame_;
     CKestrava3View* view = frame ? frame->mapViewWnd() : nullptr;
     return view ? view->GetCommandTarget() : ComPtr<ICommandTarget>();
 }
@@ -35,15 +36,15 @@ ComPtr<IDisplayTransformation> CKvApp::displayTransformation()
 
 void CKvApp::refresh()
 {
-    CMainFrame* frame = app_ ? app_->mainFrame() : nullptr;
+    CMainFrame* frame = frame_;
     if (CKestrava3View* view = frame ? frame->mapViewWnd() : nullptr) view->RefreshActiveView(0);
 }
 
 ComPtr<IUnknown> CKvApp::extension(int32_t index)
 {
-    if (!app_ || index < 0 || index >= extensionCount())
+    if (!extensions_ || index < 0 || index >= extensionCount())
         throw kv::com::ComError(E_INVALIDARG, IExtensionContainer::iid, "No extension at index " + std::to_string(index));
-    return ComPtr<IUnknown>(app_->extensions()[size_t(index)].get());
+    return ComPtr<IUnknown>((*extensions_)[size_t(index)].get());
 }
 
 void CKvApp::replaceExtension(int32_t, IUnknown*)
@@ -51,7 +52,7 @@ void CKvApp::replaceExtension(int32_t, IUnknown*)
     throw kv::com::ComError(E_NOTIMPL, IExtensionContainer::iid, "The program's extensions are loaded with the document");
 }
 
-int32_t CKvApp::extensionCount() { return app_ ? int32_t(app_->extensions().size()) : 0; }
+int32_t CKvApp::extensionCount() { return extensions_ ? int32_t(extensions_->size()) : 0; }
 
 void CKvApp::addExtension(IUnknown* extension) { replaceExtension(-1, extension); }
 
@@ -59,8 +60,8 @@ void CKvApp::removeExtension(int32_t index) { replaceExtension(index, nullptr); 
 
 ComPtr<IUnknown> CKvApp::findExtension(const IID& iid)
 {
-    if (!app_) return {};
-    for (const ComPtr<IExtension>& extension : app_->extensions()) {
+    if (!extensions_) return {};
+    for (const ComPtr<IExtension>& extension : *extensions_) {
         void* pv = nullptr;
         if (extension && SUCCEEDED(extension->QueryInterface(iid, &pv)) && pv)
             return ComPtr<IUnknown>::attach(static_cast<IUnknown*>(pv));

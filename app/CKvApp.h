@@ -4,18 +4,28 @@
 // on the map shown) and the place to ask for docking panels. It lives as long
 // as something holds it; once the application is gone it answers with empty
 // results.
+#include <QPointer>
+#include <vector>
+
 #include "engine/control/ICommands.h"
 #include "engine/control/IDualApplication.h"
 #include "engine/control/IExtension.h"
 #include "platform/com/ComObject.h"
 
-class CKestrava3App;
+class CMainFrame;
 
 class CKvApp : public kv::com::ComObject<IDualApplication, ICommandTarget, IExtensionContainer> {
 public:
-    explicit CKvApp(CKestrava3App* app) : app_(app) {}
+    // extensions: the application's list of loaded extensions, read as it
+    // changes; the frame is handed in once there is one.
+    explicit CKvApp(const std::vector<kv::com::ComPtr<IExtension>>& extensions) : extensions_(&extensions) {}
+    void setFrame(CMainFrame* frame);
     // The application is going: the object answers empty from now on.
-    void detach() { app_ = nullptr; }
+    void detach()
+    {
+        extensions_ = nullptr;
+        frame_ = nullptr;
+    }
 
     // IDualApplication
     bool CreatePanelBar(IKvDPanelBar* panel) override;
@@ -36,5 +46,6 @@ public:
 private:
     kv::com::ComPtr<ICommandTarget> viewTarget() const;
 
-    CKestrava3App* app_;
+    const std::vector<kv::com::ComPtr<IExtension>>* extensions_;
+    QPointer<CMainFrame> frame_;
 };

@@ -7,7 +7,8 @@
 
 #include "app/AppStrings.h"
 #include "app/BarButtons.h"
-#include "app/CKestrava3App.h"
+#include "app/ProgramFolder.h"
+#include "app/ProgramResources.h"
 #include "app/CommandIconFile.h"
 #include "app/MenuRetranslation.h"
 #include "platform/framework/CommandRouter.h"
@@ -18,8 +19,8 @@
 using kv::framework::CommandRouter;
 using namespace kv::ids;
 
-CKvDToolBar::CKvDToolBar(int resourceId, CommandRouter& router, QWidget* parent)
-    : QToolBar(parent), resourceId_(resourceId), router_(router)
+CKvDToolBar::CKvDToolBar(int resourceId, CommandRouter& router, QWidget* parent, const ProgramResources* resources)
+    : QToolBar(parent), resourceId_(resourceId), router_(router), resources_(resources)
 {
     setObjectName(QStringLiteral("toolbar%1").arg(resourceId));
     kv::framework::setControlId(this, resourceId);
@@ -41,10 +42,9 @@ int CKvDToolBar::CaptionStringId(int resourceId)
 
 int CKvDToolBar::RestoreOriginalstate()
 {
-    CKestrava3App* app = CKestrava3App::theApp();
-    const kv::framework::ToolbarResource* res = app ? app->resources().toolbar(resourceId_) : nullptr;
+    const kv::framework::ToolbarResource* res = resources_ ? resources_->own().toolbar(resourceId_) : nullptr;
     if (!res) return 0;
-    return RestoreFrom(*res, app->GetIconXmlPath(0));
+    return RestoreFrom(*res, kv::app::iconListPath(0));
 }
 
 int CKvDToolBar::RestoreFrom(const kv::framework::ToolbarResource& resource, const QString& iconFile)
@@ -100,7 +100,8 @@ void CKvDToolBar::relayout()
     update();
 }
 
-CKvDMenuBar::CKvDMenuBar(CommandRouter& router, QWidget* parent) : QMenuBar(parent), router_(router)
+CKvDMenuBar::CKvDMenuBar(CommandRouter& router, QWidget* parent, const ProgramResources* resources)
+    : QMenuBar(parent), router_(router), resources_(resources)
 {
     setObjectName(QStringLiteral("menubar59398"));
     kv::framework::setControlId(this, AFX_IDW_MENUBAR);
@@ -108,10 +109,9 @@ CKvDMenuBar::CKvDMenuBar(CommandRouter& router, QWidget* parent) : QMenuBar(pare
 
 int CKvDMenuBar::RestoreOriginalstate()
 {
-    CKestrava3App* app = CKestrava3App::theApp();
-    if (!app) return 0;
-    const kv::framework::MenuResource* own = app->resources().menu(IDR_MAINFRAME);
-    const kv::framework::MenuResource localized = app->LoadMenu(IDR_MAINFRAME);
+    if (!resources_) return 0;
+    const kv::framework::MenuResource* own = resources_->own().menu(IDR_MAINFRAME);
+    const kv::framework::MenuResource localized = resources_->menu(IDR_MAINFRAME);
     if (!own) {
         // No menu of the program's own: the language package's stands as the first-loaded one.
         if (localized.items.empty()) return 0;

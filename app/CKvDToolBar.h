@@ -7,8 +7,11 @@
 #include <QToolBar>
 #include <vector>
 
+#include "app/BarButtons.h"
+#include "app/MenuRetranslation.h"
 #include "platform/framework/UiResources.h"
 
+class ProgramResources;
 namespace kv::framework {
 class CommandRouter;
 }
@@ -16,10 +19,13 @@ namespace kv::storage {
 class Archive;
 }
 
-class CKvDToolBar : public QToolBar {
+class CKvDToolBar : public QToolBar, public MenuButtonBar {
     Q_OBJECT
 public:
-    CKvDToolBar(int resourceId, kv::framework::CommandRouter& router, QWidget* parent = nullptr);
+    // resources: where the bar's buttons are restored from; without them the
+    // bar is restored only from a resource handed to RestoreFrom.
+    CKvDToolBar(int resourceId, kv::framework::CommandRouter& router, QWidget* parent = nullptr,
+                const ProgramResources* resources = nullptr);
 
     int resourceId() const { return resourceId_; }
     // Reloads the buttons of the resource; 0 (nothing done) when the bar has
@@ -38,7 +44,7 @@ public:
 
     // The buttons that open a menu of tools: the button shows the tool last
     // chosen from its menu (Draw toolbar: Rectangle and Text).
-    void attachMenuButtons();
+    void attachMenuButtons() override;
 
 private:
     void applyIconSet(const QString& iconFile);
@@ -46,22 +52,26 @@ private:
 
     int resourceId_;
     kv::framework::CommandRouter& router_;
+    const ProgramResources* resources_;
 };
 
-class CKvDMenuBar : public QMenuBar {
+class CKvDMenuBar : public QMenuBar, public FirstLoadedMenuBar {
     Q_OBJECT
 public:
-    CKvDMenuBar(kv::framework::CommandRouter& router, QWidget* parent = nullptr);
+    // resources: the program's main menu and its translations; without them
+    // the bar is built only from menus handed to RestoreFrom.
+    CKvDMenuBar(kv::framework::CommandRouter& router, QWidget* parent = nullptr, const ProgramResources* resources = nullptr);
     // Rebuilds the bar from its first-loaded buttons (the program's main menu
     // 127) and re-translates them from menu 127 of the current language.
     int RestoreOriginalstate();
     // The same with the menus given (for a bar outside the application).
     int RestoreFrom(const kv::framework::MenuResource& original, const kv::framework::MenuResource* localized);
     // The buttons of the bar as first loaded: the reference of a re-translation without a menu.
-    const std::vector<kv::framework::MenuItem>& originalButtons() const { return original_; }
+    const std::vector<kv::framework::MenuItem>& originalButtons() const override { return original_; }
 
 private:
     kv::framework::CommandRouter& router_;
+    const ProgramResources* resources_;
     std::vector<kv::framework::MenuItem> original_;
 };
 

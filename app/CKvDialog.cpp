@@ -3,8 +3,7 @@
 #include <QApplication>
 #include <QDebug>
 
-#include "app/CKestrava3App.h"
-#include "app/CMainFrame.h"
+#include "app/DialogHelp.h"
 #include "common/strings/Localizer.h"
 #include "platform/com/ComError.h"
 
@@ -21,8 +20,7 @@ void TranslateWindow(QWidget* window, int templateId)
 
 void CKvDialog::ShowHelp(QWidget* dialog, int dialogId, QWidget* focus)
 {
-    const CKestrava3App* app = CKestrava3App::theApp();
-    if (CMainFrame* frame = app ? app->mainFrame() : nullptr) frame->ShowControlHelp(dialog, dialogId, focus);
+    if (DialogHelp* help = DialogHelp::current()) help->ShowControlHelp(dialog, dialogId, focus);
 }
 
 bool CKvDialog::OnInitDialog()

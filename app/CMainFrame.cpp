@@ -1,9 +1,6 @@
 #include "app/CMainFrame.h"
-#include "app/DrawStyleControls.h"
 #include "app/COptionSheet.h"
 #include "app/FramePanes.h"
-#include "app/FrameForDocument.h"
-#include "app/ProgramForDocument.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -15,16 +12,14 @@
 #include <QStyle>
 
 #include "app/AppStrings.h"
-#include "app/CKestrava3App.h"
 #include "app/CKvDToolBar.h"
 #include "app/CSDIDocTemplate.h"
-#include "app/CSplashWnd.h"
+#include "app/IAutomationServer.h"
 #include "app/CommandIconSet.h"
 #include "app/ExtensionIcons.h"
 #include "app/PlaceholderViews.h"
 #include "app/ProductVersion.h"
 #include "app/UserControls.h"
-#include "app/ViewSwitching.h"
 #include "document/CCommandImpl.h"
 #include "document/CKestrava3View.h"
 #include "document/IAutomationEvents.h"
@@ -46,7 +41,7 @@ bool g_inClose = false;
 
 }  // namespace
 
-CMainFrame::CMainFrame()
+CMainFrame::CMainFrame(const ProgramParts& parts, const QString& caption) : parts_(parts), caption_(caption)
 {
     setObjectName(QStringLiteral("MainFrame"));
     // Files dropped from the desktop open or become layers.
@@ -58,11 +53,14 @@ CMainFrame::CMainFrame()
     InstallHelpCommands();
     InstallShowPaneCommands();
     InstallImageAnalyzerCommandStates();
+    // F1 in the program's dialogs asks this frame.
+    DialogHelp::setCurrent(this);
 }
 
 CMainFrame::~CMainFrame()
 {
     if (!destroyed_) OnDestroy();
+    if (DialogHelp::current() == this) DialogHelp::setCurrent(nullptr);
 }
 
 void CMainFrame::registerCommands()
@@ -82,7 +80,7 @@ void CMainFrame::registerCommands()
     onCommand(ID_TOOLS_OPTIONS, [this] { RunOptionsSheet(*this); });
     onUpdate(ID_TOOLS_OPTIONS, [](kv::framework::CmdUI& ui) { ui.Enable(true); });
     onUpdate(ID_VIEW_MAP, [this](kv::framework::CmdUI& ui) {
-        ui.SetCheck(IsActiveViewOfClass(this, &CKestrava3View::staticMetaObject));
+        ui.SetCheck(activeViewIs(&CKestrava3View::staticMetaObject));
     });
     onUpdate(ID_VIEW_LAYOUT, [this](kv::framework::CmdUI& ui) {
         ui.SetCheck(layoutShown());
@@ -148,21 +146,18 @@ QDockWidget* CMainFrame::createBar(int id, int captionId, const QString& fallbac
 
 int CMainFrame::OnCreate()
 {
-    CKestrava3App* app = CKestrava3App::theApp();
-    if (app) app->setMainWindow(this);
-    if (app) app->setTitleText(app->GetAppTitleText());
-    SetTitle(app ? app->titleText() : QString());
-    CSplashWnd::ShowSplashScreen(this);
+    titleText_ = caption_;
+    SetTitle(titleText_);
     if (!OnCreateClient()) return -1;
 
-    menuBar_ = new CKvDMenuBar(*router(), this);
+    menuBar_ = new CKvDMenuBar(*router(), this, &parts_.resources);
     setMenuBar(menuBar_);
     if (!menuBar_->RestoreOriginalstate()) return -1;
 
     const int order[] = {IDR_MAINFRAME, IDR_TOOLS_TOOLBAR, IDR_EDITOR_TOOLBAR, IDR_DRAW_TOOLBAR, IDR_GRAPHICS_TOOLBAR,
                          IDR_LAYOUT_TOOLBAR};
     for (int id : order) {
-        auto* tb = new CKvDToolBar(id, *router(), this);
+        auto* tb = new CKvDToolBar(id, *router(), this, &parts_.resources);
         if (!tb->RestoreOriginalstate()) return -1;
         toolbars_.push_back(tb);
         router()->watchWidget(tb);
@@ -214,8 +209,8 @@ int CMainFrame::OnCreate()
 
     ApplyCommandTexts();
     LoadToolbarIcons(imageSize_, kPicturesOnly);
-    if (app) {
-        kv::framework::applyAccelerators(app->resources().accelerators(IDR_MAINFRAME), *router());
+    {
+        kv::framework::applyAccelerators(parts_.resources.own().accelerators(IDR_MAINFRAME), *router());
         // A key works only for a command some widget of the window carries:
         // the sketch's Move To, which only context menus show, is carried by
         // the window itself, so that F6 runs it as those menus say. (The
@@ -223,9 +218,8 @@ int CMainFrame::OnCreate()
         // the panes' and lists' own keys elsewhere in the window.)
         addAction(router()->action(ID_SKETCH_MOVE_TO));
         // Without a caption of "AppName.txt" the frame names the product and its version.
-        QString title = app->titleText();
-        if (title.isEmpty()) title = GetTitle() + QStringLiteral(" V") + GetProductVersion(true);
-        app->setTitleText(title);
+        if (titleText_.isEmpty()) titleText_ = GetTitle() + QStringLiteral(" V") + GetProductVersion(true);
+        const QString& title = titleText_;
         SetTitle(title);
         // The desktop adds the application's name to a caption that does not
         // end with it: the caption's own product name is that name.
@@ -238,15 +232,15 @@ int CMainFrame::OnCreate()
 
 void CMainFrame::ApplyCommandTexts()
 {
-    CKestrava3App* app = CKestrava3App::theApp();
+    const kv::framework::UiResources& resources = parts_.resources.own();
     for (auto it = router()->actions().cbegin(); it != router()->actions().cend(); ++it) {
         QAction* a = it.value();
         const int id = it.key();
         a->setStatusTip(GetMessageString(id));
         const QString tip = GetToolbarButtonToolTipText(id);
         if (a->text().isEmpty()) {
-            const auto menuText = app ? app->resources().menuTextOf(id) : std::nullopt;
-            const auto buttonName = app ? app->resources().buttonNameOf(id) : std::nullopt;
+            const auto menuText = resources.menuTextOf(id);
+            const auto buttonName = resources.buttonNameOf(id);
             const QString shortTip = tip.section(QLatin1Char('\n'), 1);
             a->setText(!shortTip.isEmpty() ? shortTip
                        : menuText          ? *menuText
@@ -276,10 +270,8 @@ QString CMainFrame::GetToolbarButtonToolTipText(int id) const
 
 bool CMainFrame::OnCreateClient()
 {
-    CKestrava3App* app = CKestrava3App::theApp();
-    if (!app || !app->docManager()) return false;
-    auto* doc = app->document();
-    for (const auto& base : app->docManager()->templates()) {
+    kv::framework::Document* doc = &parts_.document;
+    for (const auto& base : parts_.docManager.templates()) {
         auto* t = static_cast<CSDIDocTemplate*>(base.get());
         kv::framework::View* view = nullptr;
         if (t->group == -1) {
@@ -310,8 +302,9 @@ bool CMainFrame::OnCreateClient()
         t->view = view;
     }
     SetActiveView(nullptr);
-    const auto& first = app->docManager()->templates().front();
-    SwitchToView(this, first->viewClass());
+    if (parts_.docManager.templates().empty()) return false;
+    const auto& first = parts_.docManager.templates().front();
+    switchClientView(first->viewClass());
     CreateViewTools();
     return true;
 }
@@ -341,14 +334,14 @@ void CMainFrame::BindToolsToActiveView(bool, bool)
     if (CKestrava3View* view = mapViewWnd()) view->CompleteViewSetup();
 }
 
-bool CMainFrame::layoutShown() { return IsActiveViewOfClass(this, &kv::app::LayoutViewPlaceholder::staticMetaObject); }
+bool CMainFrame::layoutShown() { return activeViewIs(&kv::app::LayoutViewPlaceholder::staticMetaObject); }
 
 void CMainFrame::OnMapView()
 {
-    if (IsActiveViewOfClass(this, &CKestrava3View::staticMetaObject)) return;
+    if (activeViewIs(&CKestrava3View::staticMetaObject)) return;
     // A drawing tool lets go of the page; the one chosen goes on drawing on the map.
     if (layoutView_) layoutView_->setDrawingTool(nullptr);
-    SwitchToView(this, &CKestrava3View::staticMetaObject);
+    switchClientView(&CKestrava3View::staticMetaObject);
     BindToolsToActiveView(false, false);
     if (const int tool = mapViewSettings().currentToolId; drawingToolCommand(tool)) OnDrawingTool(tool);
     if (CKestrava3View* view = mapViewWnd()) view->RefreshActiveView(0);
@@ -361,17 +354,16 @@ void CMainFrame::OnLayoutView()
     if (layoutShown()) return;
     ActivateLayoutView();
     automationEvents().fireEvent("ActiveViewChanged", nullptr, nullptr);
-    if (CKestrava3App* app = CKestrava3App::theApp())
-        if (auto* d = app->document()) d->SetModifiedFlag(true);
+    parts_.document.SetModifiedFlag(true);
 }
 
 void CMainFrame::ActivateLayoutView()
 {
     if (layoutView_) layoutView_->update();
-    SwitchToView(this, &kv::app::LayoutViewPlaceholder::staticMetaObject);
+    switchClientView(&kv::app::LayoutViewPlaceholder::staticMetaObject);
     // The page shows its rulers as its switch says, also when the switch was
     // turned while the map was shown.
-    ShowLayoutRulers(this);
+    showLayoutRulers();
     // The map's tool does not follow the mouse into the page layout; after a
     // drawing tool Select Graphics is current on the page.
     if (CKestrava3View* view = mapViewWnd()) view->SetCurrentMapTool(nullptr);
@@ -385,7 +377,7 @@ void CMainFrame::OnRulers()
 {
     if (!layoutView_) return;
     layoutView_->showRulers = !layoutView_->showRulers;
-    ShowLayoutRulers(this);
+    showLayoutRulers();
 }
 
 void CMainFrame::FillExtensionMenuButton(ICommandBar* bar, QMenu* menuButton, IUnknown* hook,
@@ -407,12 +399,11 @@ void CMainFrame::ResetFrameForNewDocument(bool keepToolbars)
         RemoveUserToolBars(false);
         for (CKvDToolBar* t : toolbars_) t->RestoreOriginalstate();
         InstallMapScaleBox();
-        if (DrawStyleControls* controls = DrawStyleControls::of(*this)) controls->Install();
+        Q_EMIT toolbarsReset(false);
         if (QDockWidget* d = dockPane(ID_PANE_MAP_CONTENTS)) d->setWindowTitle(kv::app::LoadAppString(IDS_MAP));
         if (QDockWidget* d = dockPane(ID_PANE_TABLE_CONTENTS)) d->setWindowTitle(kv::app::LoadAppString(IDS_TABLE_SOURCE));
-    } else if (DrawStyleControls* controls = DrawStyleControls::of(*this)) {
-        // The colour buttons and font checks show the styles the template brought.
-        controls->SyncDrawingToolbar();
+    } else {
+        Q_EMIT toolbarsReset(true);
     }
     for (const auto& resetPane : framePanes().reset) resetPane(*this);
     HideToolWindows();
@@ -427,12 +418,11 @@ void CMainFrame::HideToolWindows()
 
 bool CMainFrame::CloseUnlessCancelled()
 {
-    CKestrava3App* app = CKestrava3App::theApp();
-    if (app && !app->startupFinished) {
+    if (!startupFinished) {
         closeAfterStartup = true;
         return false;
     }
-    if (beforeExit && beforeExit()) return false;
+    if (automationServer().clientsCancelExit()) return false;
     // The frame's own close step: the document asks to save its changes and,
     // when it lets the frame close, has it store its state.
     return FrameWnd::OnClose();
@@ -460,7 +450,7 @@ void CMainFrame::OnDestroy()
     pageLayout().resetLayout();
     RemoveUserToolBars(true);
     // The extensions stop after their bars went, before the view they work with.
-    if (CKestrava3App* app = CKestrava3App::theApp()) app->UnloadExtensions();
+    Q_EMIT extensionsToStop();
     extensionCommands_.clear();
     // The command objects let go of the map view, then go.
     for (ComPtr<IUnknown>* command : {&fullExtent_, &zoomPrev_, &zoomNext_}) {
@@ -475,6 +465,5 @@ void CMainFrame::OnDestroy()
         SetActiveView(nullptr, false);
     }
     // The map view and the document reach this frame no more.
-    kv::app::frameForDocument().setFrame(nullptr);
-    kv::app::programForDocument().setFrame(nullptr);
+    Q_EMIT partsDestroyed();
 }

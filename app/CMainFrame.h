@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "app/CKvDToolBar.h"
+#include "app/DialogHelp.h"
 #include "app/ExtensionMenuButton.h"
 #include "app/PlaceholderViews.h"
+#include "app/ProgramParts.h"
 #include "common/xml/XmlTypes.h"
 #include "engine/geometry/ICoordinateTransformer.h"
 #include "platform/com/Unknown.h"
@@ -49,16 +51,30 @@ QString FormatCoordinateSystemLabel(ISpatialReference* sr);
 class CGraphicTool;
 struct DrawingToolSet;
 
-class CMainFrame : public kv::framework::FrameWnd {
+class CMainFrame : public kv::framework::FrameWnd, public DialogHelp {
     Q_OBJECT
 public:
-    CMainFrame();
+    // The frame works with the program's parts the application lends it;
+    // caption: the caption of "AppName.txt", empty for the product's name and version.
+    CMainFrame(const ProgramParts& parts, const QString& caption);
     ~CMainFrame() override;
+
+    const ProgramParts& programParts() const { return parts_; }
+    // The frame's caption, as chosen when the frame was made.
+    const QString& titleText() const { return titleText_; }
 
     // Builds bars, panes and the client area; 0, or -1 when a part failed.
     int OnCreate();
     bool OnCreateClient();
     void OnDestroy();
+
+    // --- The client area shows the stand-alone map view or the page layout's
+    // splitter group (ViewSwitching.cpp): the view of a class is shown and
+    // made active; whether the active view is of a class (or derived from
+    // it); the page's rulers as its switch says.
+    void switchClientView(const QMetaObject* cls);
+    bool activeViewIs(const QMetaObject* cls);
+    void showLayoutRulers();
 
     void OnMapView();
     void OnLayoutView();
@@ -125,7 +141,7 @@ public:
     void WindowHelp(QWidget* window, QPoint at);
     // F1 in a dialog: the page "<dialog id>/<control id>.htm" beside the control;
     // without one, the dialog's own topic in a help window (ShowDialogHelp).
-    bool ShowControlHelp(QWidget* dialog, int dialogId, QWidget* control);
+    bool ShowControlHelp(QWidget* dialog, int dialogId, QWidget* control) override;
     // The topic of the help contents that names the dialog, in the help window;
     // a modal dialog gets a help window of its own, as it blocks every other
     // window. False when no topic names the dialog.
@@ -167,7 +183,8 @@ public:
     void OnAddLayer();
     // Files dropped on the map view or the frame: one ".kvd" opens as the
     // document; other files are added to the active map. 0 nothing added, 1
-    // data added, 2 a document opened.
+    // data added, 2 the document file handed on to be opened (documentFileDropped:
+    // the application opens it and tells the user when it cannot).
     int OpenDroppedFiles(const QStringList& paths);
     // The map's context menu at a screen point: its commands are the frame's
     // and the map view's, enabled as their update handlers say.
@@ -350,15 +367,33 @@ public:
     kv::app::RulerSplitter* splitter(int group) const;
     std::map<int, kv::app::RulerSplitter*>& splitGroups() { return splitGroups_; }
 
-    // Automation clients asked before the frame closes; true cancels.
-    std::function<bool()> beforeExit;
-    // A close asked for before start-up finished: carried out once it has.
+    // Until the program has finished starting, a close is not carried out
+    // under the start-up's feet but noted (closeAfterStartup) and carried
+    // out once it has.
+    bool startupFinished = false;
     bool closeAfterStartup = false;
-    // Run for a new document after the bars are reset and before the start-up
-    // template: the application gives the bars the buttons kept from the last run.
-    std::function<void()> beforeStartupTemplate;
     bool startInLayoutView = false;
     bool closingFlag = false;
+
+Q_SIGNALS:
+    // A new document's bars were reset and its start-up template comes next:
+    // the application gives the bars the buttons kept from the last run.
+    void startupTemplateDue();
+    // The extension bars went while the frame is destroyed; the extensions
+    // are to stop now, before the view they work with goes.
+    void extensionsToStop();
+    // A new document's bars were restored (false), or a template's bars were
+    // kept with the drawing styles it brought (true): the controls on the
+    // bars catch up.
+    void toolbarsReset(bool templateKept);
+    // The frame's parts are gone: what the program lent the frame is to be taken back.
+    void partsDestroyed();
+    // OK or Apply of the Options sheet stored the settings.
+    void optionsApplied();
+    // The Customize dialog set another language in the settings (used from the next start).
+    void languageChosen();
+    // A document file was dropped on the frame or the map view: the application opens it.
+    void documentFileDropped(const QString& path);
 
 protected:
     bool OnClose() override;
@@ -367,6 +402,9 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    ProgramParts parts_;
+    const QString caption_;
+    QString titleText_;
     // The export proper: false with the reason in message (empty when cancelled).
     bool exportPicture(bool layout, const QString& path, int dpi, bool worldFile, int bitsPerPixel, int compression,
                        int quality, bool grayscale, QString& message);

@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <QTimerEvent>
 
-#include "app/CKestrava3App.h"
+#include "app/ProgramFolder.h"
 #include "app/ProductVersion.h"
 
 namespace {
@@ -79,9 +79,8 @@ QPixmap CSplashWnd::LoadSplashPicture(const QString& programFolder)
 
 void CSplashWnd::ShowSplashScreen(QWidget* parent)
 {
-    const CKestrava3App* app = CKestrava3App::theApp();
-    if (!app || !app->showSplash || g_splash) return;
-    QPixmap picture = LoadSplashPicture(app->GetAppFolder());
+    if (g_splash) return;
+    QPixmap picture = LoadSplashPicture(kv::app::programFolder());
     if (picture.isNull()) return;
     auto* splash = new CSplashWnd(std::move(picture), parent);
     splash->show();

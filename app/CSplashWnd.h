@@ -13,7 +13,8 @@ class CSplashWnd : public QWidget {
 public:
     // The one splash window, or null.
     static CSplashWnd* current();
-    // Nothing when the application's splash switch is off or a splash window exists.
+    // Shows the splash over parent; nothing when a splash window exists. (The
+    // application asks only when the user's splash switch is on.)
     static void ShowSplashScreen(QWidget* parent);
     // A key or mouse press while the splash shows hides it; true: swallowed.
     static bool PreTranslateSplashMessage(QEvent* event);

@@ -9,7 +9,8 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
-#include "app/CKestrava3App.h"
+#include "app/ProgramFolder.h"
+#include "document/CustomSettings.h"
 #include "app/CMainFrame.h"
 #include "app/CTipWnd.h"
 #include "app/HelpWindow.h"
@@ -106,8 +107,7 @@ private:
 
 QString CMainFrame::helpFolder() const
 {
-    CKestrava3App* app = CKestrava3App::theApp();
-    return HelpFolder(app ? app->GetAppFolder() : QCoreApplication::applicationDirPath(), app ? app->language : 0);
+    return HelpFolder(kv::app::programFolder(), parts_.settings.language);
 }
 
 HelpWindow* CMainFrame::helpWindow()

@@ -12,3 +12,13 @@ class QWidget;
 // "Password confirmation error !" and gives false; Cancel gives false quietly.
 // A lock still in the reversible form of older documents is taken over first.
 bool CheckCustomizationPassword(QString& lock, int& opened, QWidget* parent = nullptr);
+
+// The lock of this program run: the protected form of its password (empty
+// for none) and whether the password was given in this run. The application
+// holds it (a document reset clears both; the document file carries the
+// lock); the frame and the Customize dialog check it before customising.
+struct CustomizationLock {
+    QString stored;
+    int opened = 0;
+    bool check(QWidget* parent) { return CheckCustomizationPassword(stored, opened, parent); }
+};

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QStyle>
 
-#include "app/CKestrava3App.h"
+#include "app/ProgramFolder.h"
 #include "app/CommandIconFile.h"
 
 namespace {
@@ -30,12 +30,10 @@ constexpr DialogIcon kDialogIcons[] = {
 
 QIcon LoadIconFromIconSet(int iconId)
 {
-    if (CKestrava3App* app = CKestrava3App::theApp()) {
-        CommandIconFile set;
-        if (set.open(app->GetIconXmlPath(1))) {
-            const QIcon icon = set.icon(iconId, 16);
-            if (!icon.isNull()) return icon;
-        }
+    CommandIconFile set;
+    if (set.open(kv::app::iconListPath(1))) {
+        const QIcon icon = set.icon(iconId, 16);
+        if (!icon.isNull()) return icon;
     }
     for (const DialogIcon& d : kDialogIcons) {
         if (d.id != iconId) continue;

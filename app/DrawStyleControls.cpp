@@ -89,6 +89,14 @@ DrawStyleControls::DrawStyleControls(CMainFrame& frame, CGraphicTool& styles)
 {
     setObjectName(QStringLiteral("drawStyleControls"));
     registerCommands();
+    // Restored bars get their controls again; with a template's bars kept the
+    // colour buttons and font checks show the styles the template brought.
+    connect(&frame, &CMainFrame::toolbarsReset, this, [this](bool templateKept) {
+        if (templateKept)
+            SyncDrawingToolbar();
+        else
+            Install();
+    });
 }
 
 DrawStyleControls::~DrawStyleControls()

@@ -3,7 +3,6 @@
 #include <QDropEvent>
 #include <QFileInfo>
 
-#include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
 #include "common/layers/LayerFunctions.h"
 #include "common/strings/LocalizedStrings.h"
@@ -24,8 +23,8 @@ int CMainFrame::OpenDroppedFiles(const QStringList& paths)
     if (mapContents().contentsDragInProgress()) return 0;
     auto isDocument = [](const QString& path) { return path.endsWith(QLatin1String(".kvd"), Qt::CaseInsensitive); };
     if (paths.size() == 1 && isDocument(paths.front())) {
-        CKestrava3App* app = CKestrava3App::theApp();
-        return app && app->OpenDocumentFile(paths.front()) ? 2 : 0;
+        Q_EMIT documentFileDropped(paths.front());
+        return 2;
     }
     LayerArray before;
     CollectLayers(view->GetActiveMap().query<ILayerGroup>().get(), before, true, false, true);

@@ -58,7 +58,10 @@ struct Created {
 
 ComPtr<CKvApp> CKestrava3App::automationObject()
 {
-    if (!kvApp_) kvApp_ = kv::com::make<CKvApp>(this);
+    if (!kvApp_) {
+        kvApp_ = kv::com::make<CKvApp>(extensions_);
+        kvApp_->setFrame(frame_.get());
+    }
     return kvApp_;
 }
 

@@ -7,7 +7,6 @@
 #include "app/CMainFrame.h"
 #include "app/CDlgCustomize.h"
 #include "app/AppStrings.h"
-#include "app/CKestrava3App.h"
 #include "app/CKvDToolBar.h"
 #include "app/ToolbarCustomizer.h"
 #include "app/UserCommands.h"
@@ -28,7 +27,7 @@ CKvDToolBar* CMainFrame::CreateUserToolBar(const QString& name, int wanted)
     const QList<QToolBar*> bars = allToolBars();
     for (int id = wanted ? wanted : ID_USER_TOOLBAR_FIRST; id <= (wanted ? wanted : ID_USER_TOOLBAR_LAST); ++id) {
         if (std::any_of(bars.begin(), bars.end(), [id](QToolBar* t) { return controlId(t) == id; })) continue;
-        auto* bar = new CKvDToolBar(id, *router(), this);
+        auto* bar = new CKvDToolBar(id, *router(), this, &parts_.resources);
         bar->setWindowTitle(name);
         bar->setIconSize(toolbars_.empty() ? QSize(16, 16) : toolbars_.front()->iconSize());
         addToolBar(Qt::TopToolBarArea, bar);
@@ -103,12 +102,12 @@ void CMainFrame::setCustomizing(bool on)
 
 void CMainFrame::OnCustomize()
 {
-    CKestrava3App* app = CKestrava3App::theApp();
-    if (app && !app->CheckCustomizationPassword()) return;
+    if (!parts_.lock.check(this)) return;
     // A dialog closed before is gone (or about to go): a fresh one opens.
     if (customizeDialog_ && customizeDialog_->isHidden()) delete customizeDialog_.data();
     if (!customizeDialog_) {
         auto* dlg = new CDlgCustomize(*this);
+        connect(dlg, &CDlgCustomize::languageChosen, this, &CMainFrame::languageChosen);
         customizeDialog_ = dlg;
         dlg->Create(this);
     }

@@ -6,11 +6,10 @@
 #include <QToolBar>
 #include <cmath>
 
-#include "app/CKestrava3App.h"
+#include "document/MapViewSettings.h"
 #include "app/CKvDToolBar.h"
 #include "app/CMainFrame.h"
 #include "app/DrawStyleControls.h"
-#include "app/FrameForDocument.h"
 #include "app/ViewSwitching.h"
 #include "common/values/FixedScales.h"
 #include "document/CCommandImpl.h"
@@ -41,8 +40,6 @@ void CMainFrame::WireMapView()
     onCommand(ID_FILE_ADD_LAYER, [this] { OnAddLayer(); });
     onCommand(ID_MAP_SCALE, [this] { OnMapScaleChange(); });
     onUpdate(ID_MAP_SCALE, [this](kv::framework::CmdUI& ui) { OnUpdateMapScale(ui); });
-    // The map view, the document and the subsystems reach this frame from now on.
-    kv::app::frameForDocument().setFrame(this);
     InstallMapScaleBox();
     if (DrawStyleControls* controls = DrawStyleControls::of(*this)) controls->Install();
     OnDocumentLoaded();
@@ -286,8 +283,7 @@ void CMainFrame::OnUpdateMapScale(kv::framework::CmdUI& ui)
     }
     // A fixed scale shows in the box, which cannot change it.
     ui.Enable(f->FixedScale == 0);
-    CKestrava3App* app = CKestrava3App::theApp();
-    const QString text = ScaleBoxText(ratio, app ? app->addThousandsSeparators : true);
+    const QString text = ScaleBoxText(ratio, mapViewSettings().addThousandsSeparators);
     if (text != cachedScaleText_) {
         // A scale being typed stays until it is entered or left; the map's
         // scale shows then, also when the box keeps the focus.
@@ -329,10 +325,10 @@ void CMainFrame::OnMapScaleChange()
 void CMainFrame::OnMapScaleDropDown()
 {
     if (!scaleBox_) return;
-    CKestrava3App* app = CKestrava3App::theApp();
+
     const QString keep = cachedScaleText_;
     scaleBox_->clear();
-    scaleBox_->addItems(ReadScaleList(app ? app->addThousandsSeparators : true));
+    scaleBox_->addItems(ReadScaleList(mapViewSettings().addThousandsSeparators));
     // The list opens on the scale shown when it has it.
     scaleBox_->setCurrentIndex(scaleBox_->findText(keep));
     scaleBox_->setEditText(keep);

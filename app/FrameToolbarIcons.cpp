@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "app/CExtToolBar.h"
-#include "app/CKestrava3App.h"
+#include "app/ProgramFolder.h"
 #include "app/CommandIconFile.h"
 #include "app/CommandIconSet.h"
 #include "app/ExtToolbarButtons.h"
@@ -69,7 +69,7 @@ int CMainFrame::LoadToolbarIcons(int size, int mode)
         imageSize_ = size;
         if (mode != kPicturesOnly) appliedIconSize_ = size;
         CommandIconFile iconFile;
-        if (CKestrava3App* app = CKestrava3App::theApp()) iconFile.open(app->GetIconXmlPath(0));
+        iconFile.open(kv::app::iconListPath(0));
         for (auto it = router()->actions().cbegin(); it != router()->actions().cend(); ++it) {
             const int id = it.key();
             if (picturedElsewhere(id)) continue;

@@ -17,9 +17,8 @@
 #include "app/AppStrings.h"
 #include "app/BarRegistryKeys.h"
 #include "app/CDlgTemplateManager.h"
-#include "app/CKestrava3App.h"
+#include "document/CustomSettings.h"
 #include "app/CMainFrame.h"
-#include "app/ProgramForDocument.h"
 #include "document/tools/CGraphicTool.h"
 #include "app/DrawStyleControls.h"
 #include "app/CExtToolBar.h"
@@ -226,11 +225,9 @@ void CMainFrame::LoadWorkspaceState(XmlNode w, bool redraw)
     if (XmlNode menus = w.child("Menus"); menus && menuBar_) {
         if (XmlNode menu = childWithId(menus, "Menu", AFX_IDW_MENUBAR); menu && ReadBarState(*this, menu, menuBar_)) {
             anyRestored = true;
-            if (CKestrava3App* app = CKestrava3App::theApp()) {
-                kv::framework::MenuResource localized = app->LoadMenu(IDR_MAINFRAME);
-                const kv::framework::MenuResource* own = app->resources().menu(IDR_MAINFRAME);
-                RetranslateMenuBar(localized.items.empty() ? own : &localized, menuBar_);
-            }
+            kv::framework::MenuResource localized = parts_.resources.menu(IDR_MAINFRAME);
+            const kv::framework::MenuResource* own = parts_.resources.own().menu(IDR_MAINFRAME);
+            RetranslateMenuBar(localized.items.empty() ? own : &localized, menuBar_);
         }
     }
 
@@ -293,13 +290,11 @@ void CMainFrame::LoadWorkspaceState(XmlNode w, bool redraw)
     pendingDockLayout.clear();
 
     if (XmlNode keys = w.child("KM_Accelarator")) {
-        if (CKestrava3App* app = CKestrava3App::theApp()) {
-            // The program's own table first: a stored table that makes nothing leaves it.
-            for (QAction* a : router()->actions())
-                if (!a->shortcuts().isEmpty()) a->setShortcuts({});
-            kv::framework::applyAccelerators(app->resources().accelerators(IDR_MAINFRAME), *router());
-            ReadAccelerators(*this, keys);
-        }
+        // The program's own table first: a stored table that makes nothing leaves it.
+        for (QAction* a : router()->actions())
+            if (!a->shortcuts().isEmpty()) a->setShortcuts({});
+        kv::framework::applyAccelerators(parts_.resources.own().accelerators(IDR_MAINFRAME), *router());
+        ReadAccelerators(*this, keys);
     }
 
     if (QDockWidget* d = dockPane(ID_PANE_MAP_CONTENTS)) d->setWindowTitle(kv::app::LoadAppString(IDS_MAP));
@@ -385,9 +380,7 @@ int CMainFrame::LoadTemplateWorkspace(const QString& path, QString* error)
 
 void CMainFrame::OnTemplateManager()
 {
-    CKestrava3App* app = CKestrava3App::theApp();
-    if (!app) return;
-    CDlgTemplateManager dlg(this, app->templatename, this);
+    CDlgTemplateManager dlg(this, parts_.settings.templatename, this);
     dlg.DoModal();
 }
 
@@ -396,16 +389,13 @@ void CMainFrame::installWorkspaceState()
     tooltipFilter_ = new ToolbarTooltipFilter(this);
     qApp->installEventFilter(tooltipFilter_);
     onCommand(ID_FILE_TEMPLATE_MANAGER, [this] { OnTemplateManager(); });
-    // The document reaches this frame's look from now on.
-    kv::app::programForDocument().setFrame(this);
 }
 
 void CMainFrame::SerializeDocumentWorkspace(XmlNode w, bool loading)
 {
-    CKestrava3App* app = CKestrava3App::theApp();
     if (!loading)
         SaveWorkspaceState(w, false, true);
-    else if (app && app->loadtemplate)
+    else if (parts_.settings.loadtemplate)
         SaveWorkspaceState(w, true, false);
     else
         // The document's look is not taken: the toolbar options return
@@ -415,10 +405,9 @@ void CMainFrame::SerializeDocumentWorkspace(XmlNode w, bool loading)
 
 void CMainFrame::ApplyStartupTemplate()
 {
-    CKestrava3App* app = CKestrava3App::theApp();
     ApplyToolbarParameters(true);
-    if (beforeStartupTemplate) beforeStartupTemplate();
-    const QString path = StartupTemplateFile(app ? app->templatename : QString());
+    Q_EMIT startupTemplateDue();
+    const QString path = StartupTemplateFile(parts_.settings.templatename);
     QString error;
     if (!path.isEmpty() && LoadTemplateWorkspace(path, &error)) {
         ResetFrameForNewDocument(true);

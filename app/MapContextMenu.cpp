@@ -2,7 +2,6 @@
 // frame builds it and routes its choices.
 #include <QMenu>
 
-#include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/UiResources.h"
@@ -36,8 +35,7 @@ void addMirroredItems(QMenu& menu, const std::vector<kv::framework::MenuItem>& i
 
 void CMainFrame::ShowMapContextMenu(const QPoint& globalPos, int menuId)
 {
-    CKestrava3App* app = CKestrava3App::theApp();
-    const kv::framework::MenuResource* res = app ? app->resources().menu(menuId) : nullptr;
+    const kv::framework::MenuResource* res = parts_.resources.own().menu(menuId);
     if (!res || !router()) return;
     // The first pop-up of the resource is the menu.
     const std::vector<kv::framework::MenuItem>* items = &res->items;

@@ -5,9 +5,6 @@
 #include <QMenuBar>
 #include <QToolBar>
 
-#include "app/CKestrava3App.h"
-#include "app/CKvDToolBar.h"
-#include "app/CMainFrame.h"
 #include "platform/framework/CommandRouter.h"
 
 using kv::framework::CommandRouter;
@@ -99,7 +96,7 @@ bool RetranslateMenuBar(const kv::framework::MenuResource* menu, QMenuBar* bar)
     const std::vector<MenuItem>* reference = nullptr;
     if (menu) {
         reference = &menu->items;
-    } else if (auto* kvBar = qobject_cast<CKvDMenuBar*>(bar)) {
+    } else if (auto* kvBar = dynamic_cast<const FirstLoadedMenuBar*>(bar)) {
         reference = &kvBar->originalButtons();
     } else {
         reference = &own;
@@ -148,12 +145,4 @@ bool ApplyMenuTextsToButtons(const kv::framework::MenuResource& menu, const QLis
         }
     }
     return true;
-}
-
-bool ApplyMenuTextsToButtons(int menuId, bool paletteOff)
-{
-    CKestrava3App* app = CKestrava3App::theApp();
-    CMainFrame* frame = app ? app->mainFrame() : nullptr;
-    if (!frame) return true;
-    return ApplyMenuTextsToButtons(app->LoadMenu(menuId), frame->findChildren<QToolBar*>(), paletteOff);
 }

@@ -32,8 +32,16 @@ void ClearMenuVotes();
 // Re-translates one button of a bar and, recursively, its popup items against
 // a reference list; true when the button or anything below it was found there.
 bool RetranslateMenuButton(QAction* button, const std::vector<kv::framework::MenuItem>& reference, int depth);
+// A menu bar that keeps its buttons as first loaded: the reference of a
+// re-translation without a menu (the program's menu bar).
+class FirstLoadedMenuBar {
+public:
+    virtual ~FirstLoadedMenuBar() = default;
+    virtual const std::vector<kv::framework::MenuItem>& originalButtons() const = 0;
+};
+
 // Re-translates every button of the bar against the menu. Without a menu the
-// bar's own first-loaded buttons are the reference (a CKvDMenuBar keeps them).
+// bar's own first-loaded buttons are the reference (a FirstLoadedMenuBar keeps them).
 bool RetranslateMenuBar(const kv::framework::MenuResource* menu, QMenuBar* bar);
 
 // Toolbar menu buttons keep their palette mode in these action properties.
@@ -45,6 +53,3 @@ inline constexpr const char* kMenuButtonPaletteRowsProperty = "kvPaletteRows";  
 // with paletteOff, lose their palette mode. Always true.
 bool ApplyMenuTextsToButtons(const kv::framework::MenuResource& menu, const QList<QToolBar*>& toolbars,
                              bool paletteOff);
-// The same for a menu of the current language (language package, else the
-// program's resources) on every toolbar of the main frame.
-bool ApplyMenuTextsToButtons(int menuId, bool paletteOff);

@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTextStream>
 #include <atomic>
 
-#include "app/CKestrava3App.h"
 #include "engine/data/NotesForUser.h"
 #include "platform/framework/UiSeam.h"
 
@@ -14,6 +14,8 @@ namespace {
 
 // One telling waits at a time: the notes of many opens go together.
 std::atomic<bool> g_tellingPosted{false};
+// The window the notes are told over; none while no window is shown.
+QPointer<QWidget> g_window;
 
 void tellOnStandardError(const std::vector<std::string>& notes)
 {
@@ -25,12 +27,11 @@ void tellWaitingNotes()
     g_tellingPosted = false;
     const auto notes = kv::engine::takeNotesForUser();
     if (notes.empty()) return;
-    const CKestrava3App* app = CKestrava3App::theApp();
-    if (!app || !app->mainWindowShown) return tellOnStandardError(notes);
+    if (!g_window) return tellOnStandardError(notes);
     QStringList text;
     for (const std::string& note : notes) text << QString::fromStdString(note);
     kv::framework::UiSeam::messageBox(text.join(QStringLiteral("\n\n")), QString(),
-                                      kv::framework::MB_OK | kv::framework::MB_ICONWARNING, app->mainWindow());
+                                      kv::framework::MB_OK | kv::framework::MB_ICONWARNING, g_window);
 }
 
 }  // namespace
@@ -44,6 +45,8 @@ void StartTellingOpenNotes()
         QMetaObject::invokeMethod(qApp, &tellWaitingNotes, Qt::QueuedConnection);
     });
 }
+
+void TellOpenNotesOver(QWidget* window) { g_window = window; }
 
 void StopTellingOpenNotes() { kv::engine::setNoteListener({}); }
 

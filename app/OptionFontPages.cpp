@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "app/AppStrings.h"
-#include "app/CKestrava3App.h"
+#include "app/ProgramFolder.h"
 #include "app/COptionSheet.h"
 #include "app/OptionPages.h"
 #include "common/controls/ColorButtons.h"
@@ -179,8 +179,7 @@ COptionTOC::COptionTOC(CustomSettings& settings, QWidget* parent)
 
 QString COptionTOC::pathFile()
 {
-    CKestrava3App* app = CKestrava3App::theApp();
-    return (app ? app->GetAppFolder() : QString()) + QStringLiteral("TOCPath.xml");
+    return kv::app::programFolder() + QStringLiteral("TOCPath.xml");
 }
 
 void COptionTOC::loadPaths()

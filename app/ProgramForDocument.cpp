@@ -5,7 +5,8 @@
 
 #include "app/CDlgInputStr.h"
 #include "app/CDlgPromptPyramid.h"
-#include "app/CKestrava3App.h"
+#include "app/CustomizationLock.h"
+#include "document/CustomSettings.h"
 #include "app/CMainFrame.h"
 #include "app/CMapPropDialog.h"
 #include "app/UserCustomization.h"
@@ -13,7 +14,19 @@
 
 namespace kv::app {
 
-void ProgramForDocument::setApp(CKestrava3App* app) { app_ = app; }
+void ProgramForDocument::lend(CustomSettings& settings, CustomizationLock& lock, const bool& openingCommandLineDocument)
+{
+    settings_ = &settings;
+    lock_ = &lock;
+    openingCommandLineDocument_ = &openingCommandLineDocument;
+}
+
+void ProgramForDocument::takeBack()
+{
+    settings_ = nullptr;
+    lock_ = nullptr;
+    openingCommandLineDocument_ = nullptr;
+}
 
 void ProgramForDocument::setFrame(CMainFrame* frame) { frame_ = frame; }
 
@@ -27,11 +40,11 @@ void ProgramForDocument::applyStartupTemplate()
     if (frame_) frame_->ApplyStartupTemplate();
 }
 
-bool ProgramForDocument::openingCommandLineDocument() { return app_ && app_->openingCommandLineDocument; }
+bool ProgramForDocument::openingCommandLineDocument() { return openingCommandLineDocument_ && *openingCommandLineDocument_; }
 
 void ProgramForDocument::serializeUserCustomization(kv::storage::Archive& archive, int32_t storageVersion)
 {
-    if (app_) SerializeUserCustomization(archive, frame_, storageVersion);
+    if (lock_) SerializeUserCustomization(archive, *lock_, storageVersion);
 }
 
 bool ProgramForDocument::canEditDocumentProperties() { return frame_ != nullptr; }
@@ -72,9 +85,9 @@ QSize ProgramForDocument::screenSize()
 bool ProgramForDocument::buildPyramids(IMapLayer* layer)
 {
     // Without the application there is no setting and nobody to ask: nothing is built.
-    if (!app_) return false;
-    if (app_->pyramidask == 1) return true;
-    return app_->pyramidask == 2 && CDlgPromptPyramid::Ask(layer, app_->pyramidask, app_->mainWindow());
+    if (!settings_) return false;
+    if (settings_->pyramidask == 1) return true;
+    return settings_->pyramidask == 2 && CDlgPromptPyramid::Ask(layer, settings_->pyramidask, frame_);
 }
 
 ProgramForDocument& programForDocument()

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <cmath>
 
-#include "app/CKestrava3App.h"
+#include "document/CustomSettings.h"
 #include "app/CMainFrame.h"
 #include "common/values/CoordinateText.h"
 #include "common/values/Units.h"
@@ -54,8 +54,7 @@ void CMainFrame::ShowCursorCoordinates(IDisplay* display, int screenX, int scree
     CKestrava3View* view = mapViewWnd();
     auto* doc = view ? qobject_cast<CKestrava3Doc*>(view->GetDocument()) : nullptr;
     const int unit = doc ? doc->GetActiveDisplayUnit() : kUnitUnknown;
-    CKestrava3App* app = CKestrava3App::theApp();
-    const int decimals = app ? app->scaledecimalplace : 3;
+    const int decimals = parts_.settings.scaledecimalplace;
     if (std::isfinite(x) && std::isfinite(y)) {
         if (unit == kUnitDecimalDegrees || unit == kUnitDegreesDecimalMinutes || unit == kUnitDegreesMinutesSeconds) {
             // Without a display to say the map's system the text is left as it was.

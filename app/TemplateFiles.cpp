@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <map>
 
-#include "app/CKestrava3App.h"
+#include "app/ProgramFolder.h"
 #include "common/files/UserFolders.h"
 #include "common/xml/XmlDocument.h"
 #include "common/xml/XmlNodes.h"
@@ -26,9 +26,7 @@ QString UserTemplateFolder()
 
 QString ProgramTemplateFolder()
 {
-    const CKestrava3App* app = CKestrava3App::theApp();
-    const QString base = app ? app->GetAppFolder() : QDir::currentPath() + QLatin1Char('/');
-    return base + kFolder + QLatin1Char('/');
+    return kv::app::programFolder() + kFolder + QLatin1Char('/');
 }
 
 QString FindTemplateFile(const QString& title)

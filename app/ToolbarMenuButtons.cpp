@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include "app/CKestrava3App.h"
+#include "app/ProgramResources.h"
 #include "app/CKvDToolBar.h"
 #include "platform/framework/CommandRouter.h"
 #include "resources/ids/Ids.h"
@@ -27,12 +27,11 @@ constexpr MenuButton kMenuButtons[] = {
 
 void CKvDToolBar::attachMenuButtons()
 {
-    CKestrava3App* app = CKestrava3App::theApp();
-    if (!app) return;
+    if (!resources_) return;
     for (const MenuButton& mb : kMenuButtons) {
         QAction* own = router_.findAction(mb.command);
         auto* button = own ? qobject_cast<QToolButton*>(widgetForAction(own)) : nullptr;
-        const kv::framework::MenuResource* res = button ? app->resources().menu(mb.menu) : nullptr;
+        const kv::framework::MenuResource* res = button ? resources_->own().menu(mb.menu) : nullptr;
         if (!res) continue;
         // The menu is the resource's first pop-up.
         const auto& items = res->items.size() == 1 && res->items.front().popup ? res->items.front().children : res->items;

@@ -1,6 +1,6 @@
 #include "app/UserCustomization.h"
 
-#include "app/CKestrava3App.h"
+#include "app/CustomizationLock.h"
 #include "app/UserCommands.h"
 #include "common/text/StoredPassword.h"
 #include "document/CKestrava3Doc.h"
@@ -29,16 +29,15 @@ void readOlderUserToolbars(Archive& ar)
 
 }  // namespace
 
-void SerializeUserCustomization(Archive& ar, CMainFrame*, int32_t storageVersion)
+void SerializeUserCustomization(Archive& ar, CustomizationLock& lock, int32_t storageVersion)
 {
     RegisterUserCommandClasses();
-    CKestrava3App* app = CKestrava3App::theApp();
     auto& list = UserCommandList();
     if (ar.IsStoring()) {
         ar.writeCount(list.size());
         for (const UserCommandPtr& c : list) ar.writeObject(c.get());
         // Only the protected form is ever written, whatever form is held.
-        ar << kv::text::takeOverStoredPassword(app ? app->customizationLock : QString());
+        ar << kv::text::takeOverStoredPassword(lock.stored);
         return;
     }
     // Files written before the customisation was stored end with the header:
@@ -50,6 +49,5 @@ void SerializeUserCustomization(Archive& ar, CMainFrame*, int32_t storageVersion
         auto command = ar.readObjectAs<CKvCustBase>();
         if (command) list.push_back(std::move(command));
     }
-    const QString lock = CKestrava3Doc::lockFromStoredText(ar.readString());
-    if (app) app->customizationLock = lock;
+    lock.stored = CKestrava3Doc::lockFromStoredText(ar.readString());
 }

@@ -1,9 +1,9 @@
 #include "app/ViewSwitching.h"
 
-#include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
 #include "app/CSDIDocTemplate.h"
 #include "app/PlaceholderViews.h"
+#include "platform/framework/Application.h"
 #include "platform/framework/ControlId.h"
 
 using kv::framework::AFX_IDW_PANE_FIRST;
@@ -14,7 +14,7 @@ namespace {
 std::vector<CSDIDocTemplate*> allTemplates()
 {
     std::vector<CSDIDocTemplate*> out;
-    if (CKestrava3App* app = CKestrava3App::theApp())
+    if (auto* app = kv::framework::Application::instance())
         if (app->docManager())
             for (const auto& t : app->docManager()->templates()) out.push_back(static_cast<CSDIDocTemplate*>(t.get()));
     return out;
@@ -46,10 +46,7 @@ void ApplyTemplateResources(CMainFrame* frame, CSDIDocTemplate* tmpl)
 {
     frame->setResourceId(tmpl->GetResourceId());
     QString title = tmpl->GetDocString(kv::framework::SingleDocTemplate::windowTitle);
-    if (CKestrava3App* app = CKestrava3App::theApp()) {
-        const QString appTitle = app->titleText();
-        if (!appTitle.isEmpty()) title = appTitle;
-    }
+    if (!frame->titleText().isEmpty()) title = frame->titleText();
     frame->SetTitle(title);
     frame->OnUpdateFrameTitle();
 }
@@ -125,3 +122,9 @@ void ShowLayoutRulers(CMainFrame* frame)
     sp->SetColumnInfo(0, size);
     sp->RecalcLayout();
 }
+
+void CMainFrame::switchClientView(const QMetaObject* cls) { SwitchToView(this, cls); }
+
+bool CMainFrame::activeViewIs(const QMetaObject* cls) { return IsActiveViewOfClass(this, cls); }
+
+void CMainFrame::showLayoutRulers() { ShowLayoutRulers(this); }

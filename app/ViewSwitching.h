@@ -1,6 +1,7 @@
 #pragma once
 // Finding a view's template and switching the frame's client area between the
-// stand-alone map view and the splitter group of the page layout.
+// stand-alone map view and the splitter group of the page layout. The frame
+// reaches them through its own members (defined here, with the functions).
 #include <QMetaObject>
 
 class CMainFrame;

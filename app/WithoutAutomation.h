@@ -13,4 +13,6 @@ public:
     bool start(bool, QString*) override { return true; }
     bool registerServer(bool, QString*) override { return true; }
     void stop() override {}
+    // No client to ask: the program always ends.
+    bool clientsCancelExit() override { return false; }
 };

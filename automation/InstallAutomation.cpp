@@ -1,6 +1,7 @@
 // Puts the automation server into the program: the application starts,
 // registers and stops it through IAutomationServer; the document's and the map
-// view's events and the frame's BeforeExit reach the automation objects.
+// view's events reach the automation objects, and the frame asks the
+// clients through the server whether the program may end.
 #include <charconv>
 #include <memory>
 
@@ -8,8 +9,6 @@
 #include <QDBusConnection>
 
 #include "app/IAutomationServer.h"
-#include "app/CMainFrame.h"
-#include "app/FramePanes.h"
 #include "automation/AutomationObjects.h"
 #include "automation/BusServer.h"
 #include "automation/InstallAutomation.h"
@@ -62,6 +61,7 @@ public:
         return registerAutomationServer(reg, QCoreApplication::applicationFilePath(), why);
     }
     void stop() override { runningServer().reset(); }
+    bool clientsCancelExit() override { return AutomationObjects::program().application()->fireBeforeExit(); }
 };
 
 }  // namespace
@@ -76,9 +76,6 @@ void installAutomation()
         // The document's and the map view's events reach the automation objects.
         static ProgramEvents events;
         automationEventsSlot().install(events);
-        framePanes().created.push_back([](CMainFrame& frame) {
-            frame.beforeExit = [] { return AutomationObjects::program().application()->fireBeforeExit(); };
-        });
     }
 }
 

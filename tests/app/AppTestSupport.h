@@ -9,11 +9,13 @@
 #include <QString>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/CKestrava3App.h"
 #include "app/CMainFrame.h"
+#include "app/WithoutAutomation.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/UiSeam.h"
 #include "platform/registry/Registry.h"
@@ -43,6 +45,19 @@ inline bool dropFiles(QWidget* target, QPoint at, const QStringList& files)
 }
 
 }  // namespace kv::test
+
+// An automation server without a bus whose clients answer the frame's
+// question before it closes as the test says; it counts the questions. Put
+// in place for its lifetime.
+struct ExitAskingServer : WithoutAutomation {
+    explicit ExitAskingServer(std::function<bool(int asked)> cancel) : cancel_(std::move(cancel)) {}
+    bool clientsCancelExit() override { return cancel_(++asked); }
+    int asked = 0;
+
+private:
+    std::function<bool(int)> cancel_;
+    kv::framework::ScopedInterface<IAutomationServer> inPlace_{automationServerSlot(), *this};
+};
 
 class AppTest : public ::testing::Test {
 protected:

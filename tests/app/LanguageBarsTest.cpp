@@ -73,7 +73,7 @@ TEST_F(AppTest, GermanPackageReachesCustomisedMenuBarAndToolbarButtons)
         if (CommandRouter::commandId(a) == ID_FILE_OPEN) open = a;
     ASSERT_NE(open, nullptr);
     open->setText(QStringLiteral("Open"));
-    EXPECT_TRUE(ApplyMenuTextsToButtons(127, true));
+    EXPECT_TRUE(ApplyMenuTextsToButtons(app.LoadMenu(127), f->findChildren<QToolBar*>(), true));
     EXPECT_EQ(open->text(), QStringLiteral("Ö&ffnen...\tStrg+O"));
 
     // Resetting the bars brings back the whole bar and the German captions.

@@ -91,7 +91,7 @@ TEST_F(AppTest, ALargeRasterWithoutPyramidsIsOfferedThemAndYesBuildsThem)
         QSize size;
         QSize screenSize() override { return size; }
     } screen;
-    screen.setApp(&app);
+    screen.lend(app, app.customization, app.openingCommandLineDocument);
     screen.setFrame(app.mainFrame());
     kv::framework::ScopedInterface<IDocumentHost> onSmallScreen(documentHostSlot(), screen);
     app.pyramidask = 2;

@@ -153,14 +153,14 @@ TEST_F(AppTest, CloseIsIgnoredDuringStartupAndCanBeCancelledByAutomation)
     CKestrava3App app({QStringLiteral("Kestrava")});
     ASSERT_TRUE(app.InitInstance());
     CMainFrame* f = app.mainFrame();
-    app.startupFinished = false;
+    ExitAskingServer clients([](int asked) { return asked == 1; });  // the first question is cancelled
+    f->startupFinished = false;
     EXPECT_FALSE(f->close());
-    app.startupFinished = true;
-    int asked = 0;
-    f->beforeExit = [&] { return ++asked == 1; };  // the first client cancels
+    EXPECT_EQ(clients.asked, 0);
+    f->startupFinished = true;
     EXPECT_FALSE(f->close());
     EXPECT_TRUE(f->close());
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(clients.asked, 2);
     app.ExitInstance();
 }
 

@@ -97,11 +97,10 @@ TEST_F(UserCustomization, StreamHoldsTheCommandArrayThenTheLock)
 {
     CKestrava3App app({QStringLiteral("Kestrava")});
     ASSERT_TRUE(app.InitInstance());
-    auto* frame = static_cast<CMainFrame*>(app.mainWindow());
 
     {  // Nothing customised: a zero count and an empty string.
         Archive ar;
-        SerializeUserCustomization(ar, frame);
+        SerializeUserCustomization(ar, app.customization);
         EXPECT_EQ(ar.buffer(), QByteArray("\x00\x00\xFF\xFE\xFF\x00", 6));
     }
 
@@ -110,7 +109,7 @@ TEST_F(UserCustomization, StreamHoldsTheCommandArrayThenTheLock)
     UserCommandList() = {command<CKvCustButton>(10100, "x"), combo, command<CKvCustButton>(10102, "")};
     app.customizationLock = EncodeStoredPassword(QStringLiteral("Secret1"));
     Archive ar;
-    SerializeUserCustomization(ar, frame);
+    SerializeUserCustomization(ar, app.customization);
 
     QByteArray expected("\x03\x00", 2);
     // A class's first use names it with schema 2; later objects refer to it (index 1).
@@ -126,7 +125,7 @@ TEST_F(UserCustomization, StreamHoldsTheCommandArrayThenTheLock)
     RemoveUserCommands();
     app.customizationLock.clear();
     Archive in(ar.buffer());
-    SerializeUserCustomization(in, frame);
+    SerializeUserCustomization(in, app.customization);
     ASSERT_EQ(UserCommandList().size(), 3u);
     EXPECT_TRUE(dynamic_cast<CKvCustButton*>(UserCommandList()[0].get()));
     auto* readCombo = dynamic_cast<CKvCustCombo*>(UserCommandList()[1].get());
@@ -139,7 +138,7 @@ TEST_F(UserCustomization, StreamHoldsTheCommandArrayThenTheLock)
 
     {  // Nothing after the header (files of earlier versions): no customisation, no error.
         Archive empty{QByteArray()};
-        SerializeUserCustomization(empty, frame);
+        SerializeUserCustomization(empty, app.customization);
         EXPECT_TRUE(UserCommandList().size() == 3u);
     }
     // A stream that ends early, or names a class that is not a user command, is refused.
@@ -148,17 +147,17 @@ TEST_F(UserCustomization, StreamHoldsTheCommandArrayThenTheLock)
                                                                "CFoo1",
                                                                13)}) {
         Archive bad(broken);
-        EXPECT_THROW(SerializeUserCustomization(bad, frame), kv::storage::ArchiveError);
+        EXPECT_THROW(SerializeUserCustomization(bad, app.customization), kv::storage::ArchiveError);
     }
     // The older layout: no user toolbars reads on; toolbars of the old library are refused.
     {
         QByteArray older = le32(0) + QByteArray("\x00\x00", 2) + unicodeString("");
         Archive in0(older);
         LastUserCommandId = 10500;
-        SerializeUserCustomization(in0, frame, 100);
+        SerializeUserCustomization(in0, app.customization, 100);
         EXPECT_EQ(LastUserCommandId, kFirstUserCommandId);
         Archive in2(le32(2) + QByteArray(40, '\0'));
-        EXPECT_THROW(SerializeUserCustomization(in2, frame, 100), kv::storage::ArchiveError);
+        EXPECT_THROW(SerializeUserCustomization(in2, app.customization, 100), kv::storage::ArchiveError);
     }
     app.ExitInstance();
 }

@@ -29,20 +29,16 @@ TEST_F(AppTest, ACloseAskedDuringStartupIsCarriedOutWhenStartupEnds)
     ASSERT_TRUE(frame);
     ASSERT_TRUE(frame->isVisible());
 
-    app.startupFinished = false;
-    int asked = 0;
-    frame->beforeExit = [&] {
-        ++asked;
-        return false;
-    };
+    frame->startupFinished = false;
+    ExitAskingServer clients([](int) { return false; });
     EXPECT_FALSE(frame->close());
     QCoreApplication::processEvents();
-    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(clients.asked, 0);
     ASSERT_TRUE(frame && frame->isVisible());
 
     app.FinishStartup();
     QCoreApplication::processEvents();
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(clients.asked, 1);
     EXPECT_TRUE(!frame || !frame->isVisible());
     app.ExitInstance();
 }
