@@ -22,6 +22,9 @@
 #include "document/MapTips.h"
 #include "document/MapViewFollowers.h"
 #include "document/MapViewEventSink.h"
+#include "document/MapFullExtent.h"
+#include "document/MapResizeFit.h"
+#include "document/MapScrollBars.h"
 #include "document/MapWheelZoom.h"
 #include "document/SampleDocument.h"
 #include "engine/control/MapCtrl.h"
@@ -48,7 +51,8 @@ CKestrava3View::CKestrava3View(QWidget* parent)
     : View(parent), timers_(this, [this](int id) { OnTimer(id); }), wheel_(std::make_unique<MapWheelZoom>()),
       mapTips_(std::make_unique<MapTips>(*this)),
       printing_(std::make_unique<MapViewPrinting>(*this)),
-      followers_(std::make_unique<MapViewFollowers>())
+      followers_(std::make_unique<MapViewFollowers>()), scrollBars_(std::make_unique<MapScrollBars>()),
+      resizeFit_(std::make_unique<MapResizeFit>()), fullExtent_(std::make_unique<MapFullExtent>())
 {
     RegisterDocumentClasses();
     // The hosted map control fills the view; the view zooms with the wheel itself.
@@ -69,7 +73,7 @@ CKestrava3View::CKestrava3View(QWidget* parent)
     if (QWidget* w = mapCtrl_->widget()) w->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
-    createScrollBars();
+    scrollBars_->create(*this, [this](bool vertical, int code, int trackPos) { OnScroll(vertical, code, trackPos); });
     layoutChildren();
 }
 
@@ -79,7 +83,6 @@ CKestrava3View::~CKestrava3View()
     timers_.KillTimer(kSelectionCountTimer);
     timers_.KillTimer(kWheelTimer);
     timers_.KillTimer(kMapTipTimer);
-    if (fullExtentSink_) fullExtentSink_->unadvise();
     if (sink_) {
         sink_->detach();
         if (auto container = mapCtrl_.query<IConnectionPointContainer>()) {
@@ -293,7 +296,7 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
         }
     }
     ForgetFullExtent();
-    forgetResizeState();
+    resizeFit_->forget();
     if (notify) {
         RefreshActiveView(0);
         UpdateScrollBars();
@@ -489,7 +492,7 @@ void CKestrava3View::ResetForNewDocument()
     savedToolId_ = 0;
     mapViewSettings().currentToolId = 0;
     SetCurrentMapTool(nullptr);
-    forgetResizeState();
+    resizeFit_->forget();
     if (geometryEditTool_) geometryEditTool_->setGeometry(nullptr);
     queuedLayers_.clear();
     // A new document starts with empty contents; its map comes with the initial update.

@@ -29,6 +29,9 @@
 #include "resources/ids/Ids.h"
 
 class CKestrava3Doc;
+class MapFullExtent;
+class MapResizeFit;
+class MapScrollBars;
 class MapTips;
 class MapViewFollowers;
 class MapViewPrinting;
@@ -177,17 +180,17 @@ public:
     // a layer is added or removed, another map is shown, its system changes
     // or a refresh asks for it again. Empty when the map has no extent.
     WKSEnvelope ActiveMapFullExtent();
-    void ForgetFullExtent() { fullExtentValid_ = false; }
+    void ForgetFullExtent();
     void OnToggleScrollBars();
-    bool scrollBarsShown() const { return scrollBarsShown_; }
-    QScrollBar* horizontalBar() const { return hBar_; }
-    QScrollBar* verticalBar() const { return vBar_; }
+    bool scrollBarsShown() const;
+    QScrollBar* horizontalBar() const;
+    QScrollBar* verticalBar() const;
     void OnScroll(bool vertical, int code, int trackPos = 0);
 
     // Size change: lays out the control and the bars, then arranges for the
     // next drawing to keep the shown extent ("resizeview" 0) or the scale (1).
     void OnSize();
-    bool fitPending() const { return fitPending_; }
+    bool fitPending() const;
 
     // Before a layer leaves its map: the pending edits of its data are saved
     // or discarded as the user says; 0 when the user cancelled. Without an
@@ -459,7 +462,6 @@ private:
     void pointExtentCommands(CMapFrameData* frame);
     // Whether graphic elements of the active map are selected.
     bool graphicsSelected();
-    void createScrollBars();
 
     // Where the Snap Tolerance tool's circle was pressed (none between drags).
     std::optional<QPoint> snapCirclePress_;
@@ -496,38 +498,6 @@ private:
     QPoint middlePress_, middleRelease_;
     bool middleCursorSaved_ = false;
     QCursor savedCursor_;
-    // Scroll bars.
-    QScrollBar* hBar_ = nullptr;
-    QScrollBar* vBar_ = nullptr;
-    QWidget* sizeBox_ = nullptr;
-    bool scrollBarsShown_ = true;
-    bool updatingBars_ = false;
-    // Cache of ActiveMapFullExtent and the sink on the measured map that drops it.
-    kv::com::ComPtr<IMap> fullExtentMap_;
-    kv::com::ComPtr<ISpatialReference> fullExtentSr_;
-    WKSEnvelope fullExtent_{};
-    bool fullExtentValid_ = false;
-    kv::com::ComPtr<EventSink<_IGeneralMapEvents>> fullExtentSink_;
-    int scrollPos_[2] = {0, 0}, scrollPage_[2] = {0, 0}, scrollMax_[2] = {0, 0};
-    // Carried over a resize to the next drawing: the extent last drawn (or
-    // the frame's fixed extent) under "Fit to window", the scale under
-    // "Maintain scale".
-    WKSEnvelope keptExtent_{};
-    bool extentKept_ = false;
-    bool fitPending_ = false;
-    double keptScale_ = -1.0;
-    bool scalePending_ = false;
-    // What the last fit showed: drawn again unchanged, the kept extent stays.
-    WKSEnvelope fittedBounds_{};
-    bool fitted_ = false;
-    // The control's state right after the last resize.
-    QRect resizedFrame_;
-    WKSEnvelope resizedBounds_{};
-    void forgetResizeState();
-    // Ends the setting up of the active map's extent history once the map is
-    // drawn as the user sees it.
-    void markExtentSeen();
-    void rememberShownExtent();
     bool initialUpdateDone_ = false;
     bool paintingMap_ = false;
     kv::framework::WindowTimers timers_;
@@ -536,6 +506,9 @@ private:
     std::unique_ptr<MapTips> mapTips_;
     std::unique_ptr<MapViewPrinting> printing_;
     std::unique_ptr<MapViewFollowers> followers_;
+    std::unique_ptr<MapScrollBars> scrollBars_;
+    std::unique_ptr<MapResizeFit> resizeFit_;
+    std::unique_ptr<MapFullExtent> fullExtent_;
     kv::com::ComPtr<IGeometryEditTool> geometryEditTool_;
     kv::com::ComPtr<IEditEnvironment> editEnvironment_;
     kv::com::ComPtr<IEditTool> currentEditTool_;

@@ -140,7 +140,7 @@ void CKestrava3View::registerViewCommands()
     onCommand(ID_VIEW_COPY_TO_CLIPBOARD, [this] { OnCopyToClipboard(); });
     onUpdate(ID_VIEW_COPY_TO_CLIPBOARD, [this](kv::framework::CmdUI& ui) { ui.Enable(GetActiveMap() != nullptr); });
     onCommand(ID_VIEW_SCROLLBARS, [this] { OnToggleScrollBars(); });
-    onUpdate(ID_VIEW_SCROLLBARS, [this](kv::framework::CmdUI& ui) { ui.SetCheck(scrollBarsShown_); });
+    onUpdate(ID_VIEW_SCROLLBARS, [this](kv::framework::CmdUI& ui) { ui.SetCheck(scrollBarsShown()); });
     onCommandRange(ID_MAP_FIXED_ZOOM_IN, ID_MAP_MOVE_TO_CENTER, [this](int id) { OnFixedZoomAtPoint(id); });
     onUpdateRange(ID_MAP_FIXED_ZOOM_IN, ID_MAP_MOVE_TO_CENTER, [this](kv::framework::CmdUI& ui) {
         const bool on = IsNavigationEnabled(ui.id());
