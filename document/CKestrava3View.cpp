@@ -22,6 +22,7 @@
 #include "document/MapTips.h"
 #include "document/MapViewFollowers.h"
 #include "document/MapViewEventSink.h"
+#include "document/MapViewerLoan.h"
 #include "document/MapFullExtent.h"
 #include "document/MapResizeFit.h"
 #include "document/MapScrollBars.h"
@@ -52,7 +53,8 @@ CKestrava3View::CKestrava3View(QWidget* parent)
       mapTips_(std::make_unique<MapTips>(*this)),
       printing_(std::make_unique<MapViewPrinting>(*this)),
       followers_(std::make_unique<MapViewFollowers>()), scrollBars_(std::make_unique<MapScrollBars>()),
-      resizeFit_(std::make_unique<MapResizeFit>()), fullExtent_(std::make_unique<MapFullExtent>())
+      resizeFit_(std::make_unique<MapResizeFit>()), fullExtent_(std::make_unique<MapFullExtent>()),
+      viewerLoan_(std::make_unique<MapViewerLoan>())
 {
     RegisterDocumentClasses();
     // The hosted map control fills the view; the view zooms with the wheel itself.
@@ -112,6 +114,11 @@ void CKestrava3View::setControlMap(IMap* map)
     controlMap_ = map;
     if (mapCtrl_) mapCtrl_->setCurrentMap(map);
     bindControlMap();
+}
+
+ComPtr<IDisplay> CKestrava3View::GetDisplay() const
+{
+    return viewerLoan_->display() ? viewerLoan_->display() : controlDisplay_;
 }
 
 ComPtr<IDisplayTransformation> CKestrava3View::displayTransformation() const

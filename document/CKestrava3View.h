@@ -35,6 +35,7 @@ class MapScrollBars;
 class MapTips;
 class MapViewFollowers;
 class MapViewPrinting;
+class MapViewerLoan;
 struct IGraphicsLayer;
 struct IMapElement;
 class QPainter;
@@ -81,7 +82,7 @@ public:
     kv::com::ComPtr<ICommandTarget> GetCommandTarget() const { return cmdTarget_; }
     // The display the view's tools work on: a map viewer's while it is lent
     // the view, the map control's own otherwise.
-    kv::com::ComPtr<IDisplay> GetDisplay() const { return lentDisplay_ ? lentDisplay_ : controlDisplay_; }
+    kv::com::ComPtr<IDisplay> GetDisplay() const;
     kv::com::ComPtr<IDisplayTransformation> displayTransformation() const;
     // The map control's own transformation, also while a viewer is lent the
     // view: what the main map shows, and what its zooms, scroll bars and
@@ -332,11 +333,11 @@ public:
     // use, so that the current tool works there; any may be empty.
     void RedirectToViewer(ICommandTarget* target, IDisplay* display, IMap* map, QObject* viewer);
     void RestoreFromViewer();
-    QObject* viewerData() const { return viewer_.data(); }
+    QObject* viewerData() const;
     // The view's handling of its map control's events, which a map viewer
     // hands the mouse events of its own control.
     kv::engine::MapCtrlEventSink* mapEventSink() const;
-    kv::com::ComPtr<IMap> redirectedMap() const { return savedMap_ ? viewerMap_ : kv::com::ComPtr<IMap>(); }
+    kv::com::ComPtr<IMap> redirectedMap() const;
     // The measure tools follow the Measure window's Snap to Features and the
     // snapping tolerance (ViewMeasure.cpp); a missing tool raises E_POINTER
     // for the tolerance.
@@ -509,6 +510,7 @@ private:
     std::unique_ptr<MapScrollBars> scrollBars_;
     std::unique_ptr<MapResizeFit> resizeFit_;
     std::unique_ptr<MapFullExtent> fullExtent_;
+    std::unique_ptr<MapViewerLoan> viewerLoan_;
     kv::com::ComPtr<IGeometryEditTool> geometryEditTool_;
     kv::com::ComPtr<IEditEnvironment> editEnvironment_;
     kv::com::ComPtr<IEditTool> currentEditTool_;
@@ -519,11 +521,7 @@ private:
     QPoint lastMousePoint_{-1, -1};
     int32_t nextMapId_ = 1;
     QString lastAddDataFolder_;
-    // Map viewer redirection and the last right-button release handled.
-    kv::com::ComPtr<IMap> savedMap_, viewerMap_;
-    kv::com::ComPtr<IDisplay> lentDisplay_;
-    kv::com::ComPtr<ICommandTarget> savedCmdTarget_;
-    QPointer<QObject> viewer_;
+    // The last right-button release handled.
     qint64 lastRightRelease_ = -1;
     // Hooks every tool of the view to the current command target.
     void attachToolsToTarget();

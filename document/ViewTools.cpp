@@ -10,6 +10,7 @@
 #include "document/IMapViewEditTools.h"
 #include "document/IMapWindows.h"
 #include "document/MapViewEventSink.h"
+#include "document/MapViewerLoan.h"
 #include "document/SelectFeaturesTool.h"
 #include "document/ViewClickTool.h"
 #include "common/graphics/GraphicElements.h"
@@ -356,7 +357,7 @@ void CKestrava3View::OnFixedZoomAtPoint(int id)
     const double factor = id == ID_MAP_FIXED_ZOOM_IN ? 1.25 : id == ID_MAP_FIXED_ZOOM_OUT ? 0.8
                                                                                           : 1.0;
     t->setScaleRatio(t->scaleRatio() * factor);
-    if (lentDisplay_) {
+    if (viewerLoan_->display()) {
         if (auto control = ViewEventControl(*this)) control->refresh();
     } else {
         RefreshActiveView(0);
@@ -412,7 +413,7 @@ void CKestrava3View::OnMiddleButtonDown(QPoint press)
         if (!centre) return;
         to = {centre->x(), centre->y()};
     }
-    if (lentDisplay_) control->centreAt(to.x, to.y);
+    if (viewerLoan_->display()) control->centreAt(to.x, to.y);
     else
         PanToPoint(to.x, to.y);
 }
