@@ -23,6 +23,7 @@
 #include "document/MapViewFollowers.h"
 #include "document/MapViewEventSink.h"
 #include "document/MapViewerLoan.h"
+#include "document/MapWindowTools.h"
 #include "document/MapFullExtent.h"
 #include "document/MapResizeFit.h"
 #include "document/MapScrollBars.h"
@@ -54,7 +55,7 @@ CKestrava3View::CKestrava3View(QWidget* parent)
       printing_(std::make_unique<MapViewPrinting>(*this)),
       followers_(std::make_unique<MapViewFollowers>()), scrollBars_(std::make_unique<MapScrollBars>()),
       resizeFit_(std::make_unique<MapResizeFit>()), fullExtent_(std::make_unique<MapFullExtent>()),
-      viewerLoan_(std::make_unique<MapViewerLoan>())
+      viewerLoan_(std::make_unique<MapViewerLoan>()), windowTools_(std::make_unique<MapWindowTools>())
 {
     RegisterDocumentClasses();
     // The hosted map control fills the view; the view zooms with the wheel itself.

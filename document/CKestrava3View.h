@@ -36,6 +36,7 @@ class MapTips;
 class MapViewFollowers;
 class MapViewPrinting;
 class MapViewerLoan;
+class MapWindowTools;
 struct IGraphicsLayer;
 struct IMapElement;
 class QPainter;
@@ -339,7 +340,7 @@ public:
     kv::engine::MapCtrlEventSink* mapEventSink() const;
     kv::com::ComPtr<IMap> redirectedMap() const;
     // The measure tools follow the Measure window's Snap to Features and the
-    // snapping tolerance (ViewMeasure.cpp); a missing tool raises E_POINTER
+    // snapping tolerance (MapWindowTools); a missing tool raises E_POINTER
     // for the tolerance.
     void ApplyMeasureToggle();
     void ApplySnapToleranceToMeasureTools(double tolerance);
@@ -478,12 +479,6 @@ private:
     kv::com::ComPtr<IUnknown> zoomInTool_, zoomOutTool_, panTool_, selectTool_;
     // Continuous Zoom, reached by holding B over the map.
     kv::com::ComPtr<IUnknown> continuousZoomTool_;
-    // The tools that the map windows make (IMapWindows::makeWindowTool).
-    kv::com::ComPtr<IUnknown> m_pIdentifyTool, m_pHyperlinkTool, m_pPixelViewerTool;
-    // Line, Area and Feature Measurement, and the listener of their results.
-    kv::com::ComPtr<IUnknown> m_pMeasureLineTool, m_pMeasureAreaTool, m_pMeasureFeatureTool;
-    kv::com::ComPtr<IUnknown> measureResults_;
-    void makeMeasureTools();
     // Select Graphics and Label, the drawing tools the view has itself.
     kv::com::ComPtr<IUnknown> selectGraphicsTool_, labelTool_;
     std::vector<std::array<QPoint, 3>> arrows_;
@@ -511,6 +506,8 @@ private:
     std::unique_ptr<MapResizeFit> resizeFit_;
     std::unique_ptr<MapFullExtent> fullExtent_;
     std::unique_ptr<MapViewerLoan> viewerLoan_;
+    // The tools that the map windows make and the measure tools.
+    std::unique_ptr<MapWindowTools> windowTools_;
     kv::com::ComPtr<IGeometryEditTool> geometryEditTool_;
     kv::com::ComPtr<IEditEnvironment> editEnvironment_;
     kv::com::ComPtr<IEditTool> currentEditTool_;

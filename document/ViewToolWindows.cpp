@@ -12,6 +12,7 @@
 #include "document/IUserToolEvents.h"
 #include "document/MapViewEventSink.h"
 #include "document/MapViewerLoan.h"
+#include "document/MapWindowTools.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "resources/ids/Ids.h"
 
@@ -61,20 +62,21 @@ void CKestrava3View::RestoreFromViewer()
 
 void CKestrava3View::attachToolsToTarget()
 {
-    for (auto* tool : {&zoomInTool_, &zoomOutTool_, &panTool_, &selectTool_, &m_pIdentifyTool, &m_pHyperlinkTool,
-                       &m_pPixelViewerTool,
-                       &m_pMeasureLineTool, &m_pMeasureAreaTool, &m_pMeasureFeatureTool})
+    for (auto* tool : {&zoomInTool_, &zoomOutTool_, &panTool_, &selectTool_})
         if (auto item = tool->query<IToolbarItem>()) item->attach(cmdTarget_.get());
+    windowTools_->attach(cmdTarget_.get());
+}
+
+void CKestrava3View::ApplyMeasureToggle() { windowTools_->setMeasureSnapping(mapViewSettings().measureSnapping); }
+
+void CKestrava3View::ApplySnapToleranceToMeasureTools(double tolerance)
+{
+    windowTools_->setMeasureSnapTolerance(tolerance);
 }
 
 bool CKestrava3View::OpenHyperlinkAt(QPoint location)
 {
-    // The page layout's hyperlink clicks are the view's tool clicking there.
-    auto tool = m_pHyperlinkTool.query<ITool>();
-    if (!tool) return false;
-    if (auto item = m_pHyperlinkTool.query<IToolbarItem>()) item->attach(cmdTarget_.get());
-    tool->mouseDown(kButtonLeft, 0, location.x(), location.y());
-    return true;
+    return windowTools_->clickHyperlink(cmdTarget_.get(), location);
 }
 
 bool CKestrava3View::OnRightButtonRelease(QPoint devicePoint, qint64 nowMs)

@@ -11,6 +11,7 @@
 #include "document/IMapWindows.h"
 #include "document/MapViewEventSink.h"
 #include "document/MapViewerLoan.h"
+#include "document/MapWindowTools.h"
 #include "document/SelectFeaturesTool.h"
 #include "document/ViewClickTool.h"
 #include "common/graphics/GraphicElements.h"
@@ -61,12 +62,7 @@ void CKestrava3View::CompleteViewSetup()
         selectTool_ = ComPtr<IUnknown>(static_cast<IKvCommand*>(kv::com::make<SelectFeaturesTool>(this).get()));
         if (auto item = selectTool_.query<IToolbarItem>()) item->attach(cmdTarget_.get());
     }
-    for (auto [id, member] : {std::pair{ID_IDENTIFY, &m_pIdentifyTool}, std::pair{ID_HYPERLINK, &m_pHyperlinkTool},
-                              std::pair{ID_PIXEL_VIEWER, &m_pPixelViewerTool}}) {
-        if (*member) continue;
-        *member = mapWindows().makeWindowTool(id, this);
-        if (auto item = member->query<IToolbarItem>()) item->attach(cmdTarget_.get());
-    }
+    windowTools_->makeWindowTools(*this, cmdTarget_.get());
     auto clickTool = [this](std::string caption, std::string tooltip, QCursor shape, ViewClickTool::Click click) {
         ComPtr<IUnknown> tool(static_cast<IKvCommand*>(
             kv::com::make<ViewClickTool>(std::move(caption), std::move(tooltip), std::move(shape), std::move(click)).get()));
@@ -80,7 +76,7 @@ void CKestrava3View::CompleteViewSetup()
         labelTool_ = clickTool("Label", "Label features with their attributes by clicking on them",
                                kv::cursors::LoadCursorResource(IDC_DRAWING_TOOL),
                                [this](int32_t x, int32_t y, int32_t) { LabelFeatureAt(x, y); });
-    makeMeasureTools();
+    windowTools_->makeMeasureTools(*this, cmdTarget_.get(), mapViewSettings().measureSnapping);
     if (!geometryEditTool_) {
         geometryEditTool_ = kv::engine::makeGeometryEditTool();
         // The user's snap tips and sketch snapping hold from the first sketch,
@@ -106,15 +102,9 @@ ComPtr<IUnknown> CKestrava3View::builtInTool(int id) const
     case ID_PAN: return panTool_;
     case ID_CONTINUOUS_ZOOM: return continuousZoomTool_;
     case ID_SELECT_FEATURES: return selectTool_;
-    case ID_IDENTIFY: return m_pIdentifyTool;
-    case ID_HYPERLINK: return m_pHyperlinkTool;
-    case ID_PIXEL_VIEWER: return m_pPixelViewerTool;
-    case ID_LINE_MEASUREMENT: return m_pMeasureLineTool;
-    case ID_AREA_MEASUREMENT: return m_pMeasureAreaTool;
-    case ID_FEATURE_MEASUREMENT: return m_pMeasureFeatureTool;
     case ID_DRAW_SELECT_GRAPHICS: return selectGraphicsTool_;
     case ID_DRAW_LABEL: return labelTool_;
-    default: return {};
+    default: return windowTools_->tool(id);
     }
 }
 
