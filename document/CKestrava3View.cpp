@@ -22,6 +22,8 @@
 #include "document/MapTips.h"
 #include "document/MapViewFollowers.h"
 #include "document/MapViewEventSink.h"
+#include "document/MapMiddlePan.h"
+#include "document/MapTemporaryTools.h"
 #include "document/MapViewerLoan.h"
 #include "document/MapWindowTools.h"
 #include "document/MapFullExtent.h"
@@ -55,7 +57,8 @@ CKestrava3View::CKestrava3View(QWidget* parent)
       printing_(std::make_unique<MapViewPrinting>(*this)),
       followers_(std::make_unique<MapViewFollowers>()), scrollBars_(std::make_unique<MapScrollBars>()),
       resizeFit_(std::make_unique<MapResizeFit>()), fullExtent_(std::make_unique<MapFullExtent>()),
-      viewerLoan_(std::make_unique<MapViewerLoan>()), windowTools_(std::make_unique<MapWindowTools>())
+      viewerLoan_(std::make_unique<MapViewerLoan>()), windowTools_(std::make_unique<MapWindowTools>()),
+      temporaryTools_(std::make_unique<MapTemporaryTools>()), middlePan_(std::make_unique<MapMiddlePan>())
 {
     RegisterDocumentClasses();
     // The hosted map control fills the view; the view zooms with the wheel itself.
@@ -316,7 +319,7 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
         auto current = mapCtrl_ ? mapCtrl_->currentTool() : ComPtr<ITool>();
         auto command = current.query<IKvCommand>();
         if ((tool != 0 && !IsNavigationEnabled(tool)) || (command && !command->enabled())) {
-            savedTool_ = nullptr;
+            temporaryTools_->dropKeptTool();
             mapViewSettings().currentToolId = 0;
             SetCurrentMapTool(nullptr);
         }
@@ -496,8 +499,7 @@ void CKestrava3View::ResetForNewDocument()
     timers_.KillTimer(kSelectionCountTimer);
     if (wheel_->pending()) CommitWheelZoom();
     ForgetFullExtent();
-    savedTool_ = nullptr;
-    savedToolId_ = 0;
+    temporaryTools_->forget();
     mapViewSettings().currentToolId = 0;
     SetCurrentMapTool(nullptr);
     resizeFit_->forget();

@@ -35,6 +35,8 @@ class MapScrollBars;
 class MapTips;
 class MapViewFollowers;
 class MapViewPrinting;
+class MapMiddlePan;
+class MapTemporaryTools;
 class MapViewerLoan;
 class MapWindowTools;
 struct IGraphicsLayer;
@@ -482,18 +484,10 @@ private:
     // Select Graphics and Label, the drawing tools the view has itself.
     kv::com::ComPtr<IUnknown> selectGraphicsTool_, labelTool_;
     std::vector<std::array<QPoint, 3>> arrows_;
-    kv::com::ComPtr<IUnknown> savedTool_;
-    int savedToolId_ = 0;
-    bool tempKeys_[4] = {false, false, false, false};
-    bool ctrlDown_ = false;
     bool mapDrawn_ = false;
     int finishedDraws_ = 0;
     int cancelledDraws_ = 0;
     QPoint rightPress_;
-    // Middle-button panning.
-    QPoint middlePress_, middleRelease_;
-    bool middleCursorSaved_ = false;
-    QCursor savedCursor_;
     bool initialUpdateDone_ = false;
     bool paintingMap_ = false;
     kv::framework::WindowTimers timers_;
@@ -508,6 +502,8 @@ private:
     std::unique_ptr<MapViewerLoan> viewerLoan_;
     // The tools that the map windows make and the measure tools.
     std::unique_ptr<MapWindowTools> windowTools_;
+    std::unique_ptr<MapTemporaryTools> temporaryTools_;
+    std::unique_ptr<MapMiddlePan> middlePan_;
     kv::com::ComPtr<IGeometryEditTool> geometryEditTool_;
     kv::com::ComPtr<IEditEnvironment> editEnvironment_;
     kv::com::ComPtr<IEditTool> currentEditTool_;

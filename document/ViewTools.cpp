@@ -11,6 +11,8 @@
 #include "document/IMapWindows.h"
 #include "document/MapViewEventSink.h"
 #include "document/MapViewerLoan.h"
+#include "document/MapMiddlePan.h"
+#include "document/MapTemporaryTools.h"
 #include "document/MapWindowTools.h"
 #include "document/SelectFeaturesTool.h"
 #include "document/ViewClickTool.h"
@@ -160,8 +162,8 @@ void CKestrava3View::SelectBuiltInTool(int id)
             mapWindows().showMeasureWindow(this);
         }
     } else {
-        command = savedTool_.query<IKvCommand>();
-        tool = savedTool_.query<ITool>();
+        command = temporaryTools_->keptTool().query<IKvCommand>();
+        tool = temporaryTools_->keptTool().query<ITool>();
     }
     SetCurrentMapTool(command.get());
     if (tool) settings.currentToolId = id;
@@ -380,8 +382,7 @@ void CKestrava3View::OnMiddleButtonDown(QPoint press)
     auto target = control.query<ITrackTarget>();
     auto t = displayTransformation();
     if (!target || !t) return;
-    middlePress_ = middleRelease_ = press;
-    middleCursorSaved_ = false;
+    middlePan_->pressed(press);
     // The control feeds the drag to the tracker until the button comes up.
     auto tracker = kv::com::make<kv::engine::PanTracker>();
     ComPtr<IGeometry> moved;
@@ -392,13 +393,10 @@ void CKestrava3View::OnMiddleButtonDown(QPoint press)
         qWarning("Map view: middle-button pan not started: %s", e.what());
         return;
     }
-    if (middleCursorSaved_) {
-        if (QWidget* w = control->widget()) w->setCursor(savedCursor_);
-        middleCursorSaved_ = false;
-    }
+    middlePan_->finished(control->widget());
     // A click without movement centres the map on the point.
     WKSPoint to = t->deviceToMap(press.x(), press.y());
-    if (middleRelease_ != middlePress_) {
+    if (!middlePan_->clicked()) {
         auto centre = moved.query<IPoint>();
         if (!centre) return;
         to = {centre->x(), centre->y()};
@@ -432,7 +430,7 @@ void CKestrava3View::OnMapKeyDown(int key, int shift)
     const bool zoomOk = f && f->FixedScale == 0;
     const bool scrollOk = f && f->FixedScale >= 0;
     if (key == 0x11) {
-        ctrlDown_ = true;
+        temporaryTools_->setCtrlDown(true);
         return;
     }
     // Delete: the selected features while a session runs (when the menu's
@@ -443,32 +441,23 @@ void CKestrava3View::OnMapKeyDown(int key, int shift)
     }
     // Ctrl+Tab: the next map frame (the key event carries Ctrl too, in case
     // the press of Ctrl itself went to another window).
-    if (key == 0x09 && (ctrlDown_ || (shift & kCtrlKey))) {
-        ctrlDown_ = false;
+    if (key == 0x09 && (temporaryTools_->ctrlDown() || (shift & kCtrlKey))) {
+        temporaryTools_->setCtrlDown(false);
         documentFrame().activateNextMapFrame();
         return;
     }
-    const bool anyTemp = tempKeys_[0] || tempKeys_[1] || tempKeys_[2] || tempKeys_[3];
     auto& settings = mapViewSettings();
-    struct Temp {
-        int key, slot, tool;
-        bool allowed;
-    };
-    const Temp temps[] = {{0x5A, 0, ID_ZOOM_IN, zoomOk},
-                          {0x58, 1, ID_ZOOM_OUT, zoomOk},
-                          {0x43, 2, ID_PAN, scrollOk},
-                          {0x42, 3, ID_CONTINUOUS_ZOOM, zoomOk}};
-    if (!ctrlDown_ && !anyTemp) {
-        for (const Temp& t : temps) {
-            if (key != t.key) continue;
-            if (t.allowed && settings.currentToolId != t.tool && builtInTool(t.tool)) {
-                tempKeys_[t.slot] = true;
-                savedToolId_ = settings.currentToolId;
-                savedTool_ = mapCtrl_ ? mapCtrl_->currentTool() : ComPtr<ITool>();
-                SelectBuiltInTool(t.tool);
-            }
-            return;
+    // The tools of the keys by slot, and whether the frame allows them.
+    const std::pair<int, bool> temps[] = {
+        {ID_ZOOM_IN, zoomOk}, {ID_ZOOM_OUT, zoomOk}, {ID_PAN, scrollOk}, {ID_CONTINUOUS_ZOOM, zoomOk}};
+    if (const int slot = MapTemporaryTools::slotOf(key);
+        slot >= 0 && !temporaryTools_->ctrlDown() && !temporaryTools_->anyHeld()) {
+        const auto [tool, allowed] = temps[slot];
+        if (allowed && settings.currentToolId != tool && builtInTool(tool)) {
+            temporaryTools_->hold(slot, settings.currentToolId, mapCtrl_ ? mapCtrl_->currentTool() : ComPtr<ITool>());
+            SelectBuiltInTool(tool);
         }
+        return;
     }
     if (zoomOk) {
         switch (key) {
@@ -483,7 +472,7 @@ void CKestrava3View::OnMapKeyDown(int key, int shift)
         }
     }
     if (!scrollOk) return;
-    const bool ctrl = ctrlDown_ || (shift & kCtrlKey);
+    const bool ctrl = temporaryTools_->ctrlDown() || (shift & kCtrlKey);
     // Home, End, Page Up and Page Down go to the ends with Ctrl, else a page;
     // the arrows a line, unless graphics are selected (they move those).
     switch (key) {
@@ -510,18 +499,12 @@ void CKestrava3View::OnMapKeyDown(int key, int shift)
 void CKestrava3View::OnMapKeyUp(int key, int)
 {
     if (key == 0x11) {
-        ctrlDown_ = false;
+        temporaryTools_->setCtrlDown(false);
         return;
     }
-    int slot = key == 0x5A ? 0 : key == 0x58 ? 1
-                             : key == 0x43   ? 2
-                             : key == 0x42   ? 3
-                                             : -1;
-    if (slot < 0 || !tempKeys_[slot] || ctrlDown_) return;
-    tempKeys_[slot] = false;
-    if (tempKeys_[0] || tempKeys_[1] || tempKeys_[2] || tempKeys_[3]) return;
-    const int previous = savedToolId_;
-    if (savedTool_) {
+    if (!temporaryTools_->letGo(MapTemporaryTools::slotOf(key))) return;
+    const int previous = temporaryTools_->keptToolId();
+    if (temporaryTools_->keptTool()) {
         // The saved object is made current again through the "not built in" road.
         SelectBuiltInTool(isToolCommand(previous) ? previous : -1);
         mapViewSettings().currentToolId = previous;
@@ -529,5 +512,5 @@ void CKestrava3View::OnMapKeyUp(int key, int)
         mapViewSettings().currentToolId = previous;
         SetCurrentMapTool(nullptr);
     }
-    savedTool_ = nullptr;
+    temporaryTools_->dropKeptTool();
 }

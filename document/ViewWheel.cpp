@@ -21,6 +21,7 @@
 #include "document/MapFullExtent.h"
 #include "document/MapResizeFit.h"
 #include "document/MapScrollBars.h"
+#include "document/MapTemporaryTools.h"
 #include "document/MapWheelZoom.h"
 #include "document/SourceOpenedOnWorker.h"
 
@@ -242,7 +243,7 @@ void CKestrava3View::OnInitialUpdate()
     View::OnInitialUpdate();
     if (activeIndex_ < 0 || activeIndex_ >= frameCount()) activeEntry();
     activeFrame_ = frames_[activeIndex_].get();
-    savedTool_ = nullptr;
+    temporaryTools_->dropKeptTool();
     mapViewSettings().currentToolId = 0;
     SetCurrentMapTool(nullptr);
     mapDrawn_ = false;
