@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/CMapFrameData.h"
+#include "document/CZoomExtents.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "platform/com/ComError.h"
 
@@ -19,7 +19,7 @@ bool sameBounds(const WKSEnvelope& a, const WKSEnvelope& b)
 }
 }  // namespace
 
-void MapResizeFit::beforeResize(const CMapFrameData* frame, IDisplayTransformation* t)
+void MapResizeFit::beforeResize(const Frame& frame, IDisplayTransformation* t)
 {
     if (!fitPending_) rememberShownExtent(frame, t);
 }
@@ -38,12 +38,11 @@ void MapResizeFit::afterResize(int mode, IDisplayTransformation* t)
     }
 }
 
-void MapResizeFit::rememberShownExtent(const CMapFrameData* f, IDisplayTransformation* t)
+void MapResizeFit::rememberShownExtent(const Frame& f, IDisplayTransformation* t)
 {
-    if (!f || !t) return;
-    // A frame in fixed-extent mode always fits its fixed envelope.
-    if (f->FixedScale == -1 && f->FixedEnvelope && !f->FixedEnvelope->isEmpty()) {
-        keptExtent_ = f->FixedEnvelope->extent2D();
+    if (!t) return;
+    if (f.fixedExtent) {
+        keptExtent_ = *f.fixedExtent;
     } else {
         const WKSEnvelope shown = t->visibleBounds();
         // Still the fit of the kept extent: keeping that one, not the larger
@@ -55,7 +54,7 @@ void MapResizeFit::rememberShownExtent(const CMapFrameData* f, IDisplayTransform
     extentKept_ = !keptExtent_.isEmpty() && keptExtent_.maxx > keptExtent_.minx && keptExtent_.maxy > keptExtent_.miny;
 }
 
-void MapResizeFit::beforeDraw(int mode, const CMapFrameData& f, IDisplayTransformation& t,
+void MapResizeFit::beforeDraw(int mode, const Frame& f, IDisplayTransformation& t,
                               const std::function<void()>& snapToFixedScale)
 {
     try {
@@ -63,16 +62,16 @@ void MapResizeFit::beforeDraw(int mode, const CMapFrameData& f, IDisplayTransfor
             snapToFixedScale();
             // Kept also with fixed scales: a later resize must not jump back
             // to an extent remembered before the user moved on.
-            rememberShownExtent(&f, &t);
+            rememberShownExtent(f, &t);
         } else if (mode == 0) {
             fitPending_ = false;
             // Moved to another extent since the resize: that one is shown.
             const bool navigated = t.deviceFrame() == resizedFrame_ && !sameBounds(t.visibleBounds(), resizedBounds_);
             if (navigated) {
-                rememberShownExtent(&f, &t);
+                rememberShownExtent(f, &t);
             } else if (extentKept_) {
                 t.setVisibleBounds(keptExtent_);
-                if (f.FixedScale > 0 && std::isfinite(f.FixedScale)) t.setScaleRatio(1.0 / f.FixedScale);
+                if (f.fixedScale > 0 && std::isfinite(f.fixedScale)) t.setScaleRatio(1.0 / f.fixedScale);
                 fittedBounds_ = t.visibleBounds();
                 fitted_ = true;
             } else {
@@ -105,11 +104,11 @@ void MapResizeFit::forget()
     fitted_ = false;
 }
 
-void MapResizeFit::markExtentSeen(CMapFrameData* f, const QWidget* c, IDisplayTransformation* t)
+void MapResizeFit::markExtentSeen(CZoomExtents& history, const QWidget* c, IDisplayTransformation* t)
 {
-    if (!f || !c || !f->ZoomExtents.unseen()) return;
+    if (!c || !history.unseen()) return;
     if (t && t->deviceFrame() == QRect(QPoint(0, 0), c->size())) {
         const WKSPoint centre = t->centre();
-        f->ZoomExtents.Shown(centre.x, centre.y, t->scaleRatio());
+        history.Shown(centre.x, centre.y, t->scaleRatio());
     }
 }

@@ -6,10 +6,11 @@
 // history once the map is drawn as the user sees it.
 #include <QRect>
 #include <functional>
+#include <optional>
 
 #include "engine/geometry/WksTypes.h"
 
-class CMapFrameData;
+class CZoomExtents;
 class QWidget;
 struct IDisplayTransformation;
 
@@ -19,16 +20,24 @@ public:
     MapResizeFit(const MapResizeFit&) = delete;
     MapResizeFit& operator=(const MapResizeFit&) = delete;
 
+    // What the fit follows of the active map frame: its fixed extent while
+    // it keeps one (a frame in fixed-extent mode always fits that), and its
+    // fixed scale (0 when it has none).
+    struct Frame {
+        std::optional<WKSEnvelope> fixedExtent;
+        double fixedScale = 0.0;
+    };
+
     // Before the control learns its new size (mode 0): an extent changed
     // since the last drawing (a zoom not drawn yet) is what the user asked
     // to see.
-    void beforeResize(const CMapFrameData* frame, IDisplayTransformation* t);
+    void beforeResize(const Frame& frame, IDisplayTransformation* t);
     // After it did: the next drawing fits (mode 0) or keeps the scale (1).
     void afterResize(int mode, IDisplayTransformation* t);
     // Before a drawing of the frame: the kept extent or scale is applied, and
     // snapToFixedScale (the frame's fixed scales) runs where it belongs. A
     // kept extent that cannot be applied is dropped with a warning.
-    void beforeDraw(int mode, const CMapFrameData& frame, IDisplayTransformation& t,
+    void beforeDraw(int mode, const Frame& frame, IDisplayTransformation& t,
                     const std::function<void()>& snapToFixedScale);
     bool fitPending() const { return fitPending_; }
     // What was shown before (another document, a new set of frames) is
@@ -39,10 +48,10 @@ public:
     // A map drawn fitted to the control's window is seen: its frame's extent
     // history starts there; a drawing of the extent before the window's size
     // reached the map (while a document opens) is not seen yet.
-    static void markExtentSeen(CMapFrameData* frame, const QWidget* control, IDisplayTransformation* t);
+    static void markExtentSeen(CZoomExtents& history, const QWidget* control, IDisplayTransformation* t);
 
 private:
-    void rememberShownExtent(const CMapFrameData* frame, IDisplayTransformation* t);
+    void rememberShownExtent(const Frame& frame, IDisplayTransformation* t);
 
     // Carried over a resize to the next drawing: the extent last drawn (or
     // the frame's fixed extent) under "Fit to window", the scale under

@@ -1,9 +1,7 @@
 #include "document/MapWindowTools.h"
 
-#include <QPointer>
 #include <utility>
 
-#include "document/CKestrava3View.h"
 #include "document/IMapWindows.h"
 #include "engine/control/MeasureTools.h"
 #include "platform/com/Activation.h"
@@ -17,7 +15,7 @@ namespace {
 // Shows the view's Measure window with each result of its tools.
 class MeasureResultsToWindow : public kv::com::ComObject<IMeasureResults> {
 public:
-    explicit MeasureResultsToWindow(CKestrava3View* view) : view_(view) {}
+    explicit MeasureResultsToWindow(std::function<CKestrava3View*()> view) : view_(std::move(view)) {}
 
     void lineMeasured(double segment, double total, bool finished) override { show(segment, total, 0, finished); }
     void areaMeasured(double segment, double perimeter, double area, bool finished) override
@@ -26,20 +24,22 @@ public:
     }
     void featureMeasured(IGeometry* shape) override
     {
-        if (!view_) return;
-        mapWindows().showMeasureWindow(view_);
-        mapWindows().showFeatureMeasure(view_, shape);
+        CKestrava3View* view = view_();
+        if (!view) return;
+        mapWindows().showMeasureWindow(view);
+        mapWindows().showFeatureMeasure(view, shape);
     }
 
 private:
     void show(double segment, double total, double area, bool finished)
     {
-        if (!view_) return;
-        mapWindows().showMeasureWindow(view_);
-        mapWindows().showMeasureResult(view_, segment, total, area, finished);
+        CKestrava3View* view = view_();
+        if (!view) return;
+        mapWindows().showMeasureWindow(view);
+        mapWindows().showMeasureResult(view, segment, total, area, finished);
     }
 
-    QPointer<CKestrava3View> view_;
+    std::function<CKestrava3View*()> view_;
 };
 
 }  // namespace
@@ -55,9 +55,11 @@ void MapWindowTools::makeWindowTools(CKestrava3View& view, ICommandTarget* targe
     }
 }
 
-void MapWindowTools::makeMeasureTools(CKestrava3View& view, ICommandTarget* target, bool snapToFeatures)
+void MapWindowTools::makeMeasureTools(std::function<CKestrava3View*()> viewAlive, ICommandTarget* target,
+                                      bool snapToFeatures)
 {
-    if (!measureResults_) measureResults_ = ComPtr<IUnknown>(kv::com::make<MeasureResultsToWindow>(&view).get());
+    if (!measureResults_)
+        measureResults_ = ComPtr<IUnknown>(kv::com::make<MeasureResultsToWindow>(std::move(viewAlive)).get());
     auto results = measureResults_.query<IMeasureResults>();
     for (auto [member, cls] : {std::pair{&measureLineTool_, kv::engine::CLSID_MeasureLineTool},
                                std::pair{&measureAreaTool_, kv::engine::CLSID_MeasureAreaTool},

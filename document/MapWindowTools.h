@@ -4,6 +4,7 @@
 // Measurement, whose results go to the Measure window and whose options are
 // set from it. Each is made once; all follow the view's command target.
 #include <QPoint>
+#include <functional>
 
 #include "engine/control/ICommands.h"
 
@@ -16,9 +17,11 @@ public:
     MapWindowTools& operator=(const MapWindowTools&) = delete;
 
     // Makes the tools that are still missing, attached to the target; a
-    // missing tool leaves its command disabled.
+    // missing tool leaves its command disabled. The measure tools' results
+    // go to the Measure window of the view that viewAlive gives, while it
+    // gives one (the tools can outlive the view).
     void makeWindowTools(CKestrava3View& view, ICommandTarget* target);
-    void makeMeasureTools(CKestrava3View& view, ICommandTarget* target, bool snapToFeatures);
+    void makeMeasureTools(std::function<CKestrava3View*()> viewAlive, ICommandTarget* target, bool snapToFeatures);
     // Attaches every tool to the target (the view's, or a map viewer's).
     void attach(ICommandTarget* target) const;
     // The tool of a command identifier; none for the commands of other tools.

@@ -1,5 +1,6 @@
 // The view's built-in tools, the current tool, its keys, and the navigation
 // helpers that the commands and the frame share.
+#include <QPointer>
 #include <QWidget>
 #include <cmath>
 
@@ -78,7 +79,8 @@ void CKestrava3View::CompleteViewSetup()
         labelTool_ = clickTool("Label", "Label features with their attributes by clicking on them",
                                kv::cursors::LoadCursorResource(IDC_DRAWING_TOOL),
                                [this](int32_t x, int32_t y, int32_t) { LabelFeatureAt(x, y); });
-    windowTools_->makeMeasureTools(*this, cmdTarget_.get(), mapViewSettings().measureSnapping);
+    windowTools_->makeMeasureTools([view = QPointer<CKestrava3View>(this)] { return view.data(); }, cmdTarget_.get(),
+                                   mapViewSettings().measureSnapping);
     if (!geometryEditTool_) {
         geometryEditTool_ = kv::engine::makeGeometryEditTool();
         // The user's snap tips and sketch snapping hold from the first sketch,

@@ -27,6 +27,17 @@
 
 using kv::com::ComPtr;
 
+namespace {
+// What the fit over a resize follows of a map frame.
+MapResizeFit::Frame fitFrame(const CMapFrameData& f)
+{
+    MapResizeFit::Frame frame;
+    if (f.FixedScale == -1 && f.FixedEnvelope && !f.FixedEnvelope->isEmpty()) frame.fixedExtent = f.FixedEnvelope->extent2D();
+    frame.fixedScale = f.FixedScale;
+    return frame;
+}
+}  // namespace
+
 void CKestrava3View::OnMouseWheel(int delta, bool ctrl, QPoint cursor)
 {
     CMapFrameData* f = GetMapFrame(-99);
@@ -86,7 +97,7 @@ void CKestrava3View::resizeEvent(QResizeEvent* e)
 void CKestrava3View::OnSize()
 {
     const bool fit = cmdTarget_ && mapCtrl_ && mapViewSettings().resizeview == 0;
-    if (fit) resizeFit_->beforeResize(activeFrame_, mapControlTransformation().get());
+    if (fit && activeFrame_) resizeFit_->beforeResize(fitFrame(*activeFrame_), mapControlTransformation().get());
     layoutChildren();
     if (cmdTarget_ && mapCtrl_) {
         resizeFit_->afterResize(mapViewSettings().resizeview, mapControlTransformation().get());
@@ -172,8 +183,8 @@ void CKestrava3View::PrepareDraw()
         }
         if (best > 0 && std::isfinite(best) && best != r) t->setScaleRatio(best);
     };
-    resizeFit_->beforeDraw(mode, *f, *t, snapToFixedScale);
-    MapResizeFit::markExtentSeen(f, mapCtrl_ ? mapCtrl_->widget() : nullptr, t.get());
+    resizeFit_->beforeDraw(mode, fitFrame(*f), *t, snapToFixedScale);
+    MapResizeFit::markExtentSeen(f->ZoomExtents, mapCtrl_ ? mapCtrl_->widget() : nullptr, t.get());
 }
 
 void CKestrava3View::ApplyMask()
@@ -207,8 +218,9 @@ void CKestrava3View::AfterDraw()
     mapDrawn_ = true;
     ++finishedDraws_;
     LogProcessMemory(QStringLiteral("drawing the map"));
-    MapResizeFit::markExtentSeen(activeFrame_, mapCtrl_ ? mapCtrl_->widget() : nullptr,
-                                 mapControlTransformation().get());
+    if (activeFrame_)
+        MapResizeFit::markExtentSeen(activeFrame_->ZoomExtents, mapCtrl_ ? mapCtrl_->widget() : nullptr,
+                                     mapControlTransformation().get());
     ApplyMask();
     if (!arrows_.empty())
         if (auto screen = controlDisplay_.query<IScreenDisplay>())
