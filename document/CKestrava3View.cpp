@@ -22,6 +22,13 @@
 #include "document/MapTips.h"
 #include "document/MapViewFollowers.h"
 #include "document/MapViewEventSink.h"
+#include "document/MapMiddlePan.h"
+#include "document/MapTemporaryTools.h"
+#include "document/MapViewerLoan.h"
+#include "document/MapWindowTools.h"
+#include "document/MapFullExtent.h"
+#include "document/MapResizeFit.h"
+#include "document/MapScrollBars.h"
 #include "document/MapWheelZoom.h"
 #include "document/SampleDocument.h"
 #include "engine/control/MapCtrl.h"
@@ -48,7 +55,10 @@ CKestrava3View::CKestrava3View(QWidget* parent)
     : View(parent), timers_(this, [this](int id) { OnTimer(id); }), wheel_(std::make_unique<MapWheelZoom>()),
       mapTips_(std::make_unique<MapTips>(*this)),
       printing_(std::make_unique<MapViewPrinting>(*this)),
-      followers_(std::make_unique<MapViewFollowers>())
+      followers_(std::make_unique<MapViewFollowers>()), scrollBars_(std::make_unique<MapScrollBars>()),
+      resizeFit_(std::make_unique<MapResizeFit>()), fullExtent_(std::make_unique<MapFullExtent>()),
+      viewerLoan_(std::make_unique<MapViewerLoan>()), windowTools_(std::make_unique<MapWindowTools>()),
+      temporaryTools_(std::make_unique<MapTemporaryTools>()), middlePan_(std::make_unique<MapMiddlePan>())
 {
     RegisterDocumentClasses();
     // The hosted map control fills the view; the view zooms with the wheel itself.
@@ -69,7 +79,7 @@ CKestrava3View::CKestrava3View(QWidget* parent)
     if (QWidget* w = mapCtrl_->widget()) w->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
-    createScrollBars();
+    scrollBars_->create(*this, [this](bool vertical, int code, int trackPos) { OnScroll(vertical, code, trackPos); });
     layoutChildren();
 }
 
@@ -79,7 +89,6 @@ CKestrava3View::~CKestrava3View()
     timers_.KillTimer(kSelectionCountTimer);
     timers_.KillTimer(kWheelTimer);
     timers_.KillTimer(kMapTipTimer);
-    if (fullExtentSink_) fullExtentSink_->unadvise();
     if (sink_) {
         sink_->detach();
         if (auto container = mapCtrl_.query<IConnectionPointContainer>()) {
@@ -109,6 +118,11 @@ void CKestrava3View::setControlMap(IMap* map)
     controlMap_ = map;
     if (mapCtrl_) mapCtrl_->setCurrentMap(map);
     bindControlMap();
+}
+
+ComPtr<IDisplay> CKestrava3View::GetDisplay() const
+{
+    return viewerLoan_->display() ? viewerLoan_->display() : controlDisplay_;
 }
 
 ComPtr<IDisplayTransformation> CKestrava3View::displayTransformation() const
@@ -293,7 +307,7 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
         }
     }
     ForgetFullExtent();
-    forgetResizeState();
+    resizeFit_->forget();
     if (notify) {
         RefreshActiveView(0);
         UpdateScrollBars();
@@ -305,7 +319,7 @@ int CKestrava3View::ActivateMapFrame(IMap* map, bool notify)
         auto current = mapCtrl_ ? mapCtrl_->currentTool() : ComPtr<ITool>();
         auto command = current.query<IKvCommand>();
         if ((tool != 0 && !IsNavigationEnabled(tool)) || (command && !command->enabled())) {
-            savedTool_ = nullptr;
+            temporaryTools_->dropKeptTool();
             mapViewSettings().currentToolId = 0;
             SetCurrentMapTool(nullptr);
         }
@@ -485,11 +499,10 @@ void CKestrava3View::ResetForNewDocument()
     timers_.KillTimer(kSelectionCountTimer);
     if (wheel_->pending()) CommitWheelZoom();
     ForgetFullExtent();
-    savedTool_ = nullptr;
-    savedToolId_ = 0;
+    temporaryTools_->forget();
     mapViewSettings().currentToolId = 0;
     SetCurrentMapTool(nullptr);
-    forgetResizeState();
+    resizeFit_->forget();
     if (geometryEditTool_) geometryEditTool_->setGeometry(nullptr);
     queuedLayers_.clear();
     // A new document starts with empty contents; its map comes with the initial update.

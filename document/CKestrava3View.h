@@ -29,9 +29,16 @@
 #include "resources/ids/Ids.h"
 
 class CKestrava3Doc;
+class MapFullExtent;
+class MapResizeFit;
+class MapScrollBars;
 class MapTips;
 class MapViewFollowers;
 class MapViewPrinting;
+class MapMiddlePan;
+class MapTemporaryTools;
+class MapViewerLoan;
+class MapWindowTools;
 struct IGraphicsLayer;
 struct IMapElement;
 class QPainter;
@@ -78,7 +85,7 @@ public:
     kv::com::ComPtr<ICommandTarget> GetCommandTarget() const { return cmdTarget_; }
     // The display the view's tools work on: a map viewer's while it is lent
     // the view, the map control's own otherwise.
-    kv::com::ComPtr<IDisplay> GetDisplay() const { return lentDisplay_ ? lentDisplay_ : controlDisplay_; }
+    kv::com::ComPtr<IDisplay> GetDisplay() const;
     kv::com::ComPtr<IDisplayTransformation> displayTransformation() const;
     // The map control's own transformation, also while a viewer is lent the
     // view: what the main map shows, and what its zooms, scroll bars and
@@ -177,17 +184,17 @@ public:
     // a layer is added or removed, another map is shown, its system changes
     // or a refresh asks for it again. Empty when the map has no extent.
     WKSEnvelope ActiveMapFullExtent();
-    void ForgetFullExtent() { fullExtentValid_ = false; }
+    void ForgetFullExtent();
     void OnToggleScrollBars();
-    bool scrollBarsShown() const { return scrollBarsShown_; }
-    QScrollBar* horizontalBar() const { return hBar_; }
-    QScrollBar* verticalBar() const { return vBar_; }
+    bool scrollBarsShown() const;
+    QScrollBar* horizontalBar() const;
+    QScrollBar* verticalBar() const;
     void OnScroll(bool vertical, int code, int trackPos = 0);
 
     // Size change: lays out the control and the bars, then arranges for the
     // next drawing to keep the shown extent ("resizeview" 0) or the scale (1).
     void OnSize();
-    bool fitPending() const { return fitPending_; }
+    bool fitPending() const;
 
     // Before a layer leaves its map: the pending edits of its data are saved
     // or discarded as the user says; 0 when the user cancelled. Without an
@@ -329,13 +336,13 @@ public:
     // use, so that the current tool works there; any may be empty.
     void RedirectToViewer(ICommandTarget* target, IDisplay* display, IMap* map, QObject* viewer);
     void RestoreFromViewer();
-    QObject* viewerData() const { return viewer_.data(); }
+    QObject* viewerData() const;
     // The view's handling of its map control's events, which a map viewer
     // hands the mouse events of its own control.
     kv::engine::MapCtrlEventSink* mapEventSink() const;
-    kv::com::ComPtr<IMap> redirectedMap() const { return savedMap_ ? viewerMap_ : kv::com::ComPtr<IMap>(); }
+    kv::com::ComPtr<IMap> redirectedMap() const;
     // The measure tools follow the Measure window's Snap to Features and the
-    // snapping tolerance (ViewMeasure.cpp); a missing tool raises E_POINTER
+    // snapping tolerance (MapWindowTools); a missing tool raises E_POINTER
     // for the tolerance.
     void ApplyMeasureToggle();
     void ApplySnapToleranceToMeasureTools(double tolerance);
@@ -459,7 +466,6 @@ private:
     void pointExtentCommands(CMapFrameData* frame);
     // Whether graphic elements of the active map are selected.
     bool graphicsSelected();
-    void createScrollBars();
 
     // Where the Snap Tolerance tool's circle was pressed (none between drags).
     std::optional<QPoint> snapCirclePress_;
@@ -475,59 +481,13 @@ private:
     kv::com::ComPtr<IUnknown> zoomInTool_, zoomOutTool_, panTool_, selectTool_;
     // Continuous Zoom, reached by holding B over the map.
     kv::com::ComPtr<IUnknown> continuousZoomTool_;
-    // The tools that the map windows make (IMapWindows::makeWindowTool).
-    kv::com::ComPtr<IUnknown> m_pIdentifyTool, m_pHyperlinkTool, m_pPixelViewerTool;
-    // Line, Area and Feature Measurement, and the listener of their results.
-    kv::com::ComPtr<IUnknown> m_pMeasureLineTool, m_pMeasureAreaTool, m_pMeasureFeatureTool;
-    kv::com::ComPtr<IUnknown> measureResults_;
-    void makeMeasureTools();
     // Select Graphics and Label, the drawing tools the view has itself.
     kv::com::ComPtr<IUnknown> selectGraphicsTool_, labelTool_;
     std::vector<std::array<QPoint, 3>> arrows_;
-    kv::com::ComPtr<IUnknown> savedTool_;
-    int savedToolId_ = 0;
-    bool tempKeys_[4] = {false, false, false, false};
-    bool ctrlDown_ = false;
     bool mapDrawn_ = false;
     int finishedDraws_ = 0;
     int cancelledDraws_ = 0;
     QPoint rightPress_;
-    // Middle-button panning.
-    QPoint middlePress_, middleRelease_;
-    bool middleCursorSaved_ = false;
-    QCursor savedCursor_;
-    // Scroll bars.
-    QScrollBar* hBar_ = nullptr;
-    QScrollBar* vBar_ = nullptr;
-    QWidget* sizeBox_ = nullptr;
-    bool scrollBarsShown_ = true;
-    bool updatingBars_ = false;
-    // Cache of ActiveMapFullExtent and the sink on the measured map that drops it.
-    kv::com::ComPtr<IMap> fullExtentMap_;
-    kv::com::ComPtr<ISpatialReference> fullExtentSr_;
-    WKSEnvelope fullExtent_{};
-    bool fullExtentValid_ = false;
-    kv::com::ComPtr<EventSink<_IGeneralMapEvents>> fullExtentSink_;
-    int scrollPos_[2] = {0, 0}, scrollPage_[2] = {0, 0}, scrollMax_[2] = {0, 0};
-    // Carried over a resize to the next drawing: the extent last drawn (or
-    // the frame's fixed extent) under "Fit to window", the scale under
-    // "Maintain scale".
-    WKSEnvelope keptExtent_{};
-    bool extentKept_ = false;
-    bool fitPending_ = false;
-    double keptScale_ = -1.0;
-    bool scalePending_ = false;
-    // What the last fit showed: drawn again unchanged, the kept extent stays.
-    WKSEnvelope fittedBounds_{};
-    bool fitted_ = false;
-    // The control's state right after the last resize.
-    QRect resizedFrame_;
-    WKSEnvelope resizedBounds_{};
-    void forgetResizeState();
-    // Ends the setting up of the active map's extent history once the map is
-    // drawn as the user sees it.
-    void markExtentSeen();
-    void rememberShownExtent();
     bool initialUpdateDone_ = false;
     bool paintingMap_ = false;
     kv::framework::WindowTimers timers_;
@@ -536,6 +496,14 @@ private:
     std::unique_ptr<MapTips> mapTips_;
     std::unique_ptr<MapViewPrinting> printing_;
     std::unique_ptr<MapViewFollowers> followers_;
+    std::unique_ptr<MapScrollBars> scrollBars_;
+    std::unique_ptr<MapResizeFit> resizeFit_;
+    std::unique_ptr<MapFullExtent> fullExtent_;
+    std::unique_ptr<MapViewerLoan> viewerLoan_;
+    // The tools that the map windows make and the measure tools.
+    std::unique_ptr<MapWindowTools> windowTools_;
+    std::unique_ptr<MapTemporaryTools> temporaryTools_;
+    std::unique_ptr<MapMiddlePan> middlePan_;
     kv::com::ComPtr<IGeometryEditTool> geometryEditTool_;
     kv::com::ComPtr<IEditEnvironment> editEnvironment_;
     kv::com::ComPtr<IEditTool> currentEditTool_;
@@ -546,11 +514,7 @@ private:
     QPoint lastMousePoint_{-1, -1};
     int32_t nextMapId_ = 1;
     QString lastAddDataFolder_;
-    // Map viewer redirection and the last right-button release handled.
-    kv::com::ComPtr<IMap> savedMap_, viewerMap_;
-    kv::com::ComPtr<IDisplay> lentDisplay_;
-    kv::com::ComPtr<ICommandTarget> savedCmdTarget_;
-    QPointer<QObject> viewer_;
+    // The last right-button release handled.
     qint64 lastRightRelease_ = -1;
     // Hooks every tool of the view to the current command target.
     void attachToolsToTarget();

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "document/CKestrava3View.h"
+#include "document/MapMiddlePan.h"
 #include "document/MapTips.h"
 #include "document/IDocumentFrame.h"
 #include "document/ViewEventControl.h"
@@ -54,7 +55,7 @@ void MapViewEventSink::onMouseUp(int32_t button, int32_t shift, int32_t x, int32
     if (!view_) return;
     // A middle-button release ends a pan; clients hear only of its press.
     if (button & kButtonMiddle) {
-        view_->middleRelease_ = QPoint(x, y);
+        view_->middlePan_->released(QPoint(x, y));
         return;
     }
     // A right click: the context menu first, then clients hear of the
@@ -78,12 +79,7 @@ void MapViewEventSink::onMouseMove(int32_t button, int32_t shift, int32_t x, int
     if (button & kButtonMiddle) {
         // Dragging with the middle button: the hand that holds the map.
         const auto control = ViewEventControl(*view_);
-        QWidget* w = control ? control->widget() : nullptr;
-        if (w && QPoint(x, y) != view_->middlePress_ && !view_->middleCursorSaved_) {
-            view_->middleCursorSaved_ = true;
-            view_->savedCursor_ = w->cursor();
-            w->setCursor(Qt::ClosedHandCursor);
-        }
+        view_->middlePan_->dragged(control ? control->widget() : nullptr, QPoint(x, y));
         return;
     }
     documentFrame().showCursorCoordinates(x, y, mapX, mapY);

@@ -11,6 +11,8 @@
 #include "document/IDocumentFrame.h"
 #include "document/IUserToolEvents.h"
 #include "document/MapViewEventSink.h"
+#include "document/MapViewerLoan.h"
+#include "document/MapWindowTools.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "resources/ids/Ids.h"
 
@@ -28,36 +30,23 @@ bool CKestrava3View::HasFeatureLayers(IMap* map, int atLeast)
 void CKestrava3View::RedirectToViewer(ICommandTarget* target, IDisplay* display, IMap* map, QObject* viewer)
 {
     ComPtr<IMap> active = GetActiveMap();
-    // The viewer of the active map, already lent: nothing changes.
-    if (savedMap_ && map && kv::com::sameObject(ComPtr<IMap>(map), active)) return;
-    ComPtr<IMap> used = active;
-    if (map) {
-        savedMap_ = active;
-        viewerMap_ = map;
-        used = map;
-    }
-    // The map control keeps its own display: only the tools work on the lent one.
-    if (display) lentDisplay_ = display;
-    if (target) {
-        if (!savedCmdTarget_) savedCmdTarget_ = cmdTarget_;
-        cmdTarget_ = target;
-    }
+    if (viewerLoan_->lentAlready(map, active.get())) return;
+    viewerLoan_->lend(cmdTarget_, target, display, map, active.get(), viewer);
+    ComPtr<IMap> used = map ? ComPtr<IMap>(map) : active;
     // The built-in tools work on the lent target from now on.
     attachToolsToTarget();
-    viewer_ = viewer;
     mapWindows().setIdentifyMapAndDisplay(used.get(), GetDisplay().get());
 }
 
 kv::engine::MapCtrlEventSink* CKestrava3View::mapEventSink() const { return sink_.get(); }
 
+QObject* CKestrava3View::viewerData() const { return viewerLoan_->viewer(); }
+
+ComPtr<IMap> CKestrava3View::redirectedMap() const { return viewerLoan_->map(); }
+
 void CKestrava3View::RestoreFromViewer()
 {
-    if (savedCmdTarget_) cmdTarget_ = savedCmdTarget_;
-    savedMap_ = nullptr;
-    viewerMap_ = nullptr;
-    lentDisplay_ = nullptr;
-    savedCmdTarget_ = nullptr;
-    viewer_ = nullptr;
+    viewerLoan_->end(cmdTarget_);
     attachToolsToTarget();
     // A drawing tool picked while the viewer had the map is made current on
     // the map again; the viewer handed back the tool it had before.
@@ -73,20 +62,21 @@ void CKestrava3View::RestoreFromViewer()
 
 void CKestrava3View::attachToolsToTarget()
 {
-    for (auto* tool : {&zoomInTool_, &zoomOutTool_, &panTool_, &selectTool_, &m_pIdentifyTool, &m_pHyperlinkTool,
-                       &m_pPixelViewerTool,
-                       &m_pMeasureLineTool, &m_pMeasureAreaTool, &m_pMeasureFeatureTool})
+    for (auto* tool : {&zoomInTool_, &zoomOutTool_, &panTool_, &selectTool_})
         if (auto item = tool->query<IToolbarItem>()) item->attach(cmdTarget_.get());
+    windowTools_->attach(cmdTarget_.get());
+}
+
+void CKestrava3View::ApplyMeasureToggle() { windowTools_->setMeasureSnapping(mapViewSettings().measureSnapping); }
+
+void CKestrava3View::ApplySnapToleranceToMeasureTools(double tolerance)
+{
+    windowTools_->setMeasureSnapTolerance(tolerance);
 }
 
 bool CKestrava3View::OpenHyperlinkAt(QPoint location)
 {
-    // The page layout's hyperlink clicks are the view's tool clicking there.
-    auto tool = m_pHyperlinkTool.query<ITool>();
-    if (!tool) return false;
-    if (auto item = m_pHyperlinkTool.query<IToolbarItem>()) item->attach(cmdTarget_.get());
-    tool->mouseDown(kButtonLeft, 0, location.x(), location.y());
-    return true;
+    return windowTools_->clickHyperlink(cmdTarget_.get(), location);
 }
 
 bool CKestrava3View::OnRightButtonRelease(QPoint devicePoint, qint64 nowMs)

@@ -1,5 +1,6 @@
 // The view's built-in tools, the current tool, its keys, and the navigation
 // helpers that the commands and the frame share.
+#include <QPointer>
 #include <QWidget>
 #include <cmath>
 
@@ -10,6 +11,10 @@
 #include "document/IMapViewEditTools.h"
 #include "document/IMapWindows.h"
 #include "document/MapViewEventSink.h"
+#include "document/MapViewerLoan.h"
+#include "document/MapMiddlePan.h"
+#include "document/MapTemporaryTools.h"
+#include "document/MapWindowTools.h"
 #include "document/SelectFeaturesTool.h"
 #include "document/ViewClickTool.h"
 #include "common/graphics/GraphicElements.h"
@@ -60,12 +65,7 @@ void CKestrava3View::CompleteViewSetup()
         selectTool_ = ComPtr<IUnknown>(static_cast<IKvCommand*>(kv::com::make<SelectFeaturesTool>(this).get()));
         if (auto item = selectTool_.query<IToolbarItem>()) item->attach(cmdTarget_.get());
     }
-    for (auto [id, member] : {std::pair{ID_IDENTIFY, &m_pIdentifyTool}, std::pair{ID_HYPERLINK, &m_pHyperlinkTool},
-                              std::pair{ID_PIXEL_VIEWER, &m_pPixelViewerTool}}) {
-        if (*member) continue;
-        *member = mapWindows().makeWindowTool(id, this);
-        if (auto item = member->query<IToolbarItem>()) item->attach(cmdTarget_.get());
-    }
+    windowTools_->makeWindowTools(*this, cmdTarget_.get());
     auto clickTool = [this](std::string caption, std::string tooltip, QCursor shape, ViewClickTool::Click click) {
         ComPtr<IUnknown> tool(static_cast<IKvCommand*>(
             kv::com::make<ViewClickTool>(std::move(caption), std::move(tooltip), std::move(shape), std::move(click)).get()));
@@ -79,7 +79,8 @@ void CKestrava3View::CompleteViewSetup()
         labelTool_ = clickTool("Label", "Label features with their attributes by clicking on them",
                                kv::cursors::LoadCursorResource(IDC_DRAWING_TOOL),
                                [this](int32_t x, int32_t y, int32_t) { LabelFeatureAt(x, y); });
-    makeMeasureTools();
+    windowTools_->makeMeasureTools([view = QPointer<CKestrava3View>(this)] { return view.data(); }, cmdTarget_.get(),
+                                   mapViewSettings().measureSnapping);
     if (!geometryEditTool_) {
         geometryEditTool_ = kv::engine::makeGeometryEditTool();
         // The user's snap tips and sketch snapping hold from the first sketch,
@@ -105,15 +106,9 @@ ComPtr<IUnknown> CKestrava3View::builtInTool(int id) const
     case ID_PAN: return panTool_;
     case ID_CONTINUOUS_ZOOM: return continuousZoomTool_;
     case ID_SELECT_FEATURES: return selectTool_;
-    case ID_IDENTIFY: return m_pIdentifyTool;
-    case ID_HYPERLINK: return m_pHyperlinkTool;
-    case ID_PIXEL_VIEWER: return m_pPixelViewerTool;
-    case ID_LINE_MEASUREMENT: return m_pMeasureLineTool;
-    case ID_AREA_MEASUREMENT: return m_pMeasureAreaTool;
-    case ID_FEATURE_MEASUREMENT: return m_pMeasureFeatureTool;
     case ID_DRAW_SELECT_GRAPHICS: return selectGraphicsTool_;
     case ID_DRAW_LABEL: return labelTool_;
-    default: return {};
+    default: return windowTools_->tool(id);
     }
 }
 
@@ -140,7 +135,7 @@ void CKestrava3View::registerViewCommands()
     onCommand(ID_VIEW_COPY_TO_CLIPBOARD, [this] { OnCopyToClipboard(); });
     onUpdate(ID_VIEW_COPY_TO_CLIPBOARD, [this](kv::framework::CmdUI& ui) { ui.Enable(GetActiveMap() != nullptr); });
     onCommand(ID_VIEW_SCROLLBARS, [this] { OnToggleScrollBars(); });
-    onUpdate(ID_VIEW_SCROLLBARS, [this](kv::framework::CmdUI& ui) { ui.SetCheck(scrollBarsShown_); });
+    onUpdate(ID_VIEW_SCROLLBARS, [this](kv::framework::CmdUI& ui) { ui.SetCheck(scrollBarsShown()); });
     onCommandRange(ID_MAP_FIXED_ZOOM_IN, ID_MAP_MOVE_TO_CENTER, [this](int id) { OnFixedZoomAtPoint(id); });
     onUpdateRange(ID_MAP_FIXED_ZOOM_IN, ID_MAP_MOVE_TO_CENTER, [this](kv::framework::CmdUI& ui) {
         const bool on = IsNavigationEnabled(ui.id());
@@ -169,8 +164,8 @@ void CKestrava3View::SelectBuiltInTool(int id)
             mapWindows().showMeasureWindow(this);
         }
     } else {
-        command = savedTool_.query<IKvCommand>();
-        tool = savedTool_.query<ITool>();
+        command = temporaryTools_->keptTool().query<IKvCommand>();
+        tool = temporaryTools_->keptTool().query<ITool>();
     }
     SetCurrentMapTool(command.get());
     if (tool) settings.currentToolId = id;
@@ -356,7 +351,7 @@ void CKestrava3View::OnFixedZoomAtPoint(int id)
     const double factor = id == ID_MAP_FIXED_ZOOM_IN ? 1.25 : id == ID_MAP_FIXED_ZOOM_OUT ? 0.8
                                                                                           : 1.0;
     t->setScaleRatio(t->scaleRatio() * factor);
-    if (lentDisplay_) {
+    if (viewerLoan_->display()) {
         if (auto control = ViewEventControl(*this)) control->refresh();
     } else {
         RefreshActiveView(0);
@@ -389,8 +384,7 @@ void CKestrava3View::OnMiddleButtonDown(QPoint press)
     auto target = control.query<ITrackTarget>();
     auto t = displayTransformation();
     if (!target || !t) return;
-    middlePress_ = middleRelease_ = press;
-    middleCursorSaved_ = false;
+    middlePan_->pressed(press);
     // The control feeds the drag to the tracker until the button comes up.
     auto tracker = kv::com::make<kv::engine::PanTracker>();
     ComPtr<IGeometry> moved;
@@ -401,18 +395,15 @@ void CKestrava3View::OnMiddleButtonDown(QPoint press)
         qWarning("Map view: middle-button pan not started: %s", e.what());
         return;
     }
-    if (middleCursorSaved_) {
-        if (QWidget* w = control->widget()) w->setCursor(savedCursor_);
-        middleCursorSaved_ = false;
-    }
+    middlePan_->finished(control->widget());
     // A click without movement centres the map on the point.
     WKSPoint to = t->deviceToMap(press.x(), press.y());
-    if (middleRelease_ != middlePress_) {
+    if (!middlePan_->clicked()) {
         auto centre = moved.query<IPoint>();
         if (!centre) return;
         to = {centre->x(), centre->y()};
     }
-    if (lentDisplay_) control->centreAt(to.x, to.y);
+    if (viewerLoan_->display()) control->centreAt(to.x, to.y);
     else
         PanToPoint(to.x, to.y);
 }
@@ -441,7 +432,7 @@ void CKestrava3View::OnMapKeyDown(int key, int shift)
     const bool zoomOk = f && f->FixedScale == 0;
     const bool scrollOk = f && f->FixedScale >= 0;
     if (key == 0x11) {
-        ctrlDown_ = true;
+        temporaryTools_->setCtrlDown(true);
         return;
     }
     // Delete: the selected features while a session runs (when the menu's
@@ -452,32 +443,23 @@ void CKestrava3View::OnMapKeyDown(int key, int shift)
     }
     // Ctrl+Tab: the next map frame (the key event carries Ctrl too, in case
     // the press of Ctrl itself went to another window).
-    if (key == 0x09 && (ctrlDown_ || (shift & kCtrlKey))) {
-        ctrlDown_ = false;
+    if (key == 0x09 && (temporaryTools_->ctrlDown() || (shift & kCtrlKey))) {
+        temporaryTools_->setCtrlDown(false);
         documentFrame().activateNextMapFrame();
         return;
     }
-    const bool anyTemp = tempKeys_[0] || tempKeys_[1] || tempKeys_[2] || tempKeys_[3];
     auto& settings = mapViewSettings();
-    struct Temp {
-        int key, slot, tool;
-        bool allowed;
-    };
-    const Temp temps[] = {{0x5A, 0, ID_ZOOM_IN, zoomOk},
-                          {0x58, 1, ID_ZOOM_OUT, zoomOk},
-                          {0x43, 2, ID_PAN, scrollOk},
-                          {0x42, 3, ID_CONTINUOUS_ZOOM, zoomOk}};
-    if (!ctrlDown_ && !anyTemp) {
-        for (const Temp& t : temps) {
-            if (key != t.key) continue;
-            if (t.allowed && settings.currentToolId != t.tool && builtInTool(t.tool)) {
-                tempKeys_[t.slot] = true;
-                savedToolId_ = settings.currentToolId;
-                savedTool_ = mapCtrl_ ? mapCtrl_->currentTool() : ComPtr<ITool>();
-                SelectBuiltInTool(t.tool);
-            }
-            return;
+    // The tools of the keys by slot, and whether the frame allows them.
+    const std::pair<int, bool> temps[] = {
+        {ID_ZOOM_IN, zoomOk}, {ID_ZOOM_OUT, zoomOk}, {ID_PAN, scrollOk}, {ID_CONTINUOUS_ZOOM, zoomOk}};
+    if (const int slot = MapTemporaryTools::slotOf(key);
+        slot >= 0 && !temporaryTools_->ctrlDown() && !temporaryTools_->anyHeld()) {
+        const auto [tool, allowed] = temps[slot];
+        if (allowed && settings.currentToolId != tool && builtInTool(tool)) {
+            temporaryTools_->hold(slot, settings.currentToolId, mapCtrl_ ? mapCtrl_->currentTool() : ComPtr<ITool>());
+            SelectBuiltInTool(tool);
         }
+        return;
     }
     if (zoomOk) {
         switch (key) {
@@ -492,7 +474,7 @@ void CKestrava3View::OnMapKeyDown(int key, int shift)
         }
     }
     if (!scrollOk) return;
-    const bool ctrl = ctrlDown_ || (shift & kCtrlKey);
+    const bool ctrl = temporaryTools_->ctrlDown() || (shift & kCtrlKey);
     // Home, End, Page Up and Page Down go to the ends with Ctrl, else a page;
     // the arrows a line, unless graphics are selected (they move those).
     switch (key) {
@@ -519,18 +501,12 @@ void CKestrava3View::OnMapKeyDown(int key, int shift)
 void CKestrava3View::OnMapKeyUp(int key, int)
 {
     if (key == 0x11) {
-        ctrlDown_ = false;
+        temporaryTools_->setCtrlDown(false);
         return;
     }
-    int slot = key == 0x5A ? 0 : key == 0x58 ? 1
-                             : key == 0x43   ? 2
-                             : key == 0x42   ? 3
-                                             : -1;
-    if (slot < 0 || !tempKeys_[slot] || ctrlDown_) return;
-    tempKeys_[slot] = false;
-    if (tempKeys_[0] || tempKeys_[1] || tempKeys_[2] || tempKeys_[3]) return;
-    const int previous = savedToolId_;
-    if (savedTool_) {
+    if (!temporaryTools_->letGo(MapTemporaryTools::slotOf(key))) return;
+    const int previous = temporaryTools_->keptToolId();
+    if (temporaryTools_->keptTool()) {
         // The saved object is made current again through the "not built in" road.
         SelectBuiltInTool(isToolCommand(previous) ? previous : -1);
         mapViewSettings().currentToolId = previous;
@@ -538,5 +514,5 @@ void CKestrava3View::OnMapKeyUp(int key, int)
         mapViewSettings().currentToolId = previous;
         SetCurrentMapTool(nullptr);
     }
-    savedTool_ = nullptr;
+    temporaryTools_->dropKeptTool();
 }
