@@ -103,6 +103,7 @@ function(kv_module target)
   kv_register_unit(module ${target} DEPS ${KV_DEPS})
   target_link_libraries(${target} PUBLIC ${KV_DEPS})
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  kv_pch_reuse(${target} kv_pch_libraries)
 endfunction()
 
 # kv_test(<target> [DEPS targets...] [ALONE tests...]): a GoogleTest executable of
@@ -130,6 +131,7 @@ function(kv_test target)
   add_executable(${target} ${srcs})
   kv_register_unit(test ${target} DEPS ${KV_DEPS} FILES ${srcs})
   target_link_libraries(${target} PRIVATE kv_test_support GTest::gtest GTest::gmock ${KV_DEPS})
+  kv_pch_reuse(${target} kv_pch_tests)
   # The number of tests is read off the sources: a test macro starts its line.
   set(count 0)
   foreach(src ${srcs})

@@ -23,6 +23,7 @@
 #include "platform/framework/UiSeam.h"
 #include "tests/document/DocumentFixtures.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/GdalOptionForTest.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -131,19 +132,7 @@ void writeRemoteRaster(const QString& name, const std::string& url)
                                                  "</VRTRasterBand></VRTDataset>"));
 }
 
-// A GDAL option set for a test, as the user would set it, and put back after.
-struct GdalOptionForTest {
-    std::string name, before;
-    bool had;
-    GdalOptionForTest(const char* option, const char* value) : name(option)
-    {
-        const char* v = CPLGetConfigOption(option, nullptr);
-        had = v != nullptr;
-        if (v) before = v;
-        CPLSetConfigOption(option, value);
-    }
-    ~GdalOptionForTest() { CPLSetConfigOption(name.c_str(), had ? before.c_str() : nullptr); }
-};
+using kv::test::GdalOptionForTest;
 
 }  // namespace
 
