@@ -1,24 +1,63 @@
 #include "automation/python/ScriptEditor.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
-#include <csignal>
 
 #include "app/UserCommands.h"
 #include "platform/framework/UiSeam.h"
 
 namespace {
 
-// The editors started, by command id: a second Edit Source while one runs starts none.
-QMap<int, qint64>& startedEditors()
+// An editor started on a script: its process id and the start time the
+// kernel gave that process, so that a later process under a recycled id is
+// not taken for it.
+struct StartedEditor {
+    qint64 pid = 0;
+    QByteArray startTime;
+};
+
+// The editors started, by the script file they were started on: a second
+// Edit Source while one runs starts none. Keyed by the file and not by the
+// command's id, since a command of another document (or one made anew) under
+// the same id has a script file of its own that no running editor shows.
+QMap<QString, StartedEditor>& startedEditors()
 {
-    static QMap<int, qint64> editors;
+    static QMap<QString, StartedEditor> editors;
     return editors;
 }
 
-bool editorRunning(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
+// Fields of /proc/<pid>/stat after the command name (which may hold spaces
+// and parentheses): [0] the state, [19] the start time. Empty when there is
+// no such process.
+QList<QByteArray> processStat(qint64 pid)
+{
+    if (pid <= 0) return {};
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray line = f.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0) return {};
+    return line.mid(close + 1).simplified().split(' ');
+}
+
+QByteArray startTimeOf(qint64 pid)
+{
+    const QList<QByteArray> fields = processStat(pid);
+    return fields.size() > 19 ? fields[19] : QByteArray();
+}
+
+// Whether the editor still runs: its process is there, has not ended (a
+// process that ended stays a zombie until its parent, not this program,
+// collects it) and is the one started, not a later one under the same id.
+bool editorRunning(const StartedEditor& editor)
+{
+    const QList<QByteArray> fields = processStat(editor.pid);
+    if (fields.size() <= 19 || fields[0] == "Z" || fields[0] == "X") return false;
+    return !editor.startTime.isEmpty() && fields[19] == editor.startTime;
+}
 
 void tell(const QString& text) { kv::framework::UiSeam::messageBox(text, {}, kv::framework::MB_ICONWARNING); }
 
@@ -32,7 +71,7 @@ bool OpenScriptInEditor(CKvCustBase& command, QWidget*)
                  .arg(UserScriptFolder()));
         return false;
     }
-    if (editorRunning(startedEditors().value(command.m_id))) return true;
+    if (editorRunning(startedEditors().value(command.m_scriptPath))) return true;
     const QString editor = PythonEditorProgram();
     const QString program = QFileInfo(editor).isAbsolute() ? (QFileInfo(editor).isExecutable() ? editor : QString())
                                                            : QStandardPaths::findExecutable(editor);
@@ -48,6 +87,6 @@ bool OpenScriptInEditor(CKvCustBase& command, QWidget*)
         tell(QStringLiteral("The Python editor \"%1\" could not be started.").arg(program));
         return false;
     }
-    startedEditors()[command.m_id] = pid;
+    startedEditors()[command.m_scriptPath] = {pid, startTimeOf(pid)};
     return true;
 }

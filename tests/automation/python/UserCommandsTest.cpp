@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolBar>
+#include <csignal>
 
 #include "app/AppStrings.h"
 #include "app/CKvDToolBar.h"
@@ -89,6 +90,22 @@ QString recordingEditor(const QString& args, const QString& name)
     QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return editor;
 }
+
+// An editor program that stays open like a real one: each start appends a
+// line "<its process id> <the script's path>" to log, then it waits until
+// killed.
+QString stayingEditor(const QString& log)
+{
+    const QString editor = QDir(QFileInfo(log).path()).filePath(QStringLiteral("staying.sh"));
+    QDir().mkpath(QFileInfo(log).path());
+    QFile::remove(log);
+    if (!writeAll(editor, QStringLiteral("#!/bin/sh\nprintf '%s %s\\n' \"$$\" \"$1\" >> '%1'\nexec sleep 60\n").arg(log)))
+        return {};
+    QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return editor;
+}
+
+QStringList linesOf(const QString& path) { return readAll(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
 class UserCommandsTest : public MapContentsTest {
 protected:
@@ -509,7 +526,7 @@ TEST_F(UserCommandsTest, EditSourceStartsTheNamedEditorWithTheScriptAsOneArgumen
     openMenu(10100);
     ASSERT_FALSE(offered.isEmpty());
     EXPECT_EQ(offered.front(), kv::app::LoadAppString(kv::ids::IDS_EDIT_SOURCE));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(args), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(args); }, 5000)) << "the editor did not run";
     const QString scriptPath = FindUserCommand(10100)->m_scriptPath;
     EXPECT_EQ(readAll(args), QStringLiteral("1\n%1\n").arg(scriptPath));
 
@@ -522,6 +539,55 @@ TEST_F(UserCommandsTest, EditSourceStartsTheNamedEditorWithTheScriptAsOneArgumen
     openMenu(10101);
     ASSERT_FALSE(UiSeam::messages().empty());
     EXPECT_TRUE(UiSeam::messages().back().text.contains(QLatin1String("\"kv-no-such-editor\"")));
+    kv::registry::WriteProfileString(QString::fromLatin1(kPythonEditorSection), QString::fromLatin1(kPythonEditorEntry), QString());
+}
+
+// The editor stays open on a command's script: a second Edit Source on the
+// same command starts none, while a command made anew under the same id (as
+// by another document) has a script of its own and gets an editor of its own.
+TEST_F(UserCommandsTest, AnOpenEditorKeepsItsScriptAndDoesNotStandForAnotherCommandOfTheSameId)
+{
+    const QString log = QDir(scratch(QStringLiteral("staying editor"))).filePath(QStringLiteral("starts.txt"));
+    const QString editor = stayingEditor(log);
+    ASSERT_FALSE(editor.isEmpty());
+    kv::registry::WriteProfileString(QString::fromLatin1(kPythonEditorSection), QString::fromLatin1(kPythonEditorEntry), editor);
+    ScopedResponders scope;
+    UiSeam::setMenuResponder([](QMenu& menu) -> QAction* {
+        for (QAction* a : menu.actions())
+            if (a->text() == kv::app::LoadAppString(kv::ids::IDS_EDIT_SOURCE)) return a;
+        return nullptr;
+    });
+    UserCommandList() = {std::make_shared<CKvCustButton>(10100)};
+    QToolBar* mine = program.frame->CreateUserToolBar(QStringLiteral("Mine"));
+    ASSERT_TRUE(mine);
+    mine->addAction(MakeUserControl(UserControlKind::Button, 10100, QStringLiteral("mine"), *program.frame->router()));
+    QWidget* button = mine->widgetForAction(program.frame->router()->action(10100));
+    ASSERT_TRUE(button);
+    const auto editSource = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, button->rect().center(), button->mapToGlobal(button->rect().center()));
+        QCoreApplication::sendEvent(button, &event);
+        return FindUserCommand(10100)->m_scriptPath;
+    };
+    const auto started = [&](const QString& script) {
+        return QTest::qWaitFor([&] { return readAll(log).contains(script); }, 5000);
+    };
+
+    const QString first = editSource();
+    ASSERT_TRUE(started(first));
+    EXPECT_EQ(editSource(), first);
+    UserCommandList() = {std::make_shared<CKvCustButton>(10100)};
+    const QString second = editSource();
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(started(second)) << "the earlier command's open editor stood for this one";
+    const QStringList lines = linesOf(log);
+    QStringList scripts;
+    for (const QString& line : lines) scripts << line.section(QLatin1Char(' '), 1);
+    EXPECT_EQ(scripts, QStringList({first, second})) << "one editor per script, started in the order asked";
+    // The editors end with the test.
+    for (const QString& line : lines) {
+        const qint64 pid = line.section(QLatin1Char(' '), 0, 0).toLongLong();
+        if (pid > 0) ::kill(pid_t(pid), SIGTERM);
+    }
     kv::registry::WriteProfileString(QString::fromLatin1(kPythonEditorSection), QString::fromLatin1(kPythonEditorEntry), QString());
 }
 
@@ -726,7 +792,7 @@ TEST_F(UserCommandsTest, ThePythonEditorNamedInTheOptionsOpensTheSource)
     ASSERT_TRUE(button);
     QContextMenuEvent event(QContextMenuEvent::Mouse, button->rect().center(), button->mapToGlobal(button->rect().center()));
     QCoreApplication::sendEvent(button, &event);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(args), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(args); }, 5000)) << "the editor did not run";
     EXPECT_EQ(readAll(args), QStringLiteral("1\n%1\n").arg(FindUserCommand(10100)->m_scriptPath));
     // The sheet shows the editor named when it opens again.
     UiSeam::setDialogResponder([&](QDialog& d) {
