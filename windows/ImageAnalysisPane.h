@@ -86,6 +86,9 @@ public:
     uint32_t backgroundColor() const { return backgroundColor_; }
     // Applies a pending display change now (what the timers do when they fire).
     void applyPendingNow();
+    // Whether a change the user made still waits out its pause before it is
+    // written to the layers.
+    bool changePending() const { return visibilityTimer_.isActive() || displayTimer_.isActive(); }
 
     // Transparency percent <-> display filter byte.
     static int32_t TransparencyPercent(int32_t byte);

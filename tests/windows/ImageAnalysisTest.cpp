@@ -128,8 +128,13 @@ protected:
     {
         return qRed(img.pixel(int((column + 0.5) / 16.0 * img.width()), img.height() / 2));
     }
-    // Waits out the pane's pause after the last change.
-    static void settle() { QTest::qWait(650); }
+    // Waits until the pane has written the last change (its pause is over).
+    void settle() const { EXPECT_TRUE(QTest::qWaitFor([this] { return !pane->changePending(); }, 5000)); }
+    // Waits until the pane lists the layer of this title.
+    void waitForRow(const std::string& title) const
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rowOf(title) >= 0; }, 5000)) << title;
+    }
 
     DlgImageAnalyzer* pane = nullptr;
     QDockWidget* dock = nullptr;
@@ -157,7 +162,7 @@ TEST_F(ImageAnalysisTest, WindowMenuShowsThePaneWithTheMapsRasterLayers)
 
     // A raster added later appears when the map tells its windows.
     addRaster("later", 4);
-    QTest::qWait(400);
+    waitForRow("later");
     EXPECT_GE(rowOf("later"), 0);
 
     ASSERT_TRUE(program.frame->router()->execute(ID_WINDOW_IMAGE_ANALYZER));
@@ -256,18 +261,18 @@ TEST_F(ImageAnalysisTest, CheckBoxHidesTheLayerWithoutTouchingTheSelection)
     EXPECT_FALSE(list->item(row)->isSelected()) << "a check-box click does not select";
     EXPECT_TRUE(list->item(rowOf("single"))->isSelected());
     EXPECT_TRUE(rgb->visible()) << "written after a pause";
-    QTest::qWait(350);
+    settle();
     EXPECT_FALSE(rgb->visible());
     EXPECT_TRUE(single->visible());
 
     // A click on a selected item's box gives its state to the whole selection.
     select({"rgb", "single"});
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->checkBoxRect(rowOf("single")).center());
-    QTest::qWait(350);
+    settle();
     EXPECT_FALSE(single->visible());
     EXPECT_FALSE(rgb->visible());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->checkBoxRect(rowOf("single")).center());
-    QTest::qWait(350);
+    settle();
     EXPECT_TRUE(single->visible());
     EXPECT_TRUE(rgb->visible());
 }
@@ -433,13 +438,13 @@ TEST_F(ImageAnalysisTest, ProcessingButtonsAddTheirResultsAsLayers)
 {
     addRaster("four", 4);
     showPane();
-    QTest::qWait(400);
+    waitForRow("four");
     select({"four"});
     pane->filterCombo()->setCurrentIndex(17);  // Sharpening 5x5
     ASSERT_TRUE(pane->button(IDC_FILTER)->isEnabled());
     pane->button(IDC_FILTER)->click();
     EXPECT_FALSE(pane->busy());
-    QTest::qWait(400);
+    waitForRow("Filter_Sharp5X5_four");
     ASSERT_GE(rowOf("Filter_Sharp5X5_four"), 0) << "the result is in the map and in the list";
     EXPECT_TRUE(pane->layerList()->item(rowOf("four"))->isSelected()) << "the selection stays";
 
@@ -448,7 +453,7 @@ TEST_F(ImageAnalysisTest, ProcessingButtonsAddTheirResultsAsLayers)
     pane->options.infraredBand = 4;
     select({"four"});
     pane->button(IDC_NDVI)->click();
-    QTest::qWait(400);
+    waitForRow("NDVI_four");
     const int ndvi = rowOf("NDVI_four");
     ASSERT_GE(ndvi, 0);
     EXPECT_EQ(pane->rasterLayers()[size_t(ndvi)]->bandCount(), 1);
@@ -460,7 +465,7 @@ TEST_F(ImageAnalysisTest, RemoveTakesTheSelectionOrTheRightClickedLayer)
     addRaster("b", 1);
     addRaster("c", 1);
     showPane();
-    QTest::qWait(400);
+    for (const char* title : {"a", "b", "c"}) waitForRow(title);
     std::vector<QString> asked;
     UiSeam::setMessageResponder([&](const MessageRequest& m) {
         asked.push_back(m.text);
