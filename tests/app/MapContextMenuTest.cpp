@@ -4,6 +4,7 @@
 // what it forbids elsewhere.
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QtTest/QTest>
 
@@ -57,12 +58,16 @@ struct ContextMenuProgram : kv::test::ShownProgram {
             return false;
         return app->OpenDocumentFile(path);
     }
-    // A release within 500 ms of the last one opens no menu: each click waits that long.
-    void rightClick(QPoint at) const
+    // A release within 500 ms of the view's last one opens no menu: a click
+    // after another waits until that much time has passed since it.
+    void rightClick(QPoint at)
     {
-        QTest::qWait(510);
+        if (lastRightClick.isValid())
+            EXPECT_TRUE(QTest::qWaitFor([this] { return lastRightClick.hasExpired(510); }, 5000));
         QTest::mouseClick(control(), Qt::RightButton, Qt::NoModifier, at);
+        lastRightClick.start();
     }
+    QElapsedTimer lastRightClick;  // since this program's last right click, unset before the first
     kv::framework::CommandRouter* router() const { return frame->router(); }
 };
 

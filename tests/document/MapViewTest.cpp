@@ -118,8 +118,7 @@ TEST_F(ViewFixture, WheelStepsCommitOnceAroundTheCursor)
     for (int i = 0; i < 3; ++i) view->OnMouseWheel(120, false, cursor);
     EXPECT_TRUE(view->wheelPending());
     EXPECT_DOUBLE_EQ(ratio(), before);  // only the preview changed so far
-    QTest::qWait(CKestrava3View::kWheelDelayMs + 150);
-    EXPECT_FALSE(view->wheelPending());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->wheelPending(); }, 5000));
     EXPECT_NEAR(ratio() / before, 0.512, 1e-6);
     const WKSPoint after = t->deviceToMap(cursor.x(), cursor.y());
     const double tolerance = t->mapUnitsPerPixel() * 2;

@@ -106,7 +106,9 @@ TEST_F(EditorMenuTest, ALayerAddedDuringTheSessionIsNoTarget)
     sketch->insertVertex(-1, -1, SketchVertex{-79, 35.5, 0, 0});
     auto late = addCopy("nc.shp", "late");
     ASSERT_TRUE(frame()->IsEditing);
-    QTest::qWait(3 * CKestrava3View::kTimerDelayMs);
+    // The view takes the change of its layers in after a pause.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return !program.view->timers().IsActive(CKestrava3View::kLayerChangeTimer); }, 5000));
     ASSERT_EQ(sketch->partCount(), 1);
     EXPECT_EQ(sketch->vertexCount(0), 2);
     std::map<int, QAction*> shown;

@@ -262,8 +262,7 @@ TEST_F(MapContentsTest, ASlowSecondClickRenamesADoubleClickDoesNot)
     QTest::qWait(wait);
     click(tree, mapNode());
     EXPECT_TRUE(tree->delayedEditPending());
-    QTest::qWait(wait);
-    EXPECT_TRUE(editorOpen());
+    EXPECT_TRUE(QTest::qWaitFor(editorOpen, wait + 5000));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     settle();
     EXPECT_FALSE(editorOpen());
