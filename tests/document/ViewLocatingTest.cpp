@@ -141,13 +141,14 @@ TEST_F(ViewLocating, TenSelectionChangesGiveOneStatusUpdateAndNoneClearsIt)
     const std::vector<QString>& shown = frame.status;
     for (int i = 0; i < 10; ++i) select({1 + i % 3, 2});
     EXPECT_TRUE(shown.empty());
-    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), size_t(1), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 1; }, 2000));
     QTest::qWait(300);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], QStringLiteral("Number of features selected: 2"));
     EXPECT_EQ(view->selectedCount(), 2);
     squares.query<IFeatureSelection>()->clear();
-    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), size_t(2), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 2; }, 2000));
+    ASSERT_EQ(shown.size(), 2u);
     EXPECT_TRUE(shown[1].isEmpty());
     EXPECT_EQ(view->selectedCount(), 0);
 }

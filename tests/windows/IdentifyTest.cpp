@@ -240,7 +240,7 @@ TEST_F(IdentifyTest, AHiddenPaneKeepsTheRequestWithItsPointAndRunsItWhenShown)
     EXPECT_TRUE(dock->isVisible());
     EXPECT_TRUE(identify->requestPending());
     EXPECT_EQ(identify->resultCount(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!identify->requestPending(), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !identify->requestPending(); }, 3000));
     ASSERT_EQ(tree(), (Tree{{"parcels", {"first"}}}));
     CIdentityItem* item = identify->resultOf(identify->resultTree()->currentItem());
     ASSERT_TRUE(item && item->point);

@@ -204,7 +204,7 @@ TEST(WindowTimers, SettingARunningIdRestartsItAndKillStopsIt)
     timers.SetTimer(2031, 10);
     timers.KillTimer(2031);
     EXPECT_FALSE(timers.IsActive(2031));
-    QTRY_VERIFY_WITH_TIMEOUT(!fired.empty(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fired.empty(); }, 2000));
     timers.KillTimer(142);
     for (int id : fired) EXPECT_EQ(id, 142);
     timers.fire(34000);
