@@ -1,5 +1,6 @@
 #include "tests/editing/EditSessionFixture.h"
 
+#include <chrono>
 #include <optional>
 
 #include "document/EditUndoGroup.h"
@@ -590,3 +591,57 @@ TEST_F(EditSessionTest, StopEditingAsksAboutALayerByTheNameTheUserGaveIt)
 }
 
 }  // namespace
+
+// A GeoPackage made by older software (the sample's spatial-index trigger
+// predates the one GDAL writes now, which GDAL rewrites as it opens the file
+// for update): Save Edits writes at once, instead of waiting on the
+// program's own read of the file (before, SQLite's lock wait twice: ten
+// seconds, the interface frozen, and the trigger left as it was).
+TEST_F(EditSessionTest, SavingEditsToAnOlderGeoPackageDoesNotWaitOnTheProgramsOwnReads)
+{
+    auto a = addCopy("nc.gpkg", "alpha");
+    run(ID_EDITOR_START_EDITING);
+    auto fc = a.query<IFeatureLayer>()->featureClass();
+    std::vector<kv::com::ComPtr<IFeature>> features;
+    auto cursor = fc->search(nullptr);
+    for (int i = 0; i < 2; ++i) features.push_back(cursor->next());
+    ASSERT_TRUE(features[0] && features[1]);
+    const int32_t first = features[0]->oid();
+    auto shapeOf = [&](int32_t oid) {
+        GDALDatasetUniquePtr ds(GDALDataset::Open(paths[a.get()].c_str(), GDAL_OF_VECTOR));
+        std::unique_ptr<OGRFeature> f(ds ? ds->GetLayer(0)->GetFeature(oid) : nullptr);
+        return std::unique_ptr<OGRGeometry>(f && f->GetGeometryRef() ? f->GetGeometryRef()->clone() : nullptr);
+    };
+    const auto secondShape = shapeOf(features[1]->oid());
+    ASSERT_TRUE(secondShape);
+    // The first county takes a new name and the second's shape.
+    op(a)->startOperation();
+    features[0]->setValue(features[0]->fields()->find("NAME"), std::string("Saved"));
+    features[0]->setGeometry(features[1]->geometry().get());
+    features[0]->store();
+    op(a)->stopOperation();
+    messages.clear();
+    const auto start = std::chrono::steady_clock::now();
+    run(ID_EDITOR_SAVE_EDITS);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    // Well under one lock wait of the library (five seconds), even slowed.
+    EXPECT_LT(seconds, 2.5);
+    EXPECT_EQ(op(a)->pendingEdits(), 0);
+    EXPECT_EQ(storedName(a, first), "Saved");
+    const auto saved = shapeOf(first);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->Equals(secondShape.get()));
+    // The trigger was brought up to date rather than left failing.
+    GDALDatasetUniquePtr ds(GDALDataset::Open(paths[a.get()].c_str(), GDAL_OF_VECTOR));
+    OGRLayer* triggers = ds->ExecuteSQL(
+        "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'rtree_%_update3'", nullptr, nullptr);
+    ASSERT_TRUE(triggers);
+    int32_t found = 0;
+    while (std::unique_ptr<OGRFeature> t{triggers->GetNextFeature()}) {
+        ++found;
+        EXPECT_EQ(std::string(t->GetFieldAsString(0)).find("AFTER UPDATE OF"), std::string::npos);
+    }
+    ds->ReleaseResultSet(triggers);
+    EXPECT_EQ(found, 1);
+}

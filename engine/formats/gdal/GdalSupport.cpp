@@ -1,8 +1,10 @@
 #include "engine/formats/gdal/GdalSupport.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include <cpl_conv.h>
@@ -10,6 +12,7 @@
 #include <cpl_string.h>
 #include <gdal.h>
 #include <mutex>
+#include <sqlite3.h>
 
 #include "engine/data/CodePages.h"
 #include "engine/formats/gdal/OpenablePath.h"
@@ -97,6 +100,36 @@ std::string fileExtension(const std::string& path)
     return kv::com::asciiLowered(path.substr(dot));
 }
 
+namespace {
+
+// The program's wait for a lock another connection holds on an SQLite file
+// (GeoPackage, SpatiaLite) reaches the connection GDAL opened. GDAL applies it
+// when it opens the file, but the SpatiaLite library it loads on the
+// connection right after sets its own five seconds over it, so a save that
+// meets a reader would otherwise wait that long, or twice that.
+void limitLockWait(GDALDataset* ds)
+{
+    if (!isDriver(ds, "GPKG") && !isDriver(ds, "SQLite")) return;
+    auto* db = static_cast<sqlite3*>(ds->GetInternalHandle("SQLITE_HANDLE"));
+    if (!db) return;
+    const char* text = CPLGetConfigOption("SQLITE_BUSY_TIMEOUT", "1000");
+    int ms = 1000;
+    const char* end = text + std::strlen(text);
+    if (const auto [at, ec] = std::from_chars(text, end, ms); ec != std::errc() || at != end || ms < 0) ms = 1000;
+    sqlite3_busy_timeout(db, ms);
+}
+
+}  // namespace
+
+bool rollBackLeftTransaction(GDALDataset* ds)
+{
+    if (!isDriver(ds, "GPKG") && !isDriver(ds, "SQLite")) return false;
+    auto* db = static_cast<sqlite3*>(ds->GetInternalHandle("SQLITE_HANDLE"));
+    if (!db || sqlite3_get_autocommit(db)) return false;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return true;
+}
+
 GdalDatasetPtr openGdalDataset(const std::string& path, unsigned int flags, const char* const* openOptions)
 {
     ensureGdal();
@@ -113,7 +146,9 @@ GdalDatasetPtr openGdalDataset(const std::string& path, unsigned int flags, cons
     if ((flags & GDAL_OF_VECTOR) && !options.FetchNameValue("ENCODING"))
         if (const std::string encoding = defaultEncodingOf(path); !encoding.empty())
             options.SetNameValue("ENCODING", encoding.c_str());
-    return GdalDatasetPtr(GDALDataset::FromHandle(GDALOpenEx(path.c_str(), flags, nullptr, options.List(), nullptr)));
+    GdalDatasetPtr ds(GDALDataset::FromHandle(GDALOpenEx(path.c_str(), flags, nullptr, options.List(), nullptr)));
+    if (ds) limitLockWait(ds.get());
+    return ds;
 }
 
 GDALDriver* gdalDriverNamed(const char* name)
@@ -136,7 +171,10 @@ GdalDatasetPtr createVectorDataset(const char* driverName, const std::string& pa
     // record must not be applied over it by a later open.
     refuseWhileSaved(path);
     GdalDatasetPtr ds(drv->Create(path.c_str(), 0, 0, 0, GDT_Unknown, const_cast<char**>(options)));
-    if (ds) discardInterruptedSaves(path);
+    if (ds) {
+        limitLockWait(ds.get());
+        discardInterruptedSaves(path);
+    }
     return ds;
 }
 

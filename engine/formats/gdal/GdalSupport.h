@@ -46,6 +46,12 @@ using GdalDatasetPtr = GDALDatasetUniquePtr;
 // belongs with it, is a pipe, socket or device (isOpenableDataPath).
 GdalDatasetPtr openGdalDataset(const std::string& path, unsigned int flags,
                                const char* const* openOptions = nullptr);
+// A commit of an SQLite file (GeoPackage, SpatiaLite) that failed for a lock
+// another connection held leaves SQLite's transaction open while GDAL counts
+// it ended: the next one could not start, and the connection would keep its
+// lock. Rolls such a transaction back; true when there was one (GDAL's
+// picture of the data may then be stale: the dataset is best let go).
+bool rollBackLeftTransaction(GDALDataset* ds);
 // A new, empty vector dataset made by the named driver; null when it fails.
 // What a cut-short save of earlier data of that name left is discarded;
 // throws ComError while such a save runs in another program.

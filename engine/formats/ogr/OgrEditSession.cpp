@@ -294,6 +294,13 @@ bool OgrFeatureClass::saveInTransaction(bool emulated)
     if (ds->CommitTransaction() != OGRERR_NONE) {
         const std::string why = lastGdalError(path_ + " could not be written");
         ds->RollbackTransaction();
+        // Refused for a lock: the connection is let go, and the next save
+        // opens a fresh one.
+        if (rollBackLeftTransaction(ds)) {
+            const auto keepFields = fields_;
+            readAgain();
+            fields_ = keepFields;
+        }
         throw ComError(STG_E_WRITEFAULT, IEditOperation::iid, why);
     }
     savedIds_ = std::move(ids);
@@ -351,6 +358,13 @@ void OgrFeatureClass::changeThroughCopy(const std::function<void(OGRLayer&)>& ch
     source_->stopStream();
     source_->activeReader = nullptr;
     swap.replace();
+    readAgain();
+}
+
+void OgrFeatureClass::readAgain()
+{
+    source_->stopStream();
+    source_->activeReader = nullptr;
     GdalDatasetPtr ds = openGdalDataset(gdalName_.empty() ? path_ : gdalName_, GDAL_OF_VECTOR | GDAL_OF_READONLY);
     OGRLayer* layer = ds ? ds->GetLayerByName(layerName_.c_str()) : nullptr;
     if (!layer) writeFailed(path_ + " cannot be opened again after saving");

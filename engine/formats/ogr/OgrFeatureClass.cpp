@@ -379,6 +379,17 @@ void OgrFeatureClass::ensureWritable()
 {
     requireOpen(IFeatureClassEdit::iid);
     if (source_->update) return;
+    // The class's own reads of the file let go of it first. A read left
+    // part-way holds SQLite's shared lock on a GeoPackage, and opening the
+    // file for update writes to it at once where it was made by older
+    // software (GDAL rewrites outdated triggers then): the update would wait
+    // on the program's own read and fail after seconds. A cursor still open
+    // on the old handle finds its place again; idle reading copies close
+    // (copies in use keep reading; they go once let go).
+    source_->stopStream();
+    resetLayerState();
+    source_->layer->ResetReading();
+    readingCopies_.clear();
     GdalDatasetPtr ds = openGdalDataset(path_, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
     OGRLayer* layer = ds ? ds->GetLayerByName(layerName_.c_str()) : nullptr;
     if (!layer) throw ComError(E_ACCESSDENIED, IFeatureClassEdit::iid, lastGdalError(path_ + " cannot be written"));

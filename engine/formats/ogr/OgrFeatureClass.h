@@ -233,6 +233,9 @@ private:
     // files. Throws ComError; the data is then as it was.
     void changeThroughCopy(const std::function<void(OGRLayer&)>& change);
     bool saveInPlace();
+    // The class reads the data at its path through a new read-only handle;
+    // throws ComError when it cannot be opened.
+    void readAgain();
     // Opens a class made by readingCopy on first use (on the thread that uses
     // it: opening some formats reads the whole file), then requires it open.
     void requireOpen(const IID& iid);

@@ -2,7 +2,9 @@
 // the session until saved, and come back out through undo, redo and stop.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <gdal_priv.h>
 #include <iterator>
@@ -568,4 +570,79 @@ TEST_P(Formats, ASetOfIdsReadsTheSessionsFeaturesInIdOrder)
     EXPECT_EQ(names.back(), "Added");
     for (size_t i = 1; i + 1 < expected.size(); ++i) EXPECT_EQ(names[i], nameOf(fc.get(), expected[i])) << expected[i];
     op->stopEditing();
+}
+
+namespace {
+
+// The feature with fid as GDAL reads it from the file on its own.
+OGRFeatureUniquePtr storedFeature(const std::string& path, int64_t fid)
+{
+    GDALDatasetUniquePtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    OGRLayer* layer = ds ? ds->GetLayer(0) : nullptr;
+    return OGRFeatureUniquePtr(layer ? layer->GetFeature(fid) : nullptr);
+}
+
+double secondsOf(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+// Another program reading the file while a save writes it: the save gives
+// up after the program's limit for a lock (a second), not after the five
+// seconds a library on the connection sets, and keeps the session's edits;
+// the next save, once the reader is gone, writes them (before, the refused
+// commit left SQLite's transaction open and every later save failed).
+TEST(EditSession, ASaveMeetingAnotherReaderGivesUpAfterTheProgramsLockLimit)
+{
+    const auto fixture = kv::test::writeFormatFixture("gpkg", kv::test::scratchDir());
+    auto fc = openFeatureClass(fixture.path, fixture.name);
+    auto op = fc.query<IEditOperation>();
+    bool started = false;
+    op->startEditing(started);
+    const auto ids = idsOf(fc.get());
+    const int32_t first = *ids.begin(), second = *std::next(ids.begin());
+    auto f = featureOf(fc.get(), first);
+    f->setValue(f->fields()->find("NAME"), std::string("Waited"));
+    f->store();
+    featureOf(fc.get(), second)->deleteFeature();
+    auto created = fc.query<IFeatureFactory>()->createFeature();
+    created->setGeometry(f->geometry().get());
+    created->setValue(created->fields()->find("NAME"), std::string("Added"));
+    created->store();
+    GDALDatasetUniquePtr other(GDALDataset::Open(fixture.path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    ASSERT_TRUE(other);
+    other->GetLayer(0)->ResetReading();
+    OGRFeatureUniquePtr held(other->GetLayer(0)->GetNextFeature());
+    ASSERT_TRUE(held);
+    HRESULT saved = S_OK;
+    const double seconds = secondsOf([&] { saved = op->saveEdits(); });
+    EXPECT_EQ(saved, S_FALSE);
+    auto why = kv::com::takeErrorInfo();
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->text().find(fixture.path), std::string::npos) << why->text();
+    // Two waits of the program's limit (the commit, and GDAL's bookkeeping
+    // as the refused connection closes), less than one of the library's.
+    EXPECT_LT(seconds, 4.5) << why->text();
+    EXPECT_EQ(op->pendingEdits(), 3);
+    EXPECT_TRUE(storedFeature(fixture.path, second));
+    // Once the other reader lets go the same edits are saved.
+    other.reset();
+    ASSERT_EQ(op->saveEdits(), S_OK) << [] {
+        auto e = kv::com::takeErrorInfo();
+        return e ? e->text() : std::string();
+    }();
+    EXPECT_STREQ(storedFeature(fixture.path, first)->GetFieldAsString("NAME"), "Waited");
+    EXPECT_FALSE(storedFeature(fixture.path, second));
+    // The count the file keeps agrees with its rows.
+    GDALDatasetUniquePtr ds(GDALDataset::Open(fixture.path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    EXPECT_EQ(ds->GetLayer(0)->GetFeatureCount(FALSE), int64_t(ids.size()));
+    OGRLayer* rows = ds->ExecuteSQL(("SELECT COUNT(*) FROM \"" + fixture.name + "\"").c_str(), nullptr, nullptr);
+    ASSERT_TRUE(rows);
+    OGRFeatureUniquePtr counted(rows->GetNextFeature());
+    EXPECT_EQ(counted->GetFieldAsInteger64(0), int64_t(ids.size()));
+    ds->ReleaseResultSet(rows);
 }
