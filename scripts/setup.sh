@@ -7,7 +7,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 packages=(
   cmake ninja-build pkg-config g++ ccache libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins qt6-tools-dev qt6-l10n-tools
-  libgdal-dev gdal-bin libgeos-dev libproj-dev proj-bin libpugixml-dev libpng-dev libgsf-1-dev libgsf-bin libsodium-dev
+  libgdal-dev gdal-bin libgeos-dev libproj-dev proj-bin libpugixml-dev libpng-dev libgsf-1-dev libgsf-bin libsodium-dev libsqlite3-dev
   libshp-dev python3-dev pybind11-dev python3-gi python3-pil dbus-daemon
   clang-14 libclang-rt-14-dev lld-14 lld llvm-14
   fontconfig fonts-dejavu-core fonts-liberation2 fonts-wqy-microhei breeze-icon-theme
