@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <map>
 
-#include "app/CMainFrame.h"
 #include "common/xml/Base64.h"
 #include "common/xml/XmlNodes.h"
 #include "platform/framework/CommandRouter.h"
@@ -98,12 +97,12 @@ std::vector<AccelRecord> AccelRecordsFromBytes(const QByteArray& bytes)
     return out;
 }
 
-std::vector<AccelRecord> FrameAccelerators(CMainFrame& frame)
+std::vector<AccelRecord> FrameAccelerators(const kv::framework::CommandRouter& router)
 {
     std::vector<AccelRecord> out;
     // In command order, so the same keys always store the same bytes.
     std::map<int, QAction*> byId;
-    for (auto it = frame.router()->actions().cbegin(); it != frame.router()->actions().cend(); ++it)
+    for (auto it = router.actions().cbegin(); it != router.actions().cend(); ++it)
         byId.emplace(it.key(), it.value());
     for (const auto& [id, action] : byId) {
         if (id <= 0 || id > 0xFFFF) continue;
@@ -114,17 +113,17 @@ std::vector<AccelRecord> FrameAccelerators(CMainFrame& frame)
     return out;
 }
 
-int WriteAccelerators(CMainFrame& frame, XmlNode element)
+int WriteAccelerators(const kv::framework::CommandRouter& router, XmlNode element)
 {
     if (!element) return 0;
-    const std::vector<AccelRecord> records = FrameAccelerators(frame);
+    const std::vector<AccelRecord> records = FrameAccelerators(router);
     if (records.empty()) return 0;
     const QByteArray bytes = AccelRecordsToBytes(records);
     SetXmlNodeText(element, kv::xml::base64Encode(bytes.constData(), size_t(bytes.size())));
     return 1;
 }
 
-int ReadAccelerators(CMainFrame& frame, XmlNode element)
+int ReadAccelerators(kv::framework::CommandRouter& router, XmlNode element)
 {
     if (!element) return 0;
     const std::vector<uint8_t> raw = kv::xml::base64Decode(GetXmlNodeTextString(element));
@@ -135,16 +134,17 @@ int ReadAccelerators(CMainFrame& frame, XmlNode element)
         // Keys kept by earlier versions bound F6 to pane cycling, which the
         // program never had; the key is Move To of the sketch, as its menus show.
         if (r.command == kv::ids::ID_NEXT_PANE) r.command = kv::ids::ID_SKETCH_MOVE_TO;
-        if (!frame.IsCommandPermitted(r.command)) r.command = 0;
+        // A command this program does not have is not bound.
+        if (r.command <= 0 || !router.actions().contains(r.command)) r.command = 0;
         if (r.command == 0) continue;
         if (auto key = KeyFromAccel(r)) keys[r.command].append(QKeySequence(*key));
     }
     if (keys.empty()) return 0;
     // The stored table replaces the whole table: keys not in it are free again.
-    for (QAction* a : frame.router()->actions())
+    for (QAction* a : router.actions())
         if (!a->shortcuts().isEmpty()) a->setShortcuts({});
     for (auto& [id, list] : keys) {
-        QAction* a = frame.router()->action(id);
+        QAction* a = router.action(id);
         a->setShortcuts(list);
         a->setShortcutContext(Qt::WindowShortcut);
     }

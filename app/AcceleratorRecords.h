@@ -10,7 +10,9 @@
 
 #include "common/xml/XmlTypes.h"
 
-class CMainFrame;
+namespace kv::framework {
+class CommandRouter;
+}
 
 // One accelerator as stored: flags, key code and command, 6 bytes each.
 struct AccelRecord {
@@ -21,13 +23,13 @@ struct AccelRecord {
 QByteArray AccelRecordsToBytes(const std::vector<AccelRecord>& records);
 // length / 6 records; a trailing remainder is ignored.
 std::vector<AccelRecord> AccelRecordsFromBytes(const QByteArray& bytes);
-// The frame's accelerator table (every command's keys) as records; keys with
-// no stored form are left out.
-std::vector<AccelRecord> FrameAccelerators(CMainFrame& frame);
-int WriteAccelerators(CMainFrame& frame, XmlNode element);
-// Resets nothing itself: installs the stored table (commands not permitted
-// become 0); 1 when a table was made.
-int ReadAccelerators(CMainFrame& frame, XmlNode element);
+// The frame's accelerator table (every command's keys of its router) as
+// records; keys with no stored form are left out.
+std::vector<AccelRecord> FrameAccelerators(const kv::framework::CommandRouter& router);
+int WriteAccelerators(const kv::framework::CommandRouter& router, XmlNode element);
+// Resets nothing itself: installs the stored table (commands the router does
+// not know become 0); 1 when a table was made.
+int ReadAccelerators(kv::framework::CommandRouter& router, XmlNode element);
 
 // A key combination as record flags and key code, or none when the key has no
 // stored form; and back.

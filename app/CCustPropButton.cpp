@@ -7,7 +7,7 @@
 #include <QScreen>
 
 #include "app/AppStrings.h"
-#include "app/CMainFrame.h"
+#include "app/FrameBars.h"
 #include "app/CustomizeCellArea.h"
 #include "app/ToolbarCustomizer.h"
 #include "app/UserControls.h"
@@ -22,8 +22,8 @@ namespace {
 const int kPageId = IDD_CUST_BUTTONS;
 }
 
-CCustPropButton::CCustPropButton(CMainFrame& frame, QWidget* parent)
-    : CPropertyPageR(kPageId, QStringLiteral("Buttons"), parent), frame_(frame), combo_(new QComboBox(this)),
+CCustPropButton::CCustPropButton(FrameBars& bars, QWidget* parent)
+    : CPropertyPageR(kPageId, QStringLiteral("Buttons"), parent), bars_(bars), combo_(new QComboBox(this)),
       commands_(new CustomizeCellArea(this)), newControls_(new CustomizeCellArea(this)), description_(new QLabel(this))
 {
     setControlId(combo_, 1086);
@@ -94,13 +94,13 @@ void CCustPropButton::LoadToolbarCommands(int resourceId)
 {
     std::vector<int> ids;
     std::vector<QIcon> pictures;
-    const kv::framework::ToolbarResource* res = resourceId ? frame_.programParts().resources.own().toolbar(resourceId) : nullptr;
+    const kv::framework::ToolbarResource* res = resourceId ? bars_.resources().own().toolbar(resourceId) : nullptr;
     if (res)
         for (int id : res->buttons) {
             if (id == 0) continue;
             ids.push_back(id);
             // The picture the command shows on the bars (its icon-set picture).
-            pictures.push_back(frame_.router()->action(id)->icon());
+            pictures.push_back(bars_.router().action(id)->icon());
         }
     commands_->setCells(std::move(ids), std::move(pictures), QSize(16, 16), screenScale());
 }
@@ -112,7 +112,7 @@ void CCustPropButton::LoadNewControls()
     for (int k = 0; k < 4; ++k) {
         const int id = UserControlTemplateCommand(UserControlKind(k));
         ids.push_back(id);
-        pictures.push_back(frame_.router()->action(id)->icon());
+        pictures.push_back(bars_.router().action(id)->icon());
     }
     newControls_->setCells(std::move(ids), std::move(pictures), QSize(16, 16), screenScale());
 }
@@ -127,7 +127,7 @@ void CCustPropButton::OnCellPressed(CustomizeCellArea* area, int index)
 
 void CCustPropButton::OnCellDragged(CustomizeCellArea* area, int index)
 {
-    ToolbarCustomizer* customizer = frame_.customizer();
+    ToolbarCustomizer* customizer = bars_.customizer();
     if (!customizer || index < 0) return;
     const int id = area->commands().at(size_t(index));
     ButtonDrag drag;

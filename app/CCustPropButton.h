@@ -7,7 +7,7 @@
 
 #include "app/CPropertyPageR.h"
 
-class CMainFrame;
+class FrameBars;
 class CustomizeCellArea;
 class QComboBox;
 class QLabel;
@@ -15,7 +15,7 @@ class QLabel;
 class CCustPropButton : public CPropertyPageR {
     Q_OBJECT
 public:
-    explicit CCustPropButton(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CCustPropButton(FrameBars& bars, QWidget* parent = nullptr);
 
     bool OnInitDialog() override;
     void OnSelchangeToolbar();
@@ -38,7 +38,7 @@ public:
     void OnCellDragged(CustomizeCellArea* area, int index);
 
 private:
-    CMainFrame& frame_;
+    FrameBars& bars_;
     QComboBox* combo_;
     CustomizeCellArea* commands_;
     CustomizeCellArea* newControls_;

@@ -7,13 +7,13 @@
 #include <QMouseEvent>
 
 #include "app/AppStrings.h"
-#include "app/CMainFrame.h"
+#include "app/FrameBars.h"
 #include "app/ToolbarCustomizer.h"
 #include "platform/framework/CommandRouter.h"
 #include "resources/ids/Ids.h"
 
-CCustPropCommands::CCustPropCommands(CMainFrame& frame, QWidget* parent)
-    : CPropertyPageR(0, QStringLiteral("Commands"), parent), frame_(frame), categories_(new QListWidget(this)),
+CCustPropCommands::CCustPropCommands(FrameBars& bars, QWidget* parent)
+    : CPropertyPageR(0, QStringLiteral("Commands"), parent), bars_(bars), categories_(new QListWidget(this)),
       commands_(new QListWidget(this)), description_(new QLabel(this))
 {
     auto* grid = new QGridLayout(this);
@@ -35,7 +35,7 @@ CCustPropCommands::CCustPropCommands(CMainFrame& frame, QWidget* parent)
 bool CCustPropCommands::OnInitDialog()
 {
     CPropertyPageR::OnInitDialog();
-    const kv::framework::MenuResource* menu = frame_.programParts().resources.own().menu(kv::ids::IDR_MAINFRAME);
+    const kv::framework::MenuResource* menu = bars_.resources().own().menu(kv::ids::IDR_MAINFRAME);
     data_ = menu ? CommandCategoriesOf(*menu) : std::vector<CommandCategory>{};
     categories_->clear();
     for (const CommandCategory& c : data_) categories_->addItem(c.name);
@@ -48,7 +48,7 @@ void CCustPropCommands::showCategory(int index)
     commands_->clear();
     if (index < 0 || index >= int(data_.size())) return;
     for (int id : data_[size_t(index)].commands) {
-        QAction* a = frame_.router()->action(id);
+        QAction* a = bars_.router().action(id);
         auto* item = new QListWidgetItem(a->icon(), QString(a->text()).remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0),
                                          commands_);
         item->setData(Qt::UserRole, id);
@@ -66,7 +66,7 @@ bool CCustPropCommands::eventFilter(QObject* watched, QEvent* event)
             (me->position().toPoint() - pressPos_).manhattanLength() < QApplication::startDragDistance())
             return false;
         QListWidgetItem* item = commands_->itemAt(pressPos_);
-        ToolbarCustomizer* customizer = frame_.customizer();
+        ToolbarCustomizer* customizer = bars_.customizer();
         if (!item || !customizer) return false;
         ButtonDrag drag;
         drag.command = item->data(Qt::UserRole).toInt();

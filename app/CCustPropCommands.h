@@ -6,14 +6,14 @@
 #include "app/CPropertyPageR.h"
 #include "app/CustomizeCommandList.h"
 
-class CMainFrame;
+class FrameBars;
 class QLabel;
 class QListWidget;
 
 class CCustPropCommands : public CPropertyPageR {
     Q_OBJECT
 public:
-    explicit CCustPropCommands(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CCustPropCommands(FrameBars& bars, QWidget* parent = nullptr);
 
     bool OnInitDialog() override;
     void showCategory(int index);
@@ -24,7 +24,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    CMainFrame& frame_;
+    FrameBars& bars_;
     QListWidget* categories_;
     QListWidget* commands_;
     QLabel* description_;

@@ -8,7 +8,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/CMainFrame.h"
+#include "app/FrameBars.h"
+#include "platform/framework/FrameWnd.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/UiResources.h"
 #include "resources/ids/Ids.h"
@@ -21,8 +22,8 @@ QString commandName(QAction* a) { return QString(a->text()).remove(QLatin1Char('
 
 }  // namespace
 
-CCustPropKeyboard::CCustPropKeyboard(CMainFrame& frame, QWidget* parent)
-    : CPropertyPageR(0, QStringLiteral("Keyboard"), parent), frame_(frame), categories_(new QComboBox(this)),
+CCustPropKeyboard::CCustPropKeyboard(FrameBars& bars, QWidget* parent)
+    : CPropertyPageR(0, QStringLiteral("Keyboard"), parent), bars_(bars), categories_(new QComboBox(this)),
       commands_(new QListWidget(this)), keys_(new QListWidget(this)), newKey_(new QKeySequenceEdit(this)),
       assignedTo_(new QLabel(this)), assign_(new QPushButton(QStringLiteral("&Assign"), this)),
       remove_(new QPushButton(QStringLiteral("&Remove"), this))
@@ -52,7 +53,7 @@ CCustPropKeyboard::CCustPropKeyboard(CMainFrame& frame, QWidget* parent)
     connect(keys_, &QListWidget::currentRowChanged, this, [this] { remove_->setEnabled(keys_->currentRow() >= 0); });
     connect(newKey_, &QKeySequenceEdit::keySequenceChanged, this, [this](const QKeySequence& key) {
         QString owner;
-        for (QAction* a : frame_.router()->actions())
+        for (QAction* a : bars_.router().actions())
             if (!key.isEmpty() && a->shortcuts().contains(key)) owner = commandName(a);
         assignedTo_->setText(owner.isEmpty() ? QString() : QStringLiteral("Currently assigned to: %1").arg(owner));
         assign_->setEnabled(!key.isEmpty() && currentCommand() > 0);
@@ -65,7 +66,7 @@ CCustPropKeyboard::CCustPropKeyboard(CMainFrame& frame, QWidget* parent)
 bool CCustPropKeyboard::OnInitDialog()
 {
     CPropertyPageR::OnInitDialog();
-    const kv::framework::MenuResource* menu = frame_.programParts().resources.own().menu(kv::ids::IDR_MAINFRAME);
+    const kv::framework::MenuResource* menu = bars_.resources().own().menu(kv::ids::IDR_MAINFRAME);
     data_ = menu ? CommandCategoriesOf(*menu) : std::vector<CommandCategory>{};
     const QSignalBlocker block(categories_);
     categories_->clear();
@@ -86,7 +87,7 @@ void CCustPropKeyboard::showCategory(int index)
     commands_->clear();
     if (index >= 0 && index < int(data_.size()))
         for (int id : data_[size_t(index)].commands) {
-            auto* item = new QListWidgetItem(commandName(frame_.router()->action(id)), commands_);
+            auto* item = new QListWidgetItem(commandName(bars_.router().action(id)), commands_);
             item->setData(Qt::UserRole, id);
         }
     if (commands_->count()) commands_->setCurrentRow(0);
@@ -98,7 +99,7 @@ void CCustPropKeyboard::showKeys()
     keys_->clear();
     const int id = currentCommand();
     if (id > 0)
-        for (const QKeySequence& k : frame_.router()->action(id)->shortcuts())
+        for (const QKeySequence& k : bars_.router().action(id)->shortcuts())
             keys_->addItem(k.toString(QKeySequence::NativeText));
     remove_->setEnabled(false);
     assign_->setEnabled(id > 0 && !newKey_->keySequence().isEmpty());
@@ -109,17 +110,17 @@ void CCustPropKeyboard::OnAssign()
     const int id = currentCommand();
     const QKeySequence key = newKey_->keySequence();
     if (id <= 0 || key.isEmpty()) return;
-    for (QAction* a : frame_.router()->actions()) {
+    for (QAction* a : bars_.router().actions()) {
         QList<QKeySequence> keys = a->shortcuts();
         if (keys.removeAll(key)) a->setShortcuts(keys);
     }
-    QAction* a = frame_.router()->action(id);
+    QAction* a = bars_.router().action(id);
     QList<QKeySequence> keys = a->shortcuts();
     keys.append(key);
     a->setShortcuts(keys);
     a->setShortcutContext(Qt::WindowShortcut);
     // Shortcuts act only through a widget that holds the action.
-    if (!frame_.actions().contains(a)) frame_.addAction(a);
+    if (!bars_.window().actions().contains(a)) bars_.window().addAction(a);
     newKey_->clear();
     assignedTo_->clear();
     showKeys();
@@ -130,7 +131,7 @@ void CCustPropKeyboard::OnRemove()
     const int id = currentCommand();
     const int row = keys_->currentRow();
     if (id <= 0 || row < 0) return;
-    QAction* a = frame_.router()->action(id);
+    QAction* a = bars_.router().action(id);
     QList<QKeySequence> keys = a->shortcuts();
     if (row < keys.size()) keys.removeAt(row);
     a->setShortcuts(keys);
@@ -139,7 +140,7 @@ void CCustPropKeyboard::OnRemove()
 
 void CCustPropKeyboard::OnResetAll()
 {
-    for (QAction* a : frame_.router()->actions()) a->setShortcuts({});
-    kv::framework::applyAccelerators(frame_.programParts().resources.own().accelerators(kv::ids::IDR_MAINFRAME), *frame_.router());
+    for (QAction* a : bars_.router().actions()) a->setShortcuts({});
+    kv::framework::applyAccelerators(bars_.resources().own().accelerators(kv::ids::IDR_MAINFRAME), bars_.router());
     showKeys();
 }

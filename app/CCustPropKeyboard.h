@@ -7,7 +7,7 @@
 #include "app/CPropertyPageR.h"
 #include "app/CustomizeCommandList.h"
 
-class CMainFrame;
+class FrameBars;
 class QComboBox;
 class QKeySequenceEdit;
 class QLabel;
@@ -17,7 +17,7 @@ class QPushButton;
 class CCustPropKeyboard : public CPropertyPageR {
     Q_OBJECT
 public:
-    explicit CCustPropKeyboard(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CCustPropKeyboard(FrameBars& bars, QWidget* parent = nullptr);
 
     bool OnInitDialog() override;
     // Gives the key to the chosen command (and takes it from any other).
@@ -35,7 +35,7 @@ private:
     void showCategory(int index);
     void showKeys();
 
-    CMainFrame& frame_;
+    FrameBars& bars_;
     QComboBox* categories_;
     QListWidget* commands_;
     QListWidget* keys_;

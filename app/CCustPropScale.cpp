@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "app/ProgramFolder.h"
 #include "document/MapViewSettings.h"
-#include "app/CMainFrame.h"
 #include "common/files/UserFolders.h"
 #include "common/values/NumberText.h"
 #include "document/CKestrava3View.h"
@@ -45,8 +45,8 @@ int64_t leadingInteger(const QByteArray& text)
 
 }  // namespace
 
-CCustPropScale::CCustPropScale(CMainFrame* frame, QWidget* parent)
-    : CPropertyPageR(IDD_CUST_SCALE, QStringLiteral("Scale List"), parent), frame_(frame), list_(new QListWidget(this)),
+CCustPropScale::CCustPropScale(std::function<CKestrava3View*()> mapView, QWidget* parent)
+    : CPropertyPageR(IDD_CUST_SCALE, QStringLiteral("Scale List"), parent), mapView_(std::move(mapView)), list_(new QListWidget(this)),
       edit_(new QLineEdit(this)), separators_(new QCheckBox(QStringLiteral("Thousands Separator"), this))
 {
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -140,7 +140,7 @@ void CCustPropScale::AddScale(int64_t value)
 
 void CCustPropScale::OnAddCurrentScale()
 {
-    CKestrava3View* view = frame_ ? frame_->mapViewWnd() : nullptr;
+    CKestrava3View* view = mapView_ ? mapView_() : nullptr;
     const kv::com::ComPtr<IDisplayTransformation> transform = view ? view->mapControlTransformation() : nullptr;
     if (!transform) return;
     const double ratio = transform->scaleRatio();

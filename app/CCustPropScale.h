@@ -6,11 +6,12 @@
 // user has none.
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "app/CPropertyPageR.h"
 
-class CMainFrame;
+class CKestrava3View;
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
@@ -18,7 +19,9 @@ class QListWidget;
 class CCustPropScale : public CPropertyPageR {
     Q_OBJECT
 public:
-    explicit CCustPropScale(CMainFrame* frame, QWidget* parent = nullptr);
+    // mapView: the map view shown now (none when there is none), whose
+    // scale "Add Current" adds.
+    explicit CCustPropScale(std::function<CKestrava3View*()> mapView, QWidget* parent = nullptr);
 
     bool OnInitDialog() override;
     void LoadScaleList();
@@ -41,7 +44,7 @@ public:
 private:
     void saveAndReload();
 
-    CMainFrame* frame_;
+    std::function<CKestrava3View*()> mapView_;
     QListWidget* list_;
     QLineEdit* edit_;
     QCheckBox* separators_;

@@ -6,7 +6,7 @@
 
 #include "app/CDlgInputStr.h"
 #include "app/CKvDToolBar.h"
-#include "app/CMainFrame.h"
+#include "app/FrameBars.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/UiSeam.h"
@@ -14,8 +14,8 @@
 using kv::framework::controlId;
 #include "platform/framework/UiSeam.h"
 
-CCustPropToolbars::CCustPropToolbars(CMainFrame& frame, QWidget* parent)
-    : CPropertyPageR(0, QStringLiteral("Toolbars"), parent), frame_(frame), list_(new QListWidget(this)),
+CCustPropToolbars::CCustPropToolbars(FrameBars& bars, QWidget* parent)
+    : CPropertyPageR(0, QStringLiteral("Toolbars"), parent), bars_(bars), list_(new QListWidget(this)),
       new_(new QPushButton(QStringLiteral("&New..."), this)), rename_(new QPushButton(QStringLiteral("Rena&me..."), this)),
       delete_(new QPushButton(QStringLiteral("&Delete"), this)), reset_(new QPushButton(QStringLiteral("&Reset"), this))
 {
@@ -30,7 +30,7 @@ CCustPropToolbars::CCustPropToolbars(CMainFrame& frame, QWidget* parent)
     connect(reset_, &QPushButton::clicked, this, [this] { OnReset(); });
     connect(list_, &QListWidget::currentRowChanged, this, [this] { updateButtons(); });
     connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        const auto bars = frame_.allToolBars();
+        const auto bars = bars_.allToolBars();
         const int row = list_->row(item);
         if (row >= 0 && row < int(bars.size())) bars[size_t(row)]->setVisible(item->checkState() == Qt::Checked);
     });
@@ -48,7 +48,7 @@ void CCustPropToolbars::fill()
     const QSignalBlocker block(list_);
     const int keep = list_->currentRow();
     list_->clear();
-    for (QToolBar* bar : frame_.allToolBars()) {
+    for (QToolBar* bar : bars_.allToolBars()) {
         auto* item = new QListWidgetItem(bar->windowTitle(), list_);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(bar->isHidden() ? Qt::Unchecked : Qt::Checked);
@@ -59,7 +59,7 @@ void CCustPropToolbars::fill()
 
 QToolBar* CCustPropToolbars::current() const
 {
-    const auto bars = frame_.allToolBars();
+    const auto bars = bars_.allToolBars();
     const int row = list_->currentRow();
     return row >= 0 && row < int(bars.size()) ? bars[size_t(row)] : nullptr;
 }
@@ -67,7 +67,7 @@ QToolBar* CCustPropToolbars::current() const
 void CCustPropToolbars::updateButtons()
 {
     QToolBar* bar = current();
-    const bool user = bar && CMainFrame::IsUserToolBarId(controlId(bar));
+    const bool user = bar && FrameBars::isUserToolBarId(controlId(bar));
     rename_->setEnabled(user);
     delete_->setEnabled(user);
     reset_->setEnabled(qobject_cast<CKvDToolBar*>(bar) && !user);
@@ -85,10 +85,10 @@ QString CCustPropToolbars::askName(const QString& proposed)
 void CCustPropToolbars::OnNew()
 {
     int n = 1;
-    for (QToolBar* bar : frame_.allToolBars()) n += CMainFrame::IsUserToolBarId(controlId(bar)) ? 1 : 0;
+    for (QToolBar* bar : bars_.allToolBars()) n += FrameBars::isUserToolBarId(controlId(bar)) ? 1 : 0;
     const QString name = askName(QStringLiteral("Custom %1").arg(n));
     if (name.isEmpty()) return;
-    if (!frame_.CreateUserToolBar(name)) {
+    if (!bars_.createUserToolBar(name)) {
         kv::framework::UiSeam::messageBox(QStringLiteral("No more toolbars can be made: ten user toolbars exist."), {},
                                           kv::framework::MB_ICONWARNING, this);
         return;
@@ -100,7 +100,7 @@ void CCustPropToolbars::OnNew()
 void CCustPropToolbars::OnRename()
 {
     QToolBar* bar = current();
-    if (!bar || !CMainFrame::IsUserToolBarId(controlId(bar))) return;
+    if (!bar || !FrameBars::isUserToolBarId(controlId(bar))) return;
     const QString name = askName(bar->windowTitle());
     if (name.isEmpty()) return;
     bar->setWindowTitle(name);
@@ -110,15 +110,15 @@ void CCustPropToolbars::OnRename()
 void CCustPropToolbars::OnDelete()
 {
     QToolBar* bar = current();
-    if (!bar || !CMainFrame::IsUserToolBarId(controlId(bar))) return;
-    frame_.DeleteUserToolBar(bar);
+    if (!bar || !FrameBars::isUserToolBarId(controlId(bar))) return;
+    bars_.deleteUserToolBar(bar);
     fill();
 }
 
 void CCustPropToolbars::OnReset()
 {
     auto* bar = qobject_cast<CKvDToolBar*>(current());
-    if (!bar || CMainFrame::IsUserToolBarId(controlId(bar))) return;
+    if (!bar || FrameBars::isUserToolBarId(controlId(bar))) return;
     bar->RestoreOriginalstate();
     fill();
 }

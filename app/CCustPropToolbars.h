@@ -5,14 +5,14 @@
 #include "app/CPropertyPageR.h"
 
 class QToolBar;
-class CMainFrame;
+class FrameBars;
 class QListWidget;
 class QPushButton;
 
 class CCustPropToolbars : public CPropertyPageR {
     Q_OBJECT
 public:
-    explicit CCustPropToolbars(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CCustPropToolbars(FrameBars& bars, QWidget* parent = nullptr);
 
     bool OnInitDialog() override;
     void OnNew();
@@ -28,7 +28,7 @@ private:
     // Asks for a toolbar name; empty when cancelled.
     QString askName(const QString& proposed);
 
-    CMainFrame& frame_;
+    FrameBars& bars_;
     QListWidget* list_;
     QPushButton* new_;
     QPushButton* rename_;

@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/AcceleratorRecords.h"
 #include "app/AppStrings.h"
@@ -17,7 +18,9 @@
 #include "app/CCustPropScale.h"
 #include "app/CCustPropToolbars.h"
 #include "document/CustomSettings.h"
-#include "app/CMainFrame.h"
+#include "app/FrameBars.h"
+#include "app/ToolbarCustomizer.h"
+#include "app/CKvDToolBar.h"
 #include "platform/framework/ControlId.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/UiSeam.h"
@@ -29,23 +32,24 @@ namespace {
 
 // What a document carries of the customisation: every bar with its caption
 // and buttons, and the keyboard shortcuts.
-QByteArray documentLook(CMainFrame& frame)
+QByteArray documentLook(FrameBars& bars)
 {
     QByteArray look;
-    if (frame.menuBarWnd()) look += WriteBarButtons(frame.menuBarWnd());
-    for (QToolBar* t : frame.allToolBars())
+    if (bars.menuBar()) look += WriteBarButtons(bars.menuBar());
+    for (QToolBar* t : bars.allToolBars())
         look += QByteArray::number(kv::framework::controlId(t)) + t->windowTitle().toUtf8() + WriteBarButtons(t);
-    return look + AccelRecordsToBytes(FrameAccelerators(frame));
+    return look + AccelRecordsToBytes(FrameAccelerators(bars.router()));
 }
 
 }  // namespace
 
-CDlgCustomize::CDlgCustomize(CMainFrame& frame)
-    : kv::framework::Dialog(0, &frame), frame_(frame), tabs_(new QTabWidget(this)),
-      commands_(new CCustPropCommands(frame)), toolbars_(new CCustPropToolbars(frame)),
-      keyboard_(new CCustPropKeyboard(frame)), buttons_(new CCustPropButton(frame)), scale_(new CCustPropScale(&frame)),
-      locale_(new CCustPropLocale(frame.programParts().settings)),
-      lock_(new CCustPropLock(frame.programParts().lock, frame.programParts().document))
+CDlgCustomize::CDlgCustomize(FrameBars& bars, const ProgramParts& parts, std::function<CKestrava3View*()> mapView,
+                             QWidget* parent)
+    : kv::framework::Dialog(0, parent), bars_(bars), parts_(parts), tabs_(new QTabWidget(this)),
+      commands_(new CCustPropCommands(bars)), toolbars_(new CCustPropToolbars(bars)),
+      keyboard_(new CCustPropKeyboard(bars)), buttons_(new CCustPropButton(bars)),
+      scale_(new CCustPropScale(std::move(mapView))), locale_(new CCustPropLocale(parts.settings)),
+      lock_(new CCustPropLock(parts.lock, parts.document))
 {
     setWindowTitle(kv::app::LoadAppString(IDS_CUSTOMIZE));
     setModal(false);
@@ -67,8 +71,8 @@ CDlgCustomize::~CDlgCustomize() { OnDestroy(); }
 
 bool CDlgCustomize::OnInitDialog()
 {
-    lookAtOpen_ = documentLook(frame_);
-    frame_.setCustomizing(true);
+    lookAtOpen_ = documentLook(bars_);
+    ToolbarCustomizer::setCustomizing(bars_, true);
     if (auto* page = qobject_cast<kv::framework::PropertyPage*>(tabs_->currentWidget())) page->ensureInitialised();
     return true;
 }
@@ -90,16 +94,15 @@ void CDlgCustomize::OnDestroy()
 {
     if (destroyed_) return;
     destroyed_ = true;
-    const ProgramParts& parts = frame_.programParts();
     const uint16_t chosen = locale_->initialised() ? locale_->GetSelectedLanguage() : 0;
-    if (chosen != 0 && chosen != parts.settings.language) {
-        parts.settings.language = chosen;
+    if (chosen != 0 && chosen != parts_.settings.language) {
+        parts_.settings.language = chosen;
         Q_EMIT languageChosen();
         kv::framework::UiSeam::messageBox(kv::app::LoadAppString(IDS_YOU_MUST_RESTART_THE_PROGRAM), {},
-                                          kv::framework::MB_ICONINFORMATION, &frame_);
+                                          kv::framework::MB_ICONINFORMATION, parentWidget());
     }
-    frame_.setCustomizing(false);
-    frame_.RebuildCustomButtons();
+    ToolbarCustomizer::setCustomizing(bars_, false);
+    bars_.rebuildCustomButtons();
     // The document carries its bars and keys: a change to them is a change to it.
-    if (!lookAtOpen_.isNull() && documentLook(frame_) != lookAtOpen_) parts.document.SetModifiedFlag(true);
+    if (!lookAtOpen_.isNull() && documentLook(bars_) != lookAtOpen_) parts_.document.SetModifiedFlag(true);
 }

@@ -6,10 +6,14 @@
 // (after a restart), binds the user controls added and marks the document
 // modified when its bars or keys changed.
 #include <QByteArray>
+#include <functional>
+
+#include "app/ProgramParts.h"
 
 #include "platform/framework/Dialog.h"
 
-class CMainFrame;
+class CKestrava3View;
+class FrameBars;
 class QTabWidget;
 class CCustPropButton;
 class CCustPropCommands;
@@ -25,7 +29,11 @@ class PropertyPage;
 class CDlgCustomize : public kv::framework::Dialog {
     Q_OBJECT
 public:
-    explicit CDlgCustomize(CMainFrame& frame);
+    // bars: the frame's bars the pages work on; parts: the program's settings,
+    // lock and document; mapView: the map view shown now (or none); parent:
+    // the frame, beside which it stays open.
+    CDlgCustomize(FrameBars& bars, const ProgramParts& parts, std::function<CKestrava3View*()> mapView,
+                  QWidget* parent);
     ~CDlgCustomize() override;
 
     void OnDestroy();
@@ -51,7 +59,8 @@ protected:
     void OnCancel() override;
 
 private:
-    CMainFrame& frame_;
+    FrameBars& bars_;
+    const ProgramParts parts_;
     QTabWidget* tabs_;
     CCustPropCommands* commands_;
     CCustPropToolbars* toolbars_;

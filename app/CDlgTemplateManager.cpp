@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/CDlgInputStr.h"
-#include "app/CMainFrame.h"
 #include "common/files/UniqueNames.h"
 #include "common/strings/LocalizedStrings.h"
 #include "common/xml/XmlDocument.h"
@@ -25,8 +25,8 @@
 using namespace kv::ids;
 using kv::framework::UiSeam;
 
-CDlgTemplateManager::CDlgTemplateManager(CMainFrame* frame, QString& templateName, QWidget* parent)
-    : CKvDialog(IDD_TEMPLATE_MANAGER, parent), frame_(frame), templateName_(templateName), list_(new QListWidget(this)),
+CDlgTemplateManager::CDlgTemplateManager(std::function<void(XmlNode)> saveLook, QString& templateName, QWidget* parent)
+    : CKvDialog(IDD_TEMPLATE_MANAGER, parent), saveLook_(std::move(saveLook)), templateName_(templateName), list_(new QListWidget(this)),
       delete_(new QPushButton(QStringLiteral("&Delete"), this)),
       timers_(new kv::framework::WindowTimers(this, [this](int id) {
           if (id == IDT_TEMPLATE_DEFAULT_CHECK) OnTimer();
@@ -135,7 +135,7 @@ void CDlgTemplateManager::OnSaveCurrent()
     std::string error;
     bool written = false;
     try {
-        if (frame_) frame_->SaveWorkspaceState(root, false, true);
+        if (saveLook_) saveLook_(root);
         written = SUCCEEDED(SaveXmlDocument(doc, path.toStdString(), true, &error));
     } catch (const std::exception& e) {
         error = e.what();

@@ -3,12 +3,13 @@
 // the frame's current look as a new template, deletes templates, and keeps
 // exactly one template checked: the one new documents start from.
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "app/CKvDialog.h"
 #include "app/TemplateFiles.h"
+#include "common/xml/XmlTypes.h"
 
-class CMainFrame;
 class QListWidget;
 class QPushButton;
 namespace kv::framework {
@@ -19,7 +20,9 @@ class CDlgTemplateManager : public CKvDialog {
     Q_OBJECT
 public:
     // The setting is the file title of the start-up template; OK changes it.
-    CDlgTemplateManager(CMainFrame* frame, QString& templateName, QWidget* parent = nullptr);
+    // saveLook writes the frame's current look into a template's root element
+    // (Save Current...); none leaves the template without it.
+    CDlgTemplateManager(std::function<void(XmlNode)> saveLook, QString& templateName, QWidget* parent = nullptr);
 
     const std::vector<TemplateRecord>& templates() const { return templates_; }
     int defaultIndex() const { return default_; }
@@ -40,7 +43,7 @@ private:
     bool checked(int row) const;
     void setChecked(int row, bool on);
 
-    CMainFrame* frame_;
+    std::function<void(XmlNode)> saveLook_;
     QString& templateName_;
     std::vector<TemplateRecord> templates_;
     int default_ = 0;

@@ -5,7 +5,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "app/CMainFrame.h"
+#include "platform/framework/FrameWnd.h"
 #include "app/ExtControlOps.h"
 #include "app/ExtensionCalls.h"
 
@@ -90,7 +90,7 @@ bool CKvDPanelBarOp::DestroyWindow()
     if (!bar_) return true;
     CExtPanelBar* bar = bar_;
     if (!bar->DestroyWindow()) return false;
-    if (CMainFrame* frame = bar->frame()) frame->ReleaseExtensionPanelId(bar->barId());
+    bar->releaseId();
     unbind();
     return true;
 }
@@ -101,7 +101,9 @@ CExtPanelBar::~CExtPanelBar()
     if (op_) op_->unbind();
 }
 
-bool CExtPanelBar::Create(CMainFrame& frame, const QString& caption, const KvRect& rect, unsigned id,
+kv::framework::FrameWnd* CExtPanelBar::frame() const { return frame_; }
+
+bool CExtPanelBar::Create(kv::framework::FrameWnd& frame, const QString& caption, const KvRect& rect, unsigned id,
                           int32_t docking, const QImage& icon)
 {
     frame_ = &frame;

@@ -10,8 +10,10 @@
 #include "engine/control/IKvDPanelBar.h"
 #include "platform/com/DispatchTable.h"
 
-class CMainFrame;
 class CExtPanelBar;
+namespace kv::framework {
+class FrameWnd;
+}
 
 class CKvDPanelBarOp : public kv::com::DispatchObject<CKvDPanelBarOp, IKvDPanelBarOp> {
 public:
@@ -42,7 +44,7 @@ public:
 
     // Makes the pane in the frame, hidden, docked at its default place; false
     // when it cannot be made.
-    bool Create(CMainFrame& frame, const QString& caption, const KvRect& rect, unsigned id, int32_t docking,
+    bool Create(kv::framework::FrameWnd& frame, const QString& caption, const KvRect& rect, unsigned id, int32_t docking,
                 const QImage& icon);
     // Hands the panel its op object and tells it the pane was created.
     void Attach(kv::com::ComPtr<IKvDPanelBar> plugin, kv::com::ComPtr<CKvDPanelBarOp> op);
@@ -56,9 +58,14 @@ public:
     QDockWidget* dock() const { return dock_; }
     // The window the panel puts its controls into.
     QWidget* paneWindow() const { return content_; }
-    CMainFrame* frame() const { return frame_; }
+    kv::framework::FrameWnd* frame() const;
     bool destroying() const { return destroying_; }
     IKvDPanelBar* plugin() const { return plugin_.get(); }
+    // The panel destroyed its pane: its id is free for the next panel.
+    void releaseId() { Q_EMIT idReleased(id_); }
+
+Q_SIGNALS:
+    void idReleased(unsigned id);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -66,7 +73,7 @@ protected:
 private:
     void focusChanged(QWidget* old, QWidget* now);
 
-    QPointer<CMainFrame> frame_;
+    QPointer<kv::framework::FrameWnd> frame_;
     QPointer<QDockWidget> dock_;
     QPointer<QWidget> content_;
     unsigned id_ = 0;

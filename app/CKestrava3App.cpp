@@ -342,7 +342,7 @@ bool CKestrava3App::OnFileNew()
             if (profileWorkspaceRead_) return;
             profileWorkspaceRead_ = true;
             QString error;
-            if (!ReadProfileWorkspace(*frame, &error))
+            if (!ReadProfileWorkspace(frame->bars(), &error))
                 kv::framework::UiSeam::messageBox(error, {}, kv::framework::MB_ICONWARNING, frame);
         });
         // The map view, the document and the subsystems reach the frame no more.
@@ -580,7 +580,7 @@ void CKestrava3App::SaveFrameState(CMainFrame* frame)
     if (k) k.setBinary("", std::vector<uint8_t>(state.begin(), state.end()));
     // The buttons of the program's own bars are kept too; user toolbars and
     // shortcut keys are not (they travel in documents and templates).
-    WriteProfileWorkspace(*frame);
+    WriteProfileWorkspace(frame->bars());
     // Written now, while the frame can still tell the user that it failed.
     std::string error;
     if (!flushAll(&error))

@@ -41,7 +41,8 @@ bool g_inClose = false;
 
 }  // namespace
 
-CMainFrame::CMainFrame(const ProgramParts& parts, const QString& caption) : parts_(parts), caption_(caption)
+CMainFrame::CMainFrame(const ProgramParts& parts, const QString& caption)
+    : parts_(parts), bars_(*this, parts_.resources), caption_(caption)
 {
     setObjectName(QStringLiteral("MainFrame"));
     // Files dropped from the desktop open or become layers.
@@ -123,7 +124,7 @@ void CMainFrame::registerPageRedrawCommands()
 
 CKvDToolBar* CMainFrame::toolBar(int id) const
 {
-    for (CKvDToolBar* t : toolbars_)
+    for (CKvDToolBar* t : builtInToolBars())
         if (t->resourceId() == id) return t;
     return nullptr;
 }
@@ -150,16 +151,17 @@ int CMainFrame::OnCreate()
     SetTitle(titleText_);
     if (!OnCreateClient()) return -1;
 
-    menuBar_ = new CKvDMenuBar(*router(), this, &parts_.resources);
-    setMenuBar(menuBar_);
-    if (!menuBar_->RestoreOriginalstate()) return -1;
+    auto* menus = new CKvDMenuBar(*router(), this, &parts_.resources);
+    bars_.setMenuBar(menus);
+    setMenuBar(menus);
+    if (!menus->RestoreOriginalstate()) return -1;
 
     const int order[] = {IDR_MAINFRAME, IDR_TOOLS_TOOLBAR, IDR_EDITOR_TOOLBAR, IDR_DRAW_TOOLBAR, IDR_GRAPHICS_TOOLBAR,
                          IDR_LAYOUT_TOOLBAR};
     for (int id : order) {
         auto* tb = new CKvDToolBar(id, *router(), this, &parts_.resources);
         if (!tb->RestoreOriginalstate()) return -1;
-        toolbars_.push_back(tb);
+        bars_.addBuiltIn(tb);
         router()->watchWidget(tb);
     }
     // Docking: 139 with 127 left of it, 141 with 128 left of it at the top; 140 with 129 at the bottom.
@@ -397,7 +399,7 @@ void CMainFrame::ResetFrameForNewDocument(bool keepToolbars)
         // The extension toolbars go with the document; their ids start again at 11256.
         extensionCommands_.clear();
         RemoveUserToolBars(false);
-        for (CKvDToolBar* t : toolbars_) t->RestoreOriginalstate();
+        for (CKvDToolBar* t : builtInToolBars()) t->RestoreOriginalstate();
         InstallMapScaleBox();
         Q_EMIT toolbarsReset(false);
         if (QDockWidget* d = dockPane(ID_PANE_MAP_CONTENTS)) d->setWindowTitle(kv::app::LoadAppString(IDS_MAP));

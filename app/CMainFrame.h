@@ -12,6 +12,7 @@
 #include "app/DialogHelp.h"
 #include "app/ExtensionMenuButton.h"
 #include "app/PlaceholderViews.h"
+#include "app/FrameBars.h"
 #include "app/ProgramParts.h"
 #include "common/xml/XmlTypes.h"
 #include "engine/geometry/ICoordinateTransformer.h"
@@ -246,7 +247,6 @@ public:
     void OnExtensionCommand(int id);
     void OnUpdateExtensionCommand(kv::framework::CmdUI& ui);
     // Scratch storage for a bar's docking state while saved bars are read.
-    CTmpControlBar& tmpBar() { return tmpBar_; }
 
     // Workspace state: the look of the bars and panes in the "Template"
     // element of a document or template. Loading hands the element on to
@@ -330,10 +330,12 @@ public:
     // Edit > Insert > Map Frame...
     void OnInsertMapFrame();
 
-    CKvDMenuBar* menuBarWnd() const { return menuBar_; }
+    CKvDMenuBar* menuBarWnd() const { return bars_.menuBar(); }
     CKvDToolBar* toolBar(int id) const;
     // The program's own six toolbars, in creation order.
-    const std::vector<CKvDToolBar*>& builtInToolBars() const { return toolbars_; }
+    const std::vector<CKvDToolBar*>& builtInToolBars() const { return bars_.builtIn(); }
+    // The bars as the windows the frame opens work on them.
+    FrameBars& bars() { return bars_; }
 
     // --- Customisation (the frame's toolbars: allToolBars above).
     // A new empty user-defined toolbar named `name`, docked at the top, with
@@ -354,14 +356,14 @@ public:
     // While customising, toolbar buttons are dragged instead of run, and the
     // toolbars and the menu bar take dropped commands.
     void setCustomizing(bool on);
-    bool customizing() const { return customizer_ != nullptr; }
+    bool customizing() const { return bars_.customizing(); }
     // Tools > Customize...: after the customisation lock lets it through,
     // opens the Customize dialog beside the frame (or brings it forward).
     void OnCustomize();
     // The bars' context menu: the toolbars and panes to show or hide, then "Customize...".
     QMenu* createPopupMenu() override;
     class CDlgCustomize* customizeDialog() const;
-    class ToolbarCustomizer* customizer() const { return customizer_; }
+    class ToolbarCustomizer* customizer() const { return bars_.customizer(); }
     QWidget* mapView() const { return mapView_; }
     kv::app::LayoutViewPlaceholder* layoutView() const { return layoutView_; }
     kv::app::RulerSplitter* splitter(int group) const;
@@ -403,6 +405,7 @@ protected:
 
 private:
     ProgramParts parts_;
+    FrameBars bars_;
     const QString caption_;
     QString titleText_;
     // The export proper: false with the reason in message (empty when cancelled).
@@ -416,9 +419,6 @@ private:
     void installWorkspaceState();
     QDockWidget* createBar(int id, int captionId, const QString& fallback, Qt::DockWidgetArea area);
 
-    CKvDMenuBar* menuBar_ = nullptr;
-    std::vector<CKvDToolBar*> toolbars_;
-    class ToolbarCustomizer* customizer_ = nullptr;
     QPointer<QWidget> customizeDialog_;
     std::map<int, kv::app::RulerSplitter*> splitGroups_;
     QPointer<QWidget> mapView_;
@@ -449,7 +449,6 @@ private:
     std::vector<unsigned> freePanelIds_;
     unsigned nextBarId_ = 11000;
     int extFlags_ = 0;
-    CTmpControlBar tmpBar_;
     QObject* tooltipFilter_ = nullptr;
     // The tooltips switch as last applied to the bars.
     bool tooltipsSwitchedOff_ = false;

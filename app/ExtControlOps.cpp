@@ -2,8 +2,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <utility>
 
-#include "app/ExtToolbarButtons.h"
 
 namespace {
 
@@ -36,12 +36,15 @@ void EnableWindowOf(QWidget* window, bool enable)
 
 }  // namespace kv::app
 
-CKvComboBoxOp::CKvComboBoxOp(QComboBox* combo, CExtToolbarComboBoxButton* button) : combo_(combo), button_(button) {}
+CKvComboBoxOp::CKvComboBoxOp(QComboBox* combo, std::function<void(const QString&)> showText)
+    : combo_(combo), showText_(std::move(showText))
+{
+}
 
 void CKvComboBoxOp::unbindWindow()
 {
     combo_ = nullptr;
-    button_ = nullptr;
+    showText_ = nullptr;
 }
 
 uintptr_t CKvComboBoxOp::hWnd() { return kv::app::WindowHandleOf(combo_); }
@@ -158,7 +161,7 @@ int32_t CKvComboBoxOp::selectText(int32_t startIndex, const std::string& text)
 void CKvComboBoxOp::SyncButtonText()
 {
     if (!combo_) return;
-    if (button_) button_->setButtonText(combo_->currentText());
+    if (showText_) showText_(combo_->currentText());
     combo_->update();
 }
 

@@ -4,6 +4,8 @@
 // control is gone (the extension may keep them) and then answer with empty
 // values and change nothing.
 #include <QPointer>
+#include <QString>
+#include <functional>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QWidget>
@@ -13,7 +15,6 @@
 
 class QComboBox;
 class QLineEdit;
-class CExtToolbarComboBoxButton;
 
 namespace kv::app {
 // The window handle and enabling shared by every operation object.
@@ -24,7 +25,9 @@ void EnableWindowOf(QWidget* window, bool enable);
 class CKvComboBoxOp : public kv::com::DispatchObject<CKvComboBoxOp, IComboBoxOp> {
 public:
     static const kv::com::DispatchTable<CKvComboBoxOp>& dispatchTable();
-    CKvComboBoxOp(QComboBox* combo, CExtToolbarComboBoxButton* button);
+    // showText receives the box's text for the button that carries the box;
+    // the button drops it (unbindWindow) before it goes, so it never outlives it.
+    CKvComboBoxOp(QComboBox* combo, std::function<void(const QString&)> showText);
     // The toolbar is going: from now on nothing is done.
     void unbindWindow();
     QComboBox* window() const { return combo_; }
@@ -51,7 +54,7 @@ public:
 
 private:
     QPointer<QComboBox> combo_;
-    QPointer<CExtToolbarComboBoxButton> button_;
+    std::function<void(const QString&)> showText_;
 };
 
 class CKvEditBoxOp : public kv::com::DispatchObject<CKvEditBoxOp, IEditBoxOp> {

@@ -132,7 +132,11 @@ int CMainFrame::AddExtensionButtons(CExtToolBar* toolbar, ICommandBar* bar, IUnk
             if (height > 16) button->setDropDownHeight(height);
             toolbar->insertButton(button);
             button->setTipText(tip);
-            auto op = kv::com::make<CKvComboBoxOp>(button->comboBox(), button);
+            // The op shows the box's text on the button while the button lives.
+            auto op = kv::com::make<CKvComboBoxOp>(button->comboBox(),
+                                                   [b = QPointer<CExtToolbarComboBoxButton>(button)](const QString& text) {
+                                                       if (b) b->setButtonText(text);
+                                                   });
             button->bind(combo, op);
             combo->setComboBoxOp(op.get());
             continue;
@@ -179,11 +183,11 @@ int CMainFrame::DockExtensionToolBars()
 
 int CMainFrame::UpdateExtensionMenus()
 {
-    if (!menuBar_) return 0;
+    if (!menuBarWnd()) return 0;
     const size_t n = extMenus_.size();
     std::vector<int> position(n, -1);
     std::vector<int> removals;
-    const QList<QAction*> buttons = menuBar_->actions();
+    const QList<QAction*> buttons = menuBarWnd()->actions();
     for (int pos = 0; pos < int(buttons.size()); ++pos) {
         auto* stored = qobject_cast<CExtToolBarMenuButton*>(buttons[pos]);
         if (!stored) continue;
@@ -195,24 +199,24 @@ int CMainFrame::UpdateExtensionMenus()
             removals.push_back(pos);
     }
     for (size_t j = 0; j < n; ++j) {
-        CExtToolBarMenuButton* copy = extMenus_[j]->copy(menuBar_);
+        CExtToolBarMenuButton* copy = extMenus_[j]->copy(menuBarWnd());
         if (position[j] >= 0) {
             QAction* old = buttons[position[j]];
-            menuBar_->insertAction(old, copy);
-            menuBar_->removeAction(old);
+            menuBarWnd()->insertAction(old, copy);
+            menuBarWnd()->removeAction(old);
             old->deleteLater();
         } else {
-            menuBar_->addAction(copy);
+            menuBarWnd()->addAction(copy);
         }
         router()->attachMenu(copy->popup());
     }
     for (auto it = removals.rbegin(); it != removals.rend(); ++it) {
         QAction* old = buttons[*it];
-        menuBar_->removeAction(old);
+        menuBarWnd()->removeAction(old);
         old->deleteLater();
     }
     if (n > 0 || !removals.empty()) {
-        menuBar_->adjustSize();
+        menuBarWnd()->adjustSize();
         if (layout()) layout()->invalidate();
     }
     return n > 0 ? 1 : 0;
@@ -243,6 +247,7 @@ int CMainFrame::CreateExtensionPanelBar(IKvDPanelBar* plugin)
         delete bar;
         return 0;
     }
+    connect(bar, &CExtPanelBar::idReleased, this, [this](unsigned released) { ReleaseExtensionPanelId(released); });
     panels_.push_back({id, bar});
     if (reused)
         freePanelIds_.erase(freePanelIds_.begin());

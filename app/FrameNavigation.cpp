@@ -239,12 +239,12 @@ void CMainFrame::InstallMapScaleBox()
     // place on it: the old box goes and a new one takes the button's place.
     InstallLayoutScaleBox();
     if (scaleBoxAction_) {
-        for (CKvDToolBar* tb : toolbars_)
+        for (CKvDToolBar* tb : builtInToolBars())
             if (tb->actions().contains(scaleBoxAction_.data())) return;
         delete scaleBoxAction_.data();  // and its box
     }
     QAction* button = router()->action(ID_MAP_SCALE);
-    for (CKvDToolBar* tb : toolbars_) {
+    for (CKvDToolBar* tb : builtInToolBars()) {
         if (!tb->actions().contains(button)) continue;
         auto* box = new MapScaleBox(this);
         box->setObjectName(QStringLiteral("mapScaleBox"));

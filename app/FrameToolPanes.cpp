@@ -2,11 +2,11 @@
 
 #include <QDockWidget>
 
-#include "app/CMainFrame.h"
+#include "platform/framework/FrameWnd.h"
 #include "platform/framework/WindowMessages.h"
 #include "resources/ids/Ids.h"
 
-void RefreshVisibleToolPanes(CMainFrame& frame)
+void RefreshVisibleToolPanes(const kv::framework::FrameWnd& frame)
 {
     // The image analysis pane hears of these changes from the view itself.
     QDockWidget* identify = frame.dockPane(kv::ids::ID_PANE_IDENTIFY);

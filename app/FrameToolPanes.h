@@ -2,6 +2,8 @@
 // The docked tool panes that list the active map's layers list them afresh
 // while shown (the view asks when layers came or went or another map frame
 // became active).
-class CMainFrame;
+namespace kv::framework {
+class FrameWnd;
+}
 
-void RefreshVisibleToolPanes(CMainFrame& frame);
+void RefreshVisibleToolPanes(const kv::framework::FrameWnd& frame);

@@ -113,7 +113,7 @@ int CMainFrame::LoadToolbarIcons(int size, int mode)
     if (std::abs(QFontInfo(menuFont).pixelSize() - height) > 1) {
         menuFont.setPixelSize(height);
         QApplication::setFont(menuFont, "QMenu");
-        if (menuBar_) menuBar_->setFont(menuFont);
+        if (menuBarWnd()) menuBarWnd()->setFont(menuFont);
     }
     if (layout()) layout()->invalidate();
     return size;

@@ -101,7 +101,7 @@ bool largeIconsShown(CMainFrame& frame)
 
 }  // namespace
 
-QList<QToolBar*> CMainFrame::allToolBars() const { return findChildren<QToolBar*>(Qt::FindDirectChildrenOnly); }
+QList<QToolBar*> CMainFrame::allToolBars() const { return bars_.allToolBars(); }
 
 bool CMainFrame::IsCommandPermitted(int id) const { return id > 0 && router()->actions().contains(id); }
 
@@ -176,7 +176,7 @@ void CMainFrame::SaveWorkspaceState(XmlNode w, bool loading, bool redraw)
     SetXmlAttribute(options, "LargeIcons", BoolToText(largeIcons));
 
     XmlNode menus = AppendChildElement(w, "Menus");
-    if (menuBar_) WriteBarState(*this, AppendChildElement(menus, "Menu"), menuBar_);
+    if (menuBarWnd()) WriteBarState(bars_, AppendChildElement(menus, "Menu"), menuBarWnd());
 
     XmlNode panes = AppendChildElement(w, "Workspaces");
     const std::pair<int, const char*> paneElements[] = {{ID_PANE_MAP_CONTENTS, "Workspace"},
@@ -184,15 +184,15 @@ void CMainFrame::SaveWorkspaceState(XmlNode w, bool loading, bool redraw)
                                                         {ID_PANE_IMAGE_ANALYZER, "ImageAnalyzer"},
                                                         {ID_PANE_PYTHON_CONSOLE, "PythonWindow"}};
     for (const auto& [id, name] : paneElements)
-        if (QDockWidget* pane = dockPane(id)) WriteBarState(*this, AppendChildElement(panes, name), pane);
+        if (QDockWidget* pane = dockPane(id)) WriteBarState(bars_, AppendChildElement(panes, name), pane);
 
     XmlNode toolbars = AppendChildElement(w, "Toolbars");
-    for (QToolBar* t : allToolBars()) WriteBarState(*this, AppendChildElement(toolbars, "Toolbar"), t);
+    for (QToolBar* t : allToolBars()) WriteBarState(bars_, AppendChildElement(toolbars, "Toolbar"), t);
 
     WriteDockManagerState(*this, AppendChildElement(w, "DockManager"));
     graphicStyles().Save(w);
 
-    if (FrameAccelerators(*this).size() > 2) WriteAccelerators(*this, AppendChildElement(w, "KM_Accelarator"));
+    if (FrameAccelerators(*router()).size() > 2) WriteAccelerators(*router(), AppendChildElement(w, "KM_Accelarator"));
     kv::registry::RegDeleteTree(kv::registry::HKEY_CURRENT_USER, temp.c_str());
 }
 
@@ -222,12 +222,12 @@ void CMainFrame::LoadWorkspaceState(XmlNode w, bool redraw)
         }
 
     bool anyRestored = false;
-    if (XmlNode menus = w.child("Menus"); menus && menuBar_) {
-        if (XmlNode menu = childWithId(menus, "Menu", AFX_IDW_MENUBAR); menu && ReadBarState(*this, menu, menuBar_)) {
+    if (XmlNode menus = w.child("Menus"); menus && menuBarWnd()) {
+        if (XmlNode menu = childWithId(menus, "Menu", AFX_IDW_MENUBAR); menu && ReadBarState(bars_, menu, menuBarWnd())) {
             anyRestored = true;
             kv::framework::MenuResource localized = parts_.resources.menu(IDR_MAINFRAME);
             const kv::framework::MenuResource* own = parts_.resources.own().menu(IDR_MAINFRAME);
-            RetranslateMenuBar(localized.items.empty() ? own : &localized, menuBar_);
+            RetranslateMenuBar(localized.items.empty() ? own : &localized, menuBarWnd());
         }
     }
 
@@ -241,7 +241,7 @@ void CMainFrame::LoadWorkspaceState(XmlNode w, bool redraw)
             const auto& [id, name] = paneElements[i];
             QDockWidget* pane = dockPane(id);
             XmlNode e = childWithId(panes, name, id);
-            if (!pane || !e || !ReadBarState(*this, e, pane)) continue;
+            if (!pane || !e || !ReadBarState(bars_, e, pane)) continue;
             if (i < 3) paneRestored[i] = true;
             // The image analysis bar does not count for the docking layout.
             if (id != ID_PANE_IMAGE_ANALYZER) anyRestored = true;
@@ -276,11 +276,11 @@ void CMainFrame::LoadWorkspaceState(XmlNode w, bool redraw)
                         break;
                     }
             }
-            if (target && ReadBarState(*this, e, target)) anyRestored = true;
+            if (target && ReadBarState(bars_, e, target)) anyRestored = true;
         }
     }
 
-    ReadDockManagerState(*this, w.child("DockManager"));
+    ReadDockManagerState(w.child("DockManager"), pendingDockLayout, dockLayoutUnusable);
     dockLayoutDamaged = false;
     if (anyRestored && !pendingDockLayout.isEmpty() && !dockLayoutUnusable) {
         // A damaged layout never reaches Qt, which loops over its counts however large.
@@ -294,7 +294,7 @@ void CMainFrame::LoadWorkspaceState(XmlNode w, bool redraw)
         for (QAction* a : router()->actions())
             if (!a->shortcuts().isEmpty()) a->setShortcuts({});
         kv::framework::applyAccelerators(parts_.resources.own().accelerators(IDR_MAINFRAME), *router());
-        ReadAccelerators(*this, keys);
+        ReadAccelerators(*router(), keys);
     }
 
     if (QDockWidget* d = dockPane(ID_PANE_MAP_CONTENTS)) d->setWindowTitle(kv::app::LoadAppString(IDS_MAP));
@@ -380,7 +380,8 @@ int CMainFrame::LoadTemplateWorkspace(const QString& path, QString* error)
 
 void CMainFrame::OnTemplateManager()
 {
-    CDlgTemplateManager dlg(this, parts_.settings.templatename, this);
+    CDlgTemplateManager dlg([this](XmlNode root) { SaveWorkspaceState(root, false, true); }, parts_.settings.templatename,
+                            this);
     dlg.DoModal();
 }
 

@@ -15,12 +15,12 @@ void CMainFrame::InstallLayoutScaleBox()
     // As the Map Scale box: a toolbar reset drops the box, a new one takes
     // the button's place.
     if (layoutScaleAction_) {
-        for (CKvDToolBar* tb : toolbars_)
+        for (CKvDToolBar* tb : builtInToolBars())
             if (tb->actions().contains(layoutScaleAction_.data())) return;
         delete layoutScaleAction_.data();
     }
     QAction* button = router()->action(ID_LAYOUT_SCALE);
-    for (CKvDToolBar* tb : toolbars_) {
+    for (CKvDToolBar* tb : builtInToolBars()) {
         if (!tb->actions().contains(button)) continue;
         auto* box = new QComboBox(this);
         box->setObjectName(QStringLiteral("layoutScaleBox"));

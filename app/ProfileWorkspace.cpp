@@ -10,7 +10,7 @@
 #include "app/BarButtons.h"
 #include "app/BarRegistryKeys.h"
 #include "app/CKvDToolBar.h"
-#include "app/CMainFrame.h"
+#include "app/FrameBars.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryKey.h"
 #include "platform/storage/ArchiveError.h"
@@ -19,11 +19,11 @@
 namespace {
 
 // The program's own bars with their ids: the menu bar, then the built-in toolbars.
-std::vector<std::pair<int, QWidget*>> ownBars(CMainFrame& frame)
+std::vector<std::pair<int, QWidget*>> ownBars(FrameBars& frameBars)
 {
     std::vector<std::pair<int, QWidget*>> bars;
-    if (frame.menuBarWnd()) bars.emplace_back(kMenuBarStateId, frame.menuBarWnd());
-    for (CKvDToolBar* t : frame.builtInToolBars()) bars.emplace_back(t->resourceId(), t);
+    if (frameBars.menuBar()) bars.emplace_back(kMenuBarStateId, frameBars.menuBar());
+    for (CKvDToolBar* t : frameBars.builtIn()) bars.emplace_back(t->resourceId(), t);
     return bars;
 }
 
@@ -31,28 +31,28 @@ std::vector<std::pair<int, QWidget*>> ownBars(CMainFrame& frame)
 
 std::string KeptBarKey(int barId) { return WorkspaceSectionPrefix() + "BCGToolBar-" + std::to_string(barId); }
 
-void WriteProfileWorkspace(CMainFrame& frame)
+void WriteProfileWorkspace(FrameBars& bars)
 {
     using namespace kv::registry;
-    for (const auto& [id, bar] : ownBars(frame)) {
+    for (const auto& [id, bar] : ownBars(bars)) {
         const QByteArray bytes = WriteBarButtons(bar);
         if (Key key = Key::create(HKEY_CURRENT_USER, KeptBarKey(id)))
             key.setBinary(kKeptBarButtonsValue, std::vector<uint8_t>(bytes.begin(), bytes.end()));
     }
 }
 
-bool ReadProfileWorkspace(CMainFrame& frame, QString* error)
+bool ReadProfileWorkspace(FrameBars& bars, QString* error)
 {
     using namespace kv::registry;
     QStringList failures;
     bool applied = false;
-    for (const auto& [id, bar] : ownBars(frame)) {
+    for (const auto& [id, bar] : ownBars(bars)) {
         const Key key = Key::open(HKEY_CURRENT_USER, KeptBarKey(id));
         const auto stored = key ? key.getBinary(kKeptBarButtonsValue) : std::nullopt;
         if (!stored || stored->empty()) continue;
         try {
             ReadBarButtons(bar, QByteArray(reinterpret_cast<const char*>(stored->data()), qsizetype(stored->size())),
-                           *frame.router());
+                           bars.router());
             applied = true;
         } catch (const kv::storage::ArchiveError& e) {
             failures << kv::app::LoadAppString(kv::ids::IDS_KEPT_CUSTOMIZATION_UNREADABLE)
@@ -60,7 +60,7 @@ bool ReadProfileWorkspace(CMainFrame& frame, QString* error)
                                  QString::fromLatin1(kKeptBarButtonsValue), QString::fromUtf8(e.what()));
         }
     }
-    if (applied) frame.RebuildCustomButtons();
+    if (applied) bars.rebuildCustomButtons();
     if (error) *error = failures.join(QLatin1Char('\n'));
     return failures.isEmpty();
 }

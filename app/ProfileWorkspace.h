@@ -10,7 +10,7 @@
 #include <QString>
 #include <string>
 
-class CMainFrame;
+class FrameBars;
 
 // The value of a bar's key that holds its buttons.
 inline constexpr const char* kKeptBarButtonsValue = "Buttons";
@@ -19,9 +19,9 @@ inline constexpr const char* kKeptBarButtonsValue = "Buttons";
 std::string KeptBarKey(int barId);
 
 // Each of the frame's own bars into its key.
-void WriteProfileWorkspace(CMainFrame& frame);
+void WriteProfileWorkspace(FrameBars& bars);
 // Gives each of the frame's own bars the buttons kept for it. True when
 // nothing is kept or all of it was applied; false, with the reason in words
 // naming the profile file, when a bar's buttons do not read: that bar is
 // then left as it was and the others still take theirs.
-bool ReadProfileWorkspace(CMainFrame& frame, QString* error);
+bool ReadProfileWorkspace(FrameBars& bars, QString* error);

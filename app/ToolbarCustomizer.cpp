@@ -10,7 +10,9 @@
 #include <QMouseEvent>
 
 #include <QToolBar>
-#include "app/CMainFrame.h"
+#include "app/CKvDToolBar.h"
+#include "app/FrameBars.h"
+#include "platform/framework/FrameWnd.h"
 #include "app/UserCommands.h"
 #include "app/UserControls.h"
 #include "platform/framework/CommandRouter.h"
@@ -18,18 +20,30 @@
 
 using kv::framework::CommandRouter;
 
-ToolbarCustomizer::ToolbarCustomizer(CMainFrame& frame) : QObject(&frame), frame_(frame)
+ToolbarCustomizer::ToolbarCustomizer(FrameBars& bars) : QObject(&bars.window()), bars_(bars)
 {
-    for (QToolBar* bar : frame_.allToolBars()) watch(bar);
-    if (QMenuBar* menus = frame_.menuBarWnd()) menus->setAcceptDrops(true);
+    for (QToolBar* bar : bars_.allToolBars()) watch(bar);
+    if (QMenuBar* menus = bars_.menuBar()) menus->setAcceptDrops(true);
+    connect(&bars_, &FrameBars::toolBarAdded, this, &ToolbarCustomizer::watch);
+    bars_.setCustomizer(this);
     qApp->installEventFilter(this);
+}
+
+void ToolbarCustomizer::setCustomizing(FrameBars& bars, bool on)
+{
+    if (on == bars.customizing()) return;
+    if (on)
+        new ToolbarCustomizer(bars);
+    else
+        delete bars.customizer();
 }
 
 ToolbarCustomizer::~ToolbarCustomizer()
 {
     qApp->removeEventFilter(this);
-    for (QToolBar* bar : frame_.allToolBars()) bar->setAcceptDrops(false);
-    if (QMenuBar* menus = frame_.menuBarWnd()) menus->setAcceptDrops(false);
+    bars_.setCustomizer(nullptr);
+    for (QToolBar* bar : bars_.allToolBars()) bar->setAcceptDrops(false);
+    if (QMenuBar* menus = bars_.menuBar()) menus->setAcceptDrops(false);
 }
 
 void ToolbarCustomizer::watch(QToolBar* bar) { bar->setAcceptDrops(true); }
@@ -63,7 +77,7 @@ bool ToolbarCustomizer::decode(const QMimeData* data, ButtonDrag& drag)
 QToolBar* ToolbarCustomizer::toolBarOf(QObject* o) const
 {
     for (; o; o = o->parent()) {
-        if (auto* bar = qobject_cast<QToolBar*>(o)) return bar->parent() == &frame_ ? bar : nullptr;
+        if (auto* bar = qobject_cast<QToolBar*>(o)) return bar->parent() == &bars_.window() ? bar : nullptr;
         if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) return nullptr;
     }
     return nullptr;
@@ -86,7 +100,7 @@ QAction* ToolbarCustomizer::actionFor(const ButtonDrag& drag)
     if (drag.sourceBar) {
         // The button itself, when its toolbar still shows it at that place.
         bool known = false;
-        for (QToolBar* own : frame_.allToolBars()) known = known || own == drag.sourceBar;
+        for (QToolBar* own : bars_.allToolBars()) known = known || own == drag.sourceBar;
         if (!known) return nullptr;
         const QList<QAction*> buttons = drag.sourceBar->actions();
         if (drag.sourceIndex < 0 || drag.sourceIndex >= buttons.size()) return nullptr;
@@ -94,18 +108,18 @@ QAction* ToolbarCustomizer::actionFor(const ButtonDrag& drag)
         return CommandRouter::commandId(a) == drag.command ? a : nullptr;
     }
     if (drag.userKind >= 0 && drag.userKind <= 3) {
-        const int id = NextFreeUserCommandId([this](int c) { return frame_.commandOnToolBar(c); });
+        const int id = NextFreeUserCommandId([this](int c) { return bars_.commandOnToolBar(c); });
         if (id == 0) {
             kv::framework::UiSeam::messageBox(
                 QStringLiteral("No more user controls can be added: every user command identifier up to %1 is in use.")
                     .arg(kLastUserCommandId),
-                {}, kv::framework::MB_ICONWARNING, &frame_);
+                {}, kv::framework::MB_ICONWARNING, &bars_.window());
             return nullptr;
         }
         RaiseLastUserCommandId(id);
-        return MakeUserControl(UserControlKind(drag.userKind), id, drag.text, *frame_.router());
+        return MakeUserControl(UserControlKind(drag.userKind), id, drag.text, bars_.router());
     }
-    return drag.command > 0 ? frame_.router()->action(drag.command) : nullptr;
+    return drag.command > 0 ? bars_.router().action(drag.command) : nullptr;
 }
 
 bool ToolbarCustomizer::dropOnToolBar(const ButtonDrag& drag, QToolBar* bar, int index)
@@ -120,7 +134,7 @@ bool ToolbarCustomizer::dropOnToolBar(const ButtonDrag& drag, QToolBar* bar, int
         drag.sourceBar->removeAction(a);
     }
     bar->insertAction(before, a);
-    frame_.router()->updateAction(a);
+    bars_.router().updateAction(a);
     return true;
 }
 
@@ -181,7 +195,7 @@ bool ToolbarCustomizer::eventFilter(QObject* watched, QEvent* event)
         QPixmap picture;
         if (QWidget* w = pressBar_->widgetForAction(a)) picture = w->grab();
         pressBar_ = nullptr;
-        runDrag(drag, frame_.menuBarWnd(), picture);
+        runDrag(drag, bars_.menuBar(), picture);
         return true;
     }
     case QEvent::MouseButtonRelease:
@@ -192,7 +206,7 @@ bool ToolbarCustomizer::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragMove: {
         auto* de = static_cast<QDragMoveEvent*>(event);
         ButtonDrag drag;
-        const bool onMenus = watched == frame_.menuBarWnd();
+        const bool onMenus = watched == bars_.menuBar();
         if (!(toolBarOf(watched) || onMenus) || !decode(de->mimeData(), drag)) return false;
         de->setDropAction(drag.sourceBar ? Qt::MoveAction : Qt::CopyAction);
         de->accept();
@@ -206,8 +220,8 @@ bool ToolbarCustomizer::eventFilter(QObject* watched, QEvent* event)
         bool placed = false;
         if (QToolBar* bar = toolBarOf(watched)) {
             placed = dropOnToolBar(drag, bar, dropIndex(bar, bar->mapFrom(target, de->position().toPoint())));
-        } else if (watched == frame_.menuBarWnd()) {
-            QAction* title = frame_.menuBarWnd()->actionAt(de->position().toPoint());
+        } else if (watched == bars_.menuBar()) {
+            QAction* title = bars_.menuBar()->actionAt(de->position().toPoint());
             placed = title && dropOnMenu(drag, title->menu());
         } else {
             return false;

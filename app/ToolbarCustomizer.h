@@ -9,7 +9,7 @@
 #include <QPoint>
 #include <QPointer>
 
-class CMainFrame;
+class FrameBars;
 class QToolBar;
 class QAction;
 class QMenu;
@@ -27,8 +27,11 @@ struct ButtonDrag {
 class ToolbarCustomizer : public QObject {
     Q_OBJECT
 public:
-    explicit ToolbarCustomizer(CMainFrame& frame);
+    explicit ToolbarCustomizer(FrameBars& bars);
     ~ToolbarCustomizer() override;
+
+    // Enters customise mode (a customizer for the bars) or leaves it.
+    static void setCustomizing(FrameBars& bars, bool on);
 
     static constexpr const char* kMimeType = "application/x-kestrava-toolbar-button";
     static QMimeData* encode(const ButtonDrag& drag);
@@ -55,7 +58,7 @@ private:
     int dropIndex(QToolBar* bar, const QPoint& pos) const;
     QAction* actionFor(const ButtonDrag& drag);
 
-    CMainFrame& frame_;
+    FrameBars& bars_;
     QPoint pressPos_;
     QPointer<QToolBar> pressBar_;
     int pressIndex_ = -1;

@@ -12,7 +12,8 @@
 
 #include "app/BarButtons.h"
 #include "app/BarRegistryKeys.h"
-#include "app/CMainFrame.h"
+#include "app/FrameBars.h"
+#include "platform/framework/FrameWnd.h"
 #include "app/CExtToolBar.h"
 #include "common/persist/ObjectXml.h"
 #include "common/xml/Base64.h"
@@ -108,12 +109,12 @@ Qt::DockWidgetArea dockAreaOf(int32_t alignment)
 }
 
 // The row of a docked toolbar among the toolbars of its area, counted from the frame's edge.
-int rowIndexOf(CMainFrame& frame, QToolBar* bar, Qt::ToolBarArea area)
+int rowIndexOf(FrameBars& bars, QToolBar* bar, Qt::ToolBarArea area)
 {
     const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
     std::set<int> rows;
-    for (QToolBar* t : frame.allToolBars())
-        if (!t->isHidden() && !t->isFloating() && frame.toolBarArea(t) == area)
+    for (QToolBar* t : bars.allToolBars())
+        if (!t->isHidden() && !t->isFloating() && bars.window().toolBarArea(t) == area)
             rows.insert(horizontal ? t->y() : t->x());
     const int mine = horizontal ? bar->y() : bar->x();
     int index = int(std::distance(rows.begin(), rows.find(mine)));
@@ -178,8 +179,9 @@ QString ClsidToText(const GUID& clsid)
     return QString::fromStdString(kv::com::toString(clsid));
 }
 
-int WriteBarState(CMainFrame& frame, XmlNode e, QWidget* bar)
+int WriteBarState(FrameBars& bars, XmlNode e, QWidget* bar)
 {
+    QMainWindow& frame = bars.window();
     if (!e || !bar) return 0;
     const int id = kv::framework::controlId(bar);
     const bool floating = isFloating(bar);
@@ -189,7 +191,7 @@ int WriteBarState(CMainFrame& frame, XmlNode e, QWidget* bar)
         bar->setProperty(kRecentDocked, bar->geometry());
         const Qt::ToolBarArea area = frame.toolBarArea(tb);
         bar->setProperty(kRecentAlignment, alignmentOf(Qt::DockWidgetArea(int(area))));
-        bar->setProperty(kRecentRow, rowIndexOf(frame, tb, area));
+        bar->setProperty(kRecentRow, rowIndexOf(bars, tb, area));
     } else if (auto* d = qobject_cast<QDockWidget*>(bar)) {
         bar->setProperty(kRecentDocked, bar->geometry());
         bar->setProperty(kRecentAlignment, alignmentOf(frame.dockWidgetArea(d)));
@@ -223,8 +225,9 @@ int WriteBarState(CMainFrame& frame, XmlNode e, QWidget* bar)
     return 1;
 }
 
-int ReadBarState(CMainFrame& frame, XmlNode e, QWidget* bar)
+int ReadBarState(FrameBars& bars, XmlNode e, QWidget* bar)
 {
+    QMainWindow& frame = bars.window();
     if (!e || !bar) return 0;
     const QString title = bar->windowTitle();
     const bool visible = TextToBool(GetXmlAttributeText(e, "Visible"), !bar->isHidden());
@@ -261,7 +264,7 @@ int ReadBarState(CMainFrame& frame, XmlNode e, QWidget* bar)
         d->setFloating(true);
         d->setGeometry(bar->property(kRecentFloat).toRect());
     }
-    CTmpControlBar& carrier = frame.tmpBar();
+    CTmpControlBar& carrier = bars.carrier();
     carrier.CopyState(bar);
     carrier.state().visible = visible;
     carrier.state().floating = floating;
@@ -277,7 +280,7 @@ int ReadBarState(CMainFrame& frame, XmlNode e, QWidget* bar)
             if (!bytes.empty()) {
                 try {
                     ReadBarButtons(bar, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
-                                   *frame.router());
+                                   bars.router());
                 } catch (const kv::storage::ArchiveError& error) {
                     qWarning("The saved buttons of bar %d do not read (%s); it keeps its buttons", kv::framework::controlId(bar),
                              error.what());
@@ -293,7 +296,7 @@ int ReadBarState(CMainFrame& frame, XmlNode e, QWidget* bar)
     return result;
 }
 
-int WriteDockManagerState(CMainFrame& frame, XmlNode dockManager)
+int WriteDockManagerState(const QMainWindow& frame, XmlNode dockManager)
 {
     if (!dockManager) return 0;
     XmlNode child = AppendChildElement(dockManager, "DockingCBAndSliders");
@@ -303,16 +306,16 @@ int WriteDockManagerState(CMainFrame& frame, XmlNode dockManager)
     return 1;
 }
 
-int ReadDockManagerState(CMainFrame& frame, XmlNode dockManager)
+int ReadDockManagerState(XmlNode dockManager, QByteArray& pendingLayout, bool& unusable)
 {
     XmlNode child = dockManager ? dockManager.child("DockingCBAndSliders") : XmlNode();
     if (!child) return 0;
     const std::vector<uint8_t> bytes = kv::xml::base64Decode(GetXmlNodeTextString(child));
     if (bytes.empty()) {
-        frame.dockLayoutUnusable = true;
+        unusable = true;
         return 0;
     }
-    frame.pendingDockLayout = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    frame.dockLayoutUnusable = false;
+    pendingLayout = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    unusable = false;
     return 1;
 }

@@ -11,7 +11,8 @@
 #include "common/xml/XmlTypes.h"
 #include "platform/com/Guid.h"
 
-class CMainFrame;
+class FrameBars;
+class QMainWindow;
 class QWidget;
 
 // Alignment flags of the dock bar that holds a bar, as stored.
@@ -33,10 +34,12 @@ QString ClsidToText(const GUID& clsid);
 // One bar (toolbar, menu bar or docking pane) into / from a bar element.
 // ReadBarState returns 0 only when stored buttons failed to read (the bar
 // then keeps the buttons it had).
-int WriteBarState(CMainFrame& frame, XmlNode element, QWidget* bar);
-int ReadBarState(CMainFrame& frame, XmlNode element, QWidget* bar);
+// The bar is one of the frame's bars (or docking panes of its window).
+int WriteBarState(FrameBars& bars, XmlNode element, QWidget* bar);
+int ReadBarState(FrameBars& bars, XmlNode element, QWidget* bar);
 
 // The frame's docking layout as the text of "DockingCBAndSliders".
-int WriteDockManagerState(CMainFrame& frame, XmlNode dockManager);
-// Reads it back into the frame's pending docking layout; 1 when read.
-int ReadDockManagerState(CMainFrame& frame, XmlNode dockManager);
+int WriteDockManagerState(const QMainWindow& window, XmlNode dockManager);
+// Reads it back into the frame's pending docking layout (pendingLayout), or
+// marks it unusable when it is empty; 1 when read.
+int ReadDockManagerState(XmlNode dockManager, QByteArray& pendingLayout, bool& unusable);

@@ -113,7 +113,7 @@ void scaleList(const uint8_t* data, size_t size)
             box->setCurrentIndex(i);
             frame->OnMapScaleChange();
         }
-    CCustPropScale page(frame);
+    CCustPropScale page([frame] { return frame->mapViewWnd(); });
     page.OnInitDialog();
     const std::vector<int64_t> read = page.scales();
     if (!page.SaveScaleList()) return;
