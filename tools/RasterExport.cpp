@@ -24,7 +24,7 @@
 #include "engine/raster/RasterBlocks.h"
 #include "platform/com/NumberChars.h"
 #include "tools/RasterExportPlan.h"
-#include "tools/StagedRaster.h"
+#include "engine/mapexport/StagedRaster.h"
 #include "tools/RgbRowBuffer.h"
 
 namespace kv::tools {
@@ -415,7 +415,7 @@ RasterExportResult Exporter::run()
     if (q_.displayed && q_.renderer) q_.renderer->prepare(q_.bands.empty() ? bandInfos(in.dataset.get()) : q_.bands);
 
     // The writer's files are made beside the output and take their names at the end.
-    StagedRaster staged;
+    kv::engine::StagedRaster staged;
     std::string error;
     if (!staged.make(q_.output, error)) return exportFailure(error);
     const std::string writtenPath = writer.copiedFromTiff ? staged.draft() : staged.path();

@@ -6,8 +6,6 @@
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
-#include <QTemporaryFile>
-
 #include "engine/formats/DataFormat.h"
 #include "engine/formats/gdal/GdalErrorTrap.h"
 #include "engine/formats/gdal/GdalSupport.h"
@@ -15,6 +13,7 @@
 #include "engine/mapexport/PackedBitmapFile.h"
 #include "engine/mapexport/PngResolution.h"
 #include "engine/mapexport/PngRowWriter.h"
+#include "engine/mapexport/StagedRaster.h"
 #include "engine/mapexport/StripPlan.h"
 #include "engine/mapexport/WorldFile.h"
 #include "platform/com/AsciiChars.h"
@@ -61,6 +60,8 @@ RasterPictureWriter::~RasterPictureWriter()
     if (packed_) packed_->close();
     png_.reset();
     removeTemporaries();
+    // Unless the set was put in place, its staging folder goes with it.
+    staged_.reset();
     CPLSetThreadLocalConfigOption("GDAL_PAM_ENABLED", nullptr);
 }
 
@@ -100,27 +101,35 @@ bool RasterPictureWriter::fail(const std::string& why)
     return false;
 }
 
-std::string RasterPictureWriter::tempPath(const std::string& beside, const char* ending)
+bool RasterPictureWriter::stagingFailed(const std::string& why)
 {
-    // Made (and so reserved) under a name no one can guess; GDAL then writes over it.
-    QTemporaryFile file(QString::fromStdString(beside) + QStringLiteral(".XXXXXX") + QString::fromLatin1(ending));
-    file.setAutoRemove(false);
-    if (!file.open()) return {};
-    return file.fileName().toStdString();
+    // A file that cannot be written is named with the system's words, as
+    // every other failure to write is; a read back that differs says so.
+    if (staged_->failedFile().empty()) return fail(why);
+    return fail(staged_->failedFile() + " cannot be written: " + staged_->failedReason());
+}
+
+std::string RasterPictureWriter::workFile(const char* ending) const
+{
+    // A dot name in the staging folder: no part of the set that is put in place.
+    return staged_->besideOf("." + std::filesystem::path(request_.path).filename().string() + ending);
 }
 
 bool RasterPictureWriter::addPngResolution()
 {
     // GDAL writes no resolution into a PNG: a copy with it takes its place.
-    const std::string placed = tempPath(request_.path, ".png");
-    std::string why = "no room for its temporary file";
+    const std::string placed = workFile(".png");
+    std::string why;
     std::error_code ec;
-    if (placed.empty() || !CopyPngWithResolution(output_, placed, request_.dpi, why)) {
-        if (!placed.empty()) std::filesystem::remove(placed, ec);
+    if (!CopyPngWithResolution(output_, placed, request_.dpi, why)) {
+        std::filesystem::remove(placed, ec);
         return fail(request_.path + " cannot be written: " + why);
     }
-    std::filesystem::remove(output_, ec);
-    output_ = placed;
+    std::filesystem::rename(placed, output_, ec);
+    if (ec) {
+        std::filesystem::remove(placed, ec);
+        return fail(request_.path + " cannot be written: " + ec.message());
+    }
     return true;
 }
 
@@ -128,7 +137,6 @@ void RasterPictureWriter::removeTemporaries()
 {
     std::error_code ec;
     if (!staging_.empty()) std::filesystem::remove(staging_, ec);
-    if (!output_.empty() && !committed_) std::filesystem::remove(output_, ec);
     staging_.clear();
 }
 
@@ -159,8 +167,12 @@ bool RasterPictureWriter::open()
     if (request_.worldFile && source_.georeferenced && source_.spatialReference)
         prjText_ = source_.spatialReference->esriWkt();
 
-    output_ = tempPath(path, ".part");
-    if (output_.empty()) return fail(path + " cannot be written: its folder cannot be written to");
+    // The picture and its side files are made in a staging folder beside the
+    // path and take the old set's places together once all are written and
+    // read back.
+    staged_ = std::make_unique<StagedRaster>();
+    if (std::string why; !staged_->make(path, why)) return stagingFailed(why);
+    output_ = staged_->path();
 
     if (sameName(format_.pictureDriver(), "BMP") && pixels_.bits() < 8) {
         // GDAL writes bitmaps of 8 bits at least: 4 and 1 bits are packed here.
@@ -204,8 +216,7 @@ bool RasterPictureWriter::open()
         } else {
             target = kv::engine::gdalDriverNamed("GTiff");
             // Beside the picture, on its disk: a temporary folder may be memory.
-            staging_ = tempPath(path, ".tif");
-            if (staging_.empty()) return fail(path + " cannot be written: no room for its temporary file");
+            staging_ = workFile(".tif");
             at = staging_;
             createOptions.SetNameValue("BIGTIFF", "IF_SAFER");
         }
@@ -333,33 +344,15 @@ bool RasterPictureWriter::commit(ICancelTracker* cancel)
         dataset_.reset();
         if (CPLGetLastErrorType() >= CE_Failure) return fail(path + " cannot be written: " + trap.text());
     }
-    std::string world, prj;
-    if (request_.worldFile && source_.georeferenced) {
-        world = format_.worldFilePath(path);
-        if (!WriteTextFile(world, WorldFileText(source_.geoTransform)))
-            return fail(world + " cannot be written");
-        if (source_.spatialReference) {
-            const std::string& wkt = prjText_;
-            prj = format_.projectionFilePath(path);
-            if (!wkt.empty() && !WriteTextFile(prj, wkt)) {
-                std::error_code ec;
-                std::filesystem::remove(world, ec);
-                return fail(prj + " cannot be written");
-            }
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(output_, path, ec);
-    if (ec) {
-        if (!world.empty()) std::filesystem::remove(world, ec);
-        if (!prj.empty()) std::filesystem::remove(prj, ec);
-        return fail(path + " cannot be written: " + ec.message());
-    }
-    committed_ = true;
-    // The temporary file was made for the owner alone; the picture is an ordinary file.
-    using std::filesystem::perms;
-    std::filesystem::permissions(path, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read, ec);
     removeTemporaries();
+    if (request_.worldFile && source_.georeferenced) {
+        std::string why;
+        if (!staged_->writeSideFiles(source_.geoTransform, prjText_, why, &format_))
+            return stagingFailed(why);
+    }
+    // Written as asked and read back whole, or the old set stays.
+    if (std::string why; !staged_->putInPlace(why, source_.pixels.width(), source_.pixels.height()))
+        return stagingFailed(why);
     return true;
 }
 

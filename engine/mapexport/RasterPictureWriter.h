@@ -4,9 +4,9 @@
 // the rows straight away, and PNG deflates them as they come; the others
 // (JPEG, GIF) encode a temporary uncompressed TIFF beside the picture once
 // every row is in.
-// Everything goes to temporary files that replace the output only when the
-// whole picture (and its world file) is written; an unfinished writer
-// removes them. Blocks leave GDAL's block cache as soon as their rows are
+// Everything goes to the staging folder of a journaled swap beside the
+// output: the picture, its world file and .prj replace the old set together
+// once all are written and read back; an unfinished writer removes them. Blocks leave GDAL's block cache as soon as their rows are
 // written (and, while encoding, read), so the writer's memory follows the
 // strip size, not the picture's.
 #include <QImage>
@@ -25,6 +25,7 @@ namespace kv::engine {
 class DataFormat;
 class PackedBitmapFile;
 class PngRowWriter;
+class StagedRaster;
 
 class RasterPictureWriter {
 public:
@@ -51,7 +52,10 @@ private:
     bool dropBlocksAbove(int row);
     static int encodingProgress(double complete, const char* message, void* data);
     bool fail(const std::string& why);
-    std::string tempPath(const std::string& beside, const char* ending);
+    // fail() with what the staged set's step returned.
+    bool stagingFailed(const std::string& why);
+    // A work file of the writer's own in the staging folder.
+    std::string workFile(const char* ending) const;
     void removeTemporaries();
     // A PNG takes its resolution (GDAL writes none).
     bool addPngResolution();
@@ -61,8 +65,9 @@ private:
     const PictureSource& source_;
     PicturePixels pixels_;
     bool inPlace_ = false;
-    std::string staging_;  // the uncompressed TIFF of encoded drivers
-    std::string output_;   // the picture before it takes the path's place
+    std::unique_ptr<StagedRaster> staged_;  // the set that takes the old one's place
+    std::string staging_;                   // the uncompressed TIFF of encoded drivers
+    std::string output_;                    // the picture in the staged set
     kv::engine::GdalDatasetPtr dataset_;
     bool onDisk_ = false;       // not a dataset in memory
     int droppedBlockRows_ = 0;  // block rows already out of the cache
@@ -73,7 +78,6 @@ private:
     std::unique_ptr<uint8_t[]> row_;
     // The writer's options (compression, bits), kept for the encoding.
     CPLStringList createOptions_;
-    bool committed_ = false;
     std::string prjText_;  // the coordinate system as the .prj holds it
     std::string message_;
 };

@@ -2,9 +2,6 @@
 
 #include <charconv>
 
-#include <QSaveFile>
-#include <QString>
-
 namespace kv::engine {
 
 namespace {
@@ -31,14 +28,6 @@ std::string WorldFileText(const std::array<double, 6>& g)
     appendLine(out, g[0] + 0.5 * g[1] + 0.5 * g[2], 12);
     appendLine(out, g[3] + 0.5 * g[4] + 0.5 * g[5], 12);
     return out;
-}
-
-bool WriteTextFile(const std::string& path, const std::string& text)
-{
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) return false;
-    return file.commit();
 }
 
 }  // namespace kv::engine

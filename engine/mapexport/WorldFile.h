@@ -9,8 +9,5 @@ namespace kv::engine {
 
 // The text of the world file of a picture with GDAL's geotransform.
 std::string WorldFileText(const std::array<double, 6>& geoTransform);
-// Writes text to path through a temporary file beside it, so that a failed
-// write keeps what was there; false when it cannot be written.
-bool WriteTextFile(const std::string& path, const std::string& text);
 
 }  // namespace kv::engine

@@ -92,7 +92,9 @@ constexpr std::array kMemberEndings = {
     // The rasters Export Raster writes, with GDAL's side files and the world file of each.
     "kvr", "tif", "tiff", "jpg", "jpeg", "lan", "kvr.aux.xml", "tif.aux.xml", "tiff.aux.xml", "jpg.aux.xml",
     "jpeg.aux.xml", "lan.aux.xml", "kvr.msk", "tif.msk", "tiff.msk", "kvr.ovr", "tif.ovr", "tiff.ovr", "krw", "tfw",
-    "jgw", "lnw", "wld"};
+    "jgw", "lnw", "wld",
+    // The map's pictures Export Map writes with their world files (.tif and .jpg are above).
+    "png", "pgw", "bmp", "bpw", "dib", "dbw", "gif", "gfw"};
 
 // A file geodatabase's table "a0000000c": its files, and those of the
 // catalogue tables a save of it may change, are "a<8 hex digits>." with one

@@ -1,6 +1,7 @@
 // A tool's output written over an existing data set replaces it whole: the
-// program killed at any moment of a Clip over a shapefile, or of an Export
-// Raster over a GeoTIFF, leaves the old set or the new one once the data is
+// program killed at any moment of a Clip over a shapefile, of an Export
+// Raster over a GeoTIFF, or of a map picture over an older one with its
+// world file and .prj, leaves the old set or the new one once the data is
 // next opened, never the new attribute table beside the old shapes, nor a new
 // raster beside the old raster's statistics.
 #include <gtest/gtest.h>
@@ -8,8 +9,10 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <QColor>
 #include <QDir>
 #include <QLocale>
+#include <QPainter>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +37,8 @@
 #include "engine/saving/FileSetSwap.h"
 #include "engine/formats/gdal/GdalSupport.h"
 #include "engine/data/NotesForUser.h"
+#include "engine/geometry/SpatialReferences.h"
+#include "engine/mapexport/MapExport.h"
 #include "engine/saving/SaveRecovery.h"
 #include "tests/panes/TestRasters.h"
 #include "tests/support/SmallDisk.h"
@@ -658,4 +663,159 @@ TEST(OutputKill, AnOutputThatWouldTakeAFileOfOtherDataOfItsNameIsRefused)
     EXPECT_NE(why.find("roads.dbf"), std::string::npos) << why;
     EXPECT_NE(why.find("choose another name"), std::string::npos) << why;
     EXPECT_EQ(filesOf(folder + "/out"), kvg) << names(filesOf(folder + "/out"));
+}
+
+namespace output_kill {
+
+// A map picture over an older one of its name, placed by a world file and a
+// .prj: the old set is a picture of other bytes with its own side files.
+struct PictureOver {
+    std::string folder, name, world;
+
+    std::string path() const { return folder + "/" + name; }
+    void writeOld() const
+    {
+        std::ofstream(path(), std::ios::binary) << "an older picture";
+        std::ofstream(folder + "/map.prj") << "PROJCS[\"old\"]";
+        std::ofstream(folder + "/" + world) << "20\n0\n0\n-20\n10\n990\n";
+    }
+    kv::engine::PictureResult write(const kv::engine::PictureProgress& progress = {}) const
+    {
+        kv::engine::PictureSource s;
+        s.pixels = QSize(120, 80);
+        s.draw = [](QPainter& p, double, ICancelTracker*) {
+            p.fillRect(QRect(0, 0, 120, 80), QColor(30, 120, 200));
+            p.setPen(QPen(Qt::black, 3));
+            p.drawLine(0, 80, 120, 0);
+        };
+        s.georeferenced = true;
+        s.geoTransform = {1000, 2, 0, 600, 0, -2};
+        s.spatialReference = kv::engine::spatialReferenceFromText("EPSG:32631");
+        kv::engine::PictureRequest r{path()};
+        r.worldFile = true;
+        r.stripBytes = 3 * 120 * 20;  // several strips: a moment between each
+        return kv::engine::ExportPicture(r, s, progress);
+    }
+};
+
+const PictureOver kPictures[] = {
+    {"", "map.png", "map.pgw"},  // deflated as the rows come
+    {"", "map.tif", "map.tfw"},  // written in place
+    {"", "map.jpg", "map.jgw"},  // encoded from a staging picture
+};
+
+// A finished export's set: the picture at its size, the world file's six
+// numbers as a reader in any locale takes them, the map's system.
+void expectWholePictureSet(const PictureOver& c, const Files& made)
+{
+    ASSERT_EQ(made.size(), 3u) << names(made);
+    ASSERT_TRUE(made.count(c.name) && made.count(c.world) && made.count("map.prj")) << names(made);
+    {
+        kv::engine::ensureGdal();
+        kv::engine::GdalDatasetPtr back(GDALDataset::Open(c.path().c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->GetRasterXSize(), 120);
+        EXPECT_EQ(back->GetRasterYSize(), 80);
+    }
+    const std::string& world = made.at(c.world);
+    const double expected[6] = {2, 0, 0, -2, 1001, 599};
+    size_t at = 0;
+    for (double value : expected) {
+        const size_t end = world.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << world;
+        double read = 0;
+        const auto [stop, ec] = std::from_chars(world.data() + at, world.data() + end, read);
+        EXPECT_TRUE(ec == std::errc() && stop == world.data() + end) << world;
+        EXPECT_DOUBLE_EQ(read, value) << world;
+        at = end + 1;
+    }
+    EXPECT_EQ(at, world.size()) << world;
+    const auto system = kv::engine::spatialReferenceFromText("EPSG:32631");
+    EXPECT_EQ(made.at("map.prj"), system->esriWkt());
+}
+
+}  // namespace output_kill
+
+TEST(OutputKill, AMapPictureOverAnOlderOneKilledAtAnyMomentLeavesTheOldOrTheNewPictureWithItsOwnSideFiles)
+{
+    for (PictureOver c : kPictures) {
+        SCOPED_TRACE(c.name);
+        c.folder = kv::test::scratchDir() + "/picture-kill";
+        const auto writeOld = [&] {
+            fs::remove_all(c.folder);
+            fs::create_directories(c.folder);
+            c.writeOld();
+        };
+        const auto exportOver = [&](const std::function<void()>& moment) {
+            if (!c.write([&](int, int) { moment(); }).written) ::_exit(2);
+        };
+        writeOld();
+        const Files old = filesOf(c.folder);
+        const int moments = runKilledAt(0, exportOver);
+        const Files made = filesOf(c.folder);
+        expectWholePictureSet(c, made);
+        ASSERT_GE(moments, 6);
+        int olds = 0, news = 0;
+        for (int at = 1; at <= moments; ++at) {
+            SCOPED_TRACE("killed at moment " + std::to_string(at) + " of " + std::to_string(moments));
+            writeOld();
+            runKilledAt(at, exportOver);
+            settledIsOld(c.path(), old, made, olds, news);
+        }
+        EXPECT_GT(olds, 0);
+        EXPECT_GT(news, 0);
+    }
+}
+
+TEST(OutputKill, AMapPictureOnADiskThatFillsAtAnyOfItsFilesKeepsTheOldPictureWithItsOwnSideFiles)
+{
+    kv::test::SmallDisk disk(1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
+    // A JPEG's staging picture goes before its side files are written: the
+    // room it leaves takes them, so only the others fill at a side file.
+    int filledAtSideFile = 0;
+    for (PictureOver c : kPictures) {
+        SCOPED_TRACE(c.name);
+        // The set a roomy disk gets.
+        c.folder = kv::test::scratchDir() + "/picture-roomy";
+        fs::remove_all(c.folder);
+        fs::create_directories(c.folder);
+        ASSERT_TRUE(c.write().written);
+        const Files made = filesOf(c.folder);
+        expectWholePictureSet(c, made);
+        size_t pages = 0;
+        for (const auto& [name, bytes] : made) pages += (bytes.size() + 4095) / 4096;
+
+        c.folder = disk.path();
+        int written = 0;
+        // Room for the set, its folders and a JPEG's staging picture (120 x 80 x 3 bytes).
+        for (size_t room = 0; room <= pages + 12; ++room) {
+            SCOPED_TRACE("room for " + std::to_string(room) + " pages");
+            for (const auto& e : fs::directory_iterator(disk.path())) fs::remove_all(e.path());
+            c.writeOld();
+            const Files old = filesOf(disk.path());
+            ASSERT_TRUE(disk.fill());
+            fs::resize_file(disk.path() + "/filler", fs::file_size(disk.path() + "/filler") - room * 4096);
+            const kv::engine::PictureResult result = c.write();
+            fs::remove(disk.path() + "/filler");
+            kv::engine::recoverInterruptedSaves(c.path());
+            kv::engine::takeNotesForUser();
+            if (result.written) {
+                ++written;
+                EXPECT_EQ(filesOf(disk.path()), made) << names(filesOf(disk.path()));
+                continue;
+            }
+            EXPECT_NE(result.message.find(disk.path() + "/map."), std::string::npos) << result.message;
+            // The system's words, or the JPEG library's own.
+            EXPECT_TRUE(result.message.find(std::strerror(ENOSPC)) != std::string::npos ||
+                        result.message.find("No space left on device") != std::string::npos ||
+                        result.message.find("out of disk space") != std::string::npos)
+                << result.message;
+            if (result.message.find(c.world) != std::string::npos || result.message.find("map.prj") != std::string::npos)
+                ++filledAtSideFile;
+            EXPECT_EQ(filesOf(disk.path()), old) << names(filesOf(disk.path()));
+        }
+        EXPECT_GT(written, 0);
+    }
+    EXPECT_GT(filledAtSideFile, 0) << "the disk never filled at a side file";
 }

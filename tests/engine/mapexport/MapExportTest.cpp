@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -401,9 +402,10 @@ TEST(MapExport, BitmapsOfFourAndOneBitsArePackedStripByStrip)
 TEST(MapExport, EncodedPicturesWaitBesideTheFile)
 {
     // A JPEG larger than a strip is gathered in a temporary file before it is
-    // encoded: beside the picture, never in the temporary folder (which may
-    // be memory). A PNG is deflated as its strips come: only the unfinished
-    // picture itself lies beside, never a staging copy of its pixels.
+    // encoded: in the staging folder beside the picture, never in the
+    // temporary folder (which may be memory). A PNG is deflated as its strips
+    // come: only the unfinished picture itself waits there, never a staging
+    // copy of its pixels.
     struct Case {
         const char* name;
         bool staged;
@@ -421,16 +423,22 @@ TEST(MapExport, EncodedPicturesWaitBesideTheFile)
         int steps = 0;
         const PictureResult result = ExportPicture(r, testSource({300, 200}), [&](int, int) {
             ++steps;
-            seen << leftBeside(folder, name);
+            for (QDirIterator it(QString::fromStdString(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+                 it.hasNext();)
+                seen << it.next().mid(int(folder.size()));
             for (const QString& f : QDir::temp().entryList(QDir::Files | QDir::Hidden))
                 if (!before.contains(f)) seenInTemp << f;
         });
         ASSERT_TRUE(result.written) << result.message;
         EXPECT_EQ(steps, 5);
         EXPECT_TRUE(seenInTemp.isEmpty()) << seenInTemp.join(' ').toStdString();
-        EXPECT_EQ(seen.filter(QRegularExpression(QStringLiteral("\\.tif$"))).size(), c.staged ? steps : 0)
+        EXPECT_EQ(seen.filter(QRegularExpression(QStringLiteral("^/\\.kvsave-[^/]+/\\.") + name + QStringLiteral("\\.tif$"))).size(),
+                  c.staged ? steps : 0)
             << seen.join(' ').toStdString();
-        EXPECT_EQ(seen.filter(QRegularExpression(QStringLiteral("\\.part$"))).size(), steps) << seen.join(' ').toStdString();
+        // The JPEG itself is encoded once every strip is in.
+        EXPECT_EQ(seen.filter(QRegularExpression(QStringLiteral("^/\\.kvsave-[^/]+/") + name + QStringLiteral("$"))).size(),
+                  c.staged ? 0 : steps)
+            << seen.join(' ').toStdString();
         EXPECT_EQ(leftBeside(folder, QStringLiteral("")), QStringList{name});
         EXPECT_EQ(QImage(QString::fromStdString(r.path)).size(), QSize(300, 200));
     }

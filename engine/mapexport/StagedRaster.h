@@ -6,16 +6,16 @@
 // old one) and put in place of an older raster of that name at once, after
 // each of them has been read back: a program killed at any moment, or a disk
 // that fills up, leaves the old raster with its own side files or the new one
-// with its own, never a picture beside another's projection.
+// with its own, never a picture beside another's projection. Both the raster
+// export and the map's picture export write through it.
 #include <array>
 #include <memory>
 #include <string>
 
 namespace kv::engine {
-class FileSetSwap;
-}
 
-namespace kv::tools {
+class DataFormat;
+class FileSetSwap;
 
 class StagedRaster {
 public:
@@ -41,11 +41,19 @@ public:
     // Writes the world file of the grid (GDAL's geotransform) and, unless
     // wkt is empty or other data of the output's name holds that file, the
     // coordinate system's file into the set, with the names the format table
-    // gives them. False with the failure in words.
-    bool writeSideFiles(const std::array<double, 6>& transform, const std::string& wkt, std::string& error);
-    // Reads the raster and its side files back, then puts the set in place.
+    // gives them (format's, when given, else the output ending's). False
+    // with the failure in words.
+    bool writeSideFiles(const std::array<double, 6>& transform, const std::string& wkt, std::string& error,
+                        const DataFormat* format = nullptr);
+    // Reads the raster and its side files back (the raster with width by
+    // height pixels, when they are given), then puts the set in place.
     // False with the reason; the older raster is then as it was.
-    bool putInPlace(std::string& error);
+    bool putInPlace(std::string& error, int width = 0, int height = 0);
+    // After a failure of the steps above that a file could not be written
+    // (not one that was written but reads back otherwise): which file, and
+    // the system's words.
+    const std::string& failedFile() const { return failedFile_; }
+    const std::string& failedReason() const { return failedReason_; }
 
 private:
     // What a reader finds in the staged side files: "" when they tell what
@@ -54,10 +62,11 @@ private:
 
     std::string output_;
     bool existed_ = false;
-    std::unique_ptr<kv::engine::FileSetSwap> swap_;
+    std::unique_ptr<FileSetSwap> swap_;
     // What the side files were written to tell ("" / empty: not written).
     std::string worldFile_, projectionFile_, wkt_;
     std::array<double, 6> world_{};
+    std::string failedFile_, failedReason_;
 };
 
-}  // namespace kv::tools
+}  // namespace kv::engine

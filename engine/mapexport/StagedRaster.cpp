@@ -1,4 +1,4 @@
-#include "tools/StagedRaster.h"
+#include "engine/mapexport/StagedRaster.h"
 
 #include <gdal_priv.h>
 #include <unistd.h>
@@ -25,7 +25,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/files/AtomicFile.h"
 
-namespace kv::tools {
+namespace kv::engine {
 
 namespace {
 
@@ -69,7 +69,8 @@ bool StagedRaster::make(const std::string& output, std::string& error)
         existed_ = ::access(output.c_str(), F_OK) == 0;
         swap_ = std::make_unique<kv::engine::FileSetSwap>(output);
     } catch (const std::exception& e) {
-        error = "Cannot write the raster \"" + output + "\": " + kv::com::errorText(e) + ".";
+        failedFile_ = output, failedReason_ = kv::com::errorText(e);
+        error = "Cannot write the raster \"" + output + "\": " + failedReason_ + ".";
         return false;
     }
     return true;
@@ -90,9 +91,10 @@ void StagedRaster::dropDraft()
     for (const char* side : {"", ".aux.xml", ".msk"}) ::unlink((draft() + side).c_str());
 }
 
-bool StagedRaster::writeSideFiles(const std::array<double, 6>& transform, const std::string& wkt, std::string& error)
+bool StagedRaster::writeSideFiles(const std::array<double, 6>& transform, const std::string& wkt, std::string& error,
+                                  const DataFormat* format)
 {
-    const kv::engine::DataFormat* format = kv::engine::dataFormats().forEnding(output_);
+    if (!format) format = kv::engine::dataFormats().forEnding(output_);
     const std::string world = format ? format->worldFilePath(output_) : std::string();
     const std::string projection = format ? format->projectionFilePath(output_) : std::string();
     // Each whole in the staging folder (the swap puts it on the disk with the
@@ -107,6 +109,7 @@ bool StagedRaster::writeSideFiles(const std::array<double, 6>& transform, const 
         return false;
     }
     if (const std::string why = write(world, kv::engine::WorldFileText(transform)); !why.empty()) {
+        failedFile_ = world, failedReason_ = why;
         error = "Cannot write the world file of the raster \"" + output_ + "\": " + why + "." + kept();
         return false;
     }
@@ -116,6 +119,7 @@ bool StagedRaster::writeSideFiles(const std::array<double, 6>& transform, const 
     // "roads.tif") stays that data's: the raster keeps its system inside.
     if (wkt.empty() || kv::engine::sharedWithOtherData(output_, projection)) return true;
     if (const std::string why = write(projection, wkt); !why.empty()) {
+        failedFile_ = projection, failedReason_ = why;
         error = "Cannot write the coordinate system of the raster \"" + output_ + "\": " + why + "." + kept();
         return false;
     }
@@ -149,7 +153,7 @@ std::string StagedRaster::unreadableSideFile() const
     return {};
 }
 
-bool StagedRaster::putInPlace(std::string& error)
+bool StagedRaster::putInPlace(std::string& error, int width, int height)
 {
     {
         kv::engine::GdalErrorTrap trap;
@@ -157,6 +161,14 @@ bool StagedRaster::putInPlace(std::string& error)
         if (!back) {
             const std::string why = trap.text();
             error = "The raster \"" + output_ + "\" written cannot be read back" + (why.empty() ? "." : ": " + why + ".") + kept();
+            return false;
+        }
+        // A writer that took the wrong size (or a header a reader sees
+        // otherwise) is no picture of what was asked.
+        if (width > 0 && (back->GetRasterXSize() != width || back->GetRasterYSize() != height)) {
+            error = "The raster \"" + output_ + "\" written cannot be read back: it holds " + std::to_string(back->GetRasterXSize()) +
+                    " by " + std::to_string(back->GetRasterYSize()) + " pixels, not " + std::to_string(width) + " by " +
+                    std::to_string(height) + "." + kept();
             return false;
         }
     }
@@ -173,10 +185,11 @@ bool StagedRaster::putInPlace(std::string& error)
         kv::engine::takeStagedFormatSet(*swap_, output_);
         swap_->replace();
     } catch (const std::exception& e) {
-        error = "Cannot write the raster \"" + output_ + "\": " + kv::com::errorText(e) + ".";
+        failedFile_ = output_, failedReason_ = kv::com::errorText(e);
+        error = "Cannot write the raster \"" + output_ + "\": " + failedReason_ + ".";
         return false;
     }
     return true;
 }
 
-}  // namespace kv::tools
+}  // namespace kv::engine
