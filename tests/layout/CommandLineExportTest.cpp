@@ -242,9 +242,11 @@ TEST_F(LayoutProgram, TheCommandLineExportToAFullDiskEndsWithAnError)
     }
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.standardError.contains(out)) << run.standardError.toStdString();
-    // The program words the reason in the language of its environment.
+    // The reason is the system's words in the language of the environment, or
+    // the journaled swap's own fixed words when the full disk stops the swap.
     const locale_t environment = newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
     const QString reason = environment ? QString::fromLocal8Bit(strerror_l(ENOSPC, environment)) : qt_error_string(ENOSPC);
     if (environment) freelocale(environment);
-    EXPECT_TRUE(run.standardError.contains(reason)) << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardError.contains(reason) || run.standardError.contains(QStringLiteral("No space left on device")))
+        << run.standardError.toStdString();
 }
