@@ -81,7 +81,7 @@ void CKvDToolBar::applyIconSet(const QString& iconFile)
         if (button->isSeparator()) continue;
         const int id = CommandRouter::commandId(button);
         if (id == 0 || id == -1) continue;
-        const QIcon icon = icons.icon(id, width);
+        const QIcon icon = icons.commandIcon(id, width);
         // The command's one action carries the picture to every bar and menu that shows it.
         if (!icon.isNull()) button->setIcon(icon);
     }

@@ -55,7 +55,7 @@ QImage CommandIconFile::picture(int commandId, int size) const
     return {};
 }
 
-QIcon CommandIconFile::icon(int commandId, int size) const
+QIcon CommandIconFile::commandIcon(int commandId, int size) const
 {
     QImage image = picture(commandId, size);
     if (image.isNull()) return {};

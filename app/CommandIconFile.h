@@ -23,7 +23,7 @@ public:
     QImage picture(int commandId, int size) const;
     // That picture as a toolbar icon of the size (scaled smoothly when its
     // size differs); null as above.
-    QIcon icon(int commandId, int size) const;
+    QIcon commandIcon(int commandId, int size) const;
 
 private:
     bool open_ = false;

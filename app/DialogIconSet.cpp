@@ -32,7 +32,7 @@ QIcon LoadIconFromIconSet(int iconId)
 {
     CommandIconFile set;
     if (set.open(kv::app::iconListPath(1))) {
-        const QIcon icon = set.icon(iconId, 16);
+        const QIcon icon = set.commandIcon(iconId, 16);
         if (!icon.isNull()) return icon;
     }
     for (const DialogIcon& d : kDialogIcons) {

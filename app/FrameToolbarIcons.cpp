@@ -75,7 +75,7 @@ int CMainFrame::LoadToolbarIcons(int size, int mode)
             if (picturedElsewhere(id)) continue;
             QAction* a = it.value();
             // The icon file beside the program, when it has the command, wins over the built-in pictures.
-            QIcon icon = iconFile.icon(id, size);
+            QIcon icon = iconFile.commandIcon(id, size);
             bool standIn = false;
             if (icon.isNull()) {
                 const auto picture = CommandIconSet::pictureOf(id, size, QString(a->text()).section(QLatin1Char('\t'), 0, 0));

@@ -22,9 +22,9 @@ using kv::framework::CommandRouter;
 
 ToolbarCustomizer::ToolbarCustomizer(FrameBars& bars) : QObject(&bars.window()), bars_(bars)
 {
-    for (QToolBar* bar : bars_.allToolBars()) watch(bar);
+    for (QToolBar* bar : bars_.allToolBars()) acceptDropsOn(bar);
     if (QMenuBar* menus = bars_.menuBar()) menus->setAcceptDrops(true);
-    connect(&bars_, &FrameBars::toolBarAdded, this, &ToolbarCustomizer::watch);
+    connect(&bars_, &FrameBars::toolBarAdded, this, &ToolbarCustomizer::acceptDropsOn);
     bars_.setCustomizer(this);
     qApp->installEventFilter(this);
 }
@@ -46,7 +46,7 @@ ToolbarCustomizer::~ToolbarCustomizer()
     if (QMenuBar* menus = bars_.menuBar()) menus->setAcceptDrops(false);
 }
 
-void ToolbarCustomizer::watch(QToolBar* bar) { bar->setAcceptDrops(true); }
+void ToolbarCustomizer::acceptDropsOn(QToolBar* bar) { bar->setAcceptDrops(true); }
 
 QMimeData* ToolbarCustomizer::encode(const ButtonDrag& drag)
 {

@@ -48,7 +48,7 @@ public:
     // Starts a drag (modal until dropped) and applies its result.
     void runDrag(const ButtonDrag& drag, QWidget* source, const QPixmap& picture);
 
-    void watch(QToolBar* bar);
+    void acceptDropsOn(QToolBar* bar);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -98,7 +98,7 @@ void MapTips::pointerRested()
     if (QWidget* w = control ? control->widget() : nullptr) showAt(w->mapFromGlobal(QCursor::pos()));
 }
 
-void MapTips::hide()
+void MapTips::hideTip()
 {
     view_.timers().KillTimer(CKestrava3View::kMapTipTimer);
     if (tip_ && tip_->shown()) tip_->Hide();

@@ -27,7 +27,7 @@ public:
     // starts the wait again; when the wait ends the view calls pointerRested.
     void pointerMoved();
     void pointerRested();
-    void hide();
+    void hideTip();
     // The tip window once a tip was shown.
     const CToolTipEx* tip() const { return tip_.get(); }
 

@@ -101,5 +101,5 @@ bool CKestrava3View::OnRightButtonRelease(QPoint devicePoint, qint64 nowMs)
 
 void CKestrava3View::OnActivateView(bool activate)
 {
-    if (!activate && mapTips_->tip()) mapTips_->hide();
+    if (!activate && mapTips_->tip()) mapTips_->hideTip();
 }

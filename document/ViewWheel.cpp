@@ -69,7 +69,7 @@ bool CKestrava3View::eventFilter(QObject* watched, QEvent* event)
         OnMapWindowPainted();
         return true;
     }
-    if (mapCtrl_ && watched == mapCtrl_->widget() && event->type() == QEvent::Leave) mapTips_->hide();
+    if (mapCtrl_ && watched == mapCtrl_->widget() && event->type() == QEvent::Leave) mapTips_->hideTip();
     if (mapCtrl_ && watched == mapCtrl_->widget() && event->type() == QEvent::Wheel) {
         auto* e = static_cast<QWheelEvent*>(event);
         const int delta = e->angleDelta().y();

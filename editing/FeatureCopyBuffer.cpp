@@ -46,7 +46,7 @@ ComPtr<IFeature> FeatureCopyBuffer::GetFeature(int32_t i) const
     return features_[static_cast<size_t>(i)];
 }
 
-ComPtr<IFeatureLayer> FeatureCopyBuffer::GetLayer(int32_t i) const
+ComPtr<IFeatureLayer> FeatureCopyBuffer::layerAt(int32_t i) const
 {
     check(i);
     return layers_[static_cast<size_t>(i)];

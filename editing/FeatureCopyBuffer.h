@@ -21,7 +21,7 @@ public:
     // Entry i; an index outside the buffer raises E_INVALIDARG.
     kv::com::ComPtr<IGeometry> GetGeometry(int32_t i) const;
     kv::com::ComPtr<IFeature> GetFeature(int32_t i) const;
-    kv::com::ComPtr<IFeatureLayer> GetLayer(int32_t i) const;
+    kv::com::ComPtr<IFeatureLayer> layerAt(int32_t i) const;
     // Whether a layer of the target kind code (1 point, 2 line, 3 polygon,
     // 256 added for multipoints) takes the copied shapes: a multipoint layer
     // takes points and multipoints, a point layer points alone, a line layer

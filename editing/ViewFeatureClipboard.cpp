@@ -94,7 +94,7 @@ int ViewFeatureClipboard::paste()
             // not at all.
             auto geometry = ConvertGeometryType(buffer_.GetGeometry(i).get(), kind);
             if (!geometry) continue;
-            auto source = buffer_.GetLayer(i);
+            auto source = buffer_.layerAt(i);
             // The same layer: every value; a layer of the same kind: the
             // fields of the same name; a layer of another kind: none.
             const bool sameLayer = kv::com::sameObject(source.get(), target.get());

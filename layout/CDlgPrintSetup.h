@@ -24,7 +24,7 @@ public:
     // Unit indexes: 0 inches, 1 centimetres, 2 millimetres.
     int widthUnit() const;
     int heightUnit() const;
-    int orientation() const { return orientation_; }
+    int pageOrientation() const { return orientation_; }
 
 protected:
     bool OnInitDialog() override;

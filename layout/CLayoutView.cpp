@@ -158,7 +158,7 @@ void CLayoutView::ResetPageState()
     mapViewSeen_ = {};
 }
 
-void CLayoutView::setPageSize(double width, double height)
+void CLayoutView::setOwnPageSize(double width, double height)
 {
     pageWidth_ = kv::layout::BoundedSheetSide(width);
     pageHeight_ = kv::layout::BoundedSheetSide(height);

@@ -235,7 +235,7 @@ public:
     bool landscape() const { return landscape_; }
     void setLandscape(bool on) { landscape_ = on; }
     // A size of the page's own (-1, -1: ask the printer again).
-    void setPageSize(double width, double height);
+    void setOwnPageSize(double width, double height);
     bool draftMode() const { return draftMode_; }
     bool rulersVisible() const { return showRulers; }
     const WKSEnvelope& mapBoundary() const { return mapBoundary_; }

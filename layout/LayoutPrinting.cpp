@@ -82,10 +82,10 @@ int CLayoutView::DoPrintSetup()
     }
     const kv::layout::LayoutPageSetup& setup = kv::layout::layoutPageSetup();
     if (setup.UseCustomPage && setup.customWidth > 0 && setup.customHeight > 0) {
-        setPageSize(setup.customWidth, setup.customHeight);
+        setOwnPageSize(setup.customWidth, setup.customHeight);
     } else {
         // The page takes the printer's paper again, turned as the printer is.
-        setPageSize(-1, -1);
+        setOwnPageSize(-1, -1);
         landscape_ = printer->pageLayout().orientation() == QPageLayout::Landscape;
     }
     if (pageSetUp()) {

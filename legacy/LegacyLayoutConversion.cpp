@@ -440,7 +440,7 @@ void applyLegacyLayout(const LegacyLayoutView& layout, CLayoutView* view, const 
     if (layout.page) {
         const double width = layout.page->right - layout.page->left;
         const double height = layout.page->top - layout.page->bottom;
-        if (width > 0 && height > 0) view->setPageSize(width, height);
+        if (width > 0 && height > 0) view->setOwnPageSize(width, height);
         else leftOut << QStringLiteral("The size of the old page (%1 by %2): the page keeps its size").arg(width).arg(height);
     }
     view->setLandscape(layout.landscape != 0);

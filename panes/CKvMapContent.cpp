@@ -97,7 +97,7 @@ void CKvMapContent::InitializeTree()
     placeholder->setFlags(Qt::ItemIsEnabled);
 }
 
-QFontMetrics CKvMapContent::metrics() const { return QFontMetrics(font()); }
+QFontMetrics CKvMapContent::rowMetrics() const { return QFontMetrics(font()); }
 
 void CKvMapContent::SuspendRedraw()
 {
@@ -142,7 +142,7 @@ void CKvMapContent::SetCommandTarget(IUnknown* object)
         if (FindItemNode(this, shownMap_.get(), nullptr, false)) {
             RebuildLayerNode(shownMap_.get());
         } else {
-            const QFontMetrics m = metrics();
+            const QFontMetrics m = rowMetrics();
             InsertLayerNode(this, shownMap_.get(), &m, nullptr, kInsertLast);
         }
     } else {
@@ -172,7 +172,7 @@ void CKvMapContent::RebuildLayerNode(IUnknown* object)
     ComPtr<IUnknown> keep = GetItemObject(node);
     forgetItems(node);
     delete node;
-    const QFontMetrics m = metrics();
+    const QFontMetrics m = rowMetrics();
     QTreeWidgetItem* fresh = InsertLayerNode(this, keep.get(), &m, parent, previous);
     if (fresh && !expanded) fresh->setExpanded(false);
     SelectObject(keep.get());
@@ -208,7 +208,7 @@ void CKvMapContent::OnLayerAdded(IMap* map, ILayerGroup* group, IMapLayer* layer
     if (!found) return;
     QTreeWidgetItem* after = before ? FindItemNode(this, before.get(), parent, true) : nullptr;
     if (after && after->parent() != parent) after = nullptr;
-    const QFontMetrics m = metrics();
+    const QFontMetrics m = rowMetrics();
     QTreeWidgetItem* node = InsertLayerNode(this, layer, &m, parent, after);
     if (node) {
         ClearMarks(this);

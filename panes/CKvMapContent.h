@@ -181,7 +181,7 @@ private:
     void refreshTarget();
     QTreeWidgetItem* mapNodeOf(IMap* map);
     void forgetItems(QTreeWidgetItem* node);
-    QFontMetrics metrics() const;
+    QFontMetrics rowMetrics() const;
 
     CKvMCC* control_ = nullptr;
     kv::panes::IMapContentPane* pane_;

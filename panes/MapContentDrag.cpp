@@ -220,7 +220,7 @@ void CKvMapContent::OnTreeDrop(QPoint)
             const bool expanded = it->item->isExpanded();
             forgetItems(it->item);
             delete it->item;
-            const QFontMetrics m = metrics();
+            const QFontMetrics m = rowMetrics();
             QTreeWidgetItem* node = InsertLayerNode(this, map.get(), &m, nullptr, FindItemNode(this, targetMap.get(), nullptr, false));
             if (node && !expanded) node->setExpanded(false);
             MarkItem(node);

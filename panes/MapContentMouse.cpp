@@ -341,12 +341,12 @@ void CKvMapContent::OnEndLabelEdit(QTreeWidgetItem* item, const QString& text)
     bool changed = false;
     if (auto map = entry.query<IMapProperties>()) {
         map->setName(value);
-        if (ContentItem* r = record(item)) r->labelWidth = metrics().horizontalAdvance(text);
+        if (ContentItem* r = record(item)) r->labelWidth = rowMetrics().horizontalAdvance(text);
         viewport()->update();
         changed = true;
     } else if (auto layer = entry.query<IMapLayer>()) {
         layer->setTitle(value);
-        if (ContentItem* r = record(item)) r->labelWidth = metrics().horizontalAdvance(text);
+        if (ContentItem* r = record(item)) r->labelWidth = rowMetrics().horizontalAdvance(text);
         viewport()->update(visualItemRect(item));
         // Lists of layers elsewhere show the new name.
         pane_->layerChanged(layer.get());

@@ -441,7 +441,7 @@ void CDlgFind::OnHeaderClick(int column)
     results_->addTopLevelItems(sorted);
 }
 
-std::vector<const FindResultItem*> CDlgFind::selectedItems() const
+std::vector<const FindResultItem*> CDlgFind::selectedResults() const
 {
     std::vector<const FindResultItem*> chosen;
     for (int r = 0; r < results_->topLevelItemCount(); ++r)
@@ -481,7 +481,7 @@ void CDlgFind::RunCommand(int id)
     if (!CommandEnabled(id)) return;
     switch (id) {
     case ID_TABLE_FLASH:
-        for (const FindResultItem* item : selectedItems())
+        for (const FindResultItem* item : selectedResults())
             if (ComPtr<IGeometry> shape = item->feature->geometry()) view_->FlashFeatureShape(shape.get(), 200);
         break;
     case ID_TABLE_ZOOM_TO: zoomOrPan(true); break;
@@ -496,7 +496,7 @@ void CDlgFind::RunCommand(int id)
 void CDlgFind::zoomOrPan(bool zoom)
 {
     ComPtr<IEnvelope> box;
-    for (const FindResultItem* item : selectedItems()) {
+    for (const FindResultItem* item : selectedResults()) {
         ComPtr<IEnvelope> extent = item->feature->extent();
         if (!extent || extent->isEmpty()) continue;
         if (!box) {
@@ -537,7 +537,7 @@ void CDlgFind::selectOrUnselect(bool select)
         filter = kv::com::make<kv::engine::SpatialFilter>();
         holds = false;
     };
-    for (const FindResultItem* item : selectedItems()) {
+    for (const FindResultItem* item : selectedResults()) {
         ComPtr<IFeatureSelection> selection = item->layer.query<IFeatureSelection>();
         if (!selection) continue;
         if (!select && selection->count() == 0) continue;

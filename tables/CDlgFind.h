@@ -97,7 +97,7 @@ private:
     void endSearch(const QString& failure = {});
     void setStatusCount();
     void addFieldNames(IMapLayer* layer, bool withIdentifier);
-    std::vector<const FindResultItem*> selectedItems() const;
+    std::vector<const FindResultItem*> selectedResults() const;
     void zoomOrPan(bool zoom);
     void selectOrUnselect(bool select);
     void addToBookmarks();

@@ -48,7 +48,7 @@ public:
     // The properties dialog (reference layer, background, extent symbol).
     void OnProperties();
 
-    Box box() const { return box_; }
+    Box shownBox() const { return box_; }
     Box rubber() const { return rubber_; }
     bool moving() const { return moving_; }
     bool resizing() const { return resizing_; }

@@ -10,7 +10,7 @@ CCheckListBox2::CCheckListBox2(QWidget* parent) : QListWidget(parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
-bool CCheckListBox2::isChecked(int row) const
+bool CCheckListBox2::isRowChecked(int row) const
 {
     const QListWidgetItem* it = item(row);
     return it && it->data(Qt::CheckStateRole).toInt() == Qt::Checked;
@@ -45,7 +45,7 @@ void CCheckListBox2::toggle(int row)
 {
     QListWidgetItem* clicked = item(row);
     if (!clicked || !(clicked->flags() & Qt::ItemIsEnabled)) return;
-    const bool checked = !isChecked(row);
+    const bool checked = !isRowChecked(row);
     setChecked(row, checked);
     if (clicked->isSelected())
         for (QListWidgetItem* selected : selectedItems())

@@ -10,7 +10,7 @@ class CCheckListBox2 : public QListWidget {
 public:
     explicit CCheckListBox2(QWidget* parent = nullptr);
 
-    bool isChecked(int row) const;
+    bool isRowChecked(int row) const;
     void setChecked(int row, bool checked);
     // The check box of a row, in viewport coordinates.
     QRect checkBoxRect(int row) const;

@@ -605,7 +605,7 @@ void DlgImageAnalyzer::OnVisibilityTimer()
     std::vector<ComPtr<IMapLayer>> changed;
     for (int i = 0; i < list_->count() && size_t(i) < rasterLayers_.size(); ++i) {
         auto layer = rasterLayers_[size_t(i)].query<IMapLayer>();
-        const bool wanted = list_->isChecked(i);
+        const bool wanted = list_->isRowChecked(i);
         if (!layer || layer->visible() == wanted) continue;
         layer->setVisible(wanted);
         changed.push_back(layer);

@@ -94,7 +94,7 @@ TEST_F(LayoutProgram, TheCommandLineExportsTheFirstPageOfADocumentWhosePageWasNe
 {
     // The sheet a document without one is exported on.
     layout->ResetLayout();
-    layout->setPageSize(210, 297);
+    layout->setOwnPageSize(210, 297);
     paintPage();
     const QString shown = savedPath("page-shown.kvd");
     ASSERT_TRUE(program.doc->OnSaveDocument(shown));

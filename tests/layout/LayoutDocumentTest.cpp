@@ -19,7 +19,7 @@ using kv::test::savedPath;
 TEST_F(LayoutProgram, ThePageReopensAsItWasLeft)
 {
     layout->ResetLayout();
-    layout->setPageSize(297, 210);
+    layout->setOwnPageSize(297, 210);
     paintPage();
     ASSERT_TRUE(run(kv::ids::ID_LAYOUT_TOGGLE_DRAFT_MODE));
     layout->SetPaperScale(150);
@@ -184,7 +184,7 @@ TEST_F(LayoutProgram, APageTakesNoSheetLargerThanAPageMayBeAndOpensAgain)
         printer->setPageOrientation(QPageLayout::Portrait);
         SetAppPrinterDefaults(std::move(printer));
         layout->ResetLayout();
-        layout->setPageSize(c.width, c.height);
+        layout->setOwnPageSize(c.width, c.height);
         paintPage();
         double width = 0, height = 0;
         layout->GetPaperSize(width, height);

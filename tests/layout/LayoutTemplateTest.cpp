@@ -144,7 +144,7 @@ struct Templates : LayoutProgram {
 TEST_F(Templates, ApplyingPutsTheTemplatesPageAndIsOneUndoStep)
 {
     // A landscape template with a moved title.
-    layout->setPageSize(297, 210);
+    layout->setOwnPageSize(297, 210);
     layout->setLandscape(true);
     layout->FitPageToPaper();
     layout->BuildDefaultPage();
@@ -157,7 +157,7 @@ TEST_F(Templates, ApplyingPutsTheTemplatesPageAndIsOneUndoStep)
     EXPECT_FALSE(saved.contains("<Thumbnail>")) << "only Save As Template adds a picture";
 
     // Back to a portrait page, then the template.
-    layout->setPageSize(210, 297);
+    layout->setOwnPageSize(210, 297);
     layout->setLandscape(false);
     layout->FitPageToPaper();
     layout->BuildDefaultPage();
@@ -344,13 +344,13 @@ TEST_F(Templates, SaveAsTemplateWritesTheUsersFolderWithNameAndPicture)
 TEST_F(Templates, TheDialogListsPicturedTemplatesAndAppliesTheChosenOne)
 {
     const QString folder = kv::layout::UserLayoutTemplateFolder();
-    layout->setPageSize(297, 210);
+    layout->setOwnPageSize(297, 210);
     layout->setLandscape(true);
     layout->FitPageToPaper();
     ASSERT_TRUE(layout->WriteTemplate(folder + QStringLiteral("Wide.lyt"), QStringLiteral("Wide"), true));
     // Without a picture a template is not listed (it still applies).
     ASSERT_TRUE(layout->SaveTemplate(folder + QStringLiteral("Bare.lyt")));
-    layout->setPageSize(210, 297);
+    layout->setOwnPageSize(210, 297);
     layout->setLandscape(false);
     layout->FitPageToPaper();
 

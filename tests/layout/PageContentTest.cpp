@@ -59,7 +59,7 @@ TEST_F(LayoutProgram, PageScaleToA4FollowsTheSheet)
         {210, 297, 1.0}, {297, 210, 1.0}, {297, 420, 420.0 / 297}, {148, 210, 148.0 / 210}, {420, 297, 420.0 / 297}};
     for (const Case& c : cases) {
         layout->ResetLayout();
-        layout->setPageSize(c.width, c.height);
+        layout->setOwnPageSize(c.width, c.height);
         EXPECT_NEAR(layout->GetPageScaleToA4(), c.factor, 1e-12) << c.width << " x " << c.height;
     }
 }
@@ -281,7 +281,7 @@ TEST_F(LayoutProgram, TheFramesScreenPictureCoversOnlyWhatTheViewShows)
 {
     // An A0 sheet at 1000 %: the frame is many times the view.
     layout->ResetLayout();
-    layout->setPageSize(841, 1189);
+    layout->setOwnPageSize(841, 1189);
     paintPage();
     ComPtr<IMapElement> element;
     for (const auto& e : layout->CollectMapFrameElements()) element = e;

@@ -220,7 +220,7 @@ TEST_F(PageDrawing, TextsGrowWithTheSheetAndTheRectangleSketchShowsWhileDragging
     run(ID_DRAW_SELECT_GRAPHICS);
     layout->ResetLayout();
     layout->OnInitialUpdate();
-    layout->setPageSize(420, 594);
+    layout->setOwnPageSize(420, 594);
     paintPage();
     layer = layout->graphicsLayer();
     choose(ID_DRAW_TEXT);

@@ -55,7 +55,7 @@ struct ResponderReset {
 TEST_F(LayoutProgram, APrintJobPrintsASheetForEveryPageAskedUntilItEnds)
 {
     layout->ResetLayout();
-    layout->setPageSize(297, 210);
+    layout->setOwnPageSize(297, 210);
     paintPage();
     // The application's printer writes files here.
     auto usePrinterFile = [](const QString& path) {
@@ -147,7 +147,7 @@ TEST(PrintBands, APageIsCutIntoBandsUnder256MegabytesThatOverlapByATenthOfAnInch
 TEST_F(LayoutProgram, ThePagePrintsWholeOnASheetOfItsSize)
 {
     layout->ResetLayout();
-    layout->setPageSize(297, 210);
+    layout->setOwnPageSize(297, 210);
     paintPage();
     // On a picture of the sheet at 50 dpi the map's squares are drawn inside
     // the page's frame, and paper outside the elements stays white.
@@ -334,7 +334,7 @@ TEST_F(LayoutProgram, PrintPreviewShowsTheSheet)
 {
     ResponderReset reset;
     layout->ResetLayout();
-    layout->setPageSize(297, 210);
+    layout->setOwnPageSize(297, 210);
     paintPage();
     bool shown = false;
     UiSeam::setDialogResponder([&](QDialog& d) {
@@ -353,7 +353,7 @@ TEST_F(LayoutProgram, PrintPreviewShowsTheSheet)
 TEST_F(LayoutProgram, ADocumentFilePrintsWithoutBeingOpened)
 {
     layout->ResetLayout();
-    layout->setPageSize(420, 297);
+    layout->setOwnPageSize(420, 297);
     paintPage();
     const QString path = printScratchPath("offscreen.kvd");
     ASSERT_TRUE(program.doc->OnSaveDocument(path));
@@ -452,7 +452,7 @@ TEST_F(LayoutProgram, ADocumentFileThatCannotBeReadWholeStopsThePrintAndIsNamed)
 TEST_F(LayoutProgram, TheCommandLinePrintsADocumentsPageWithoutShowingIt)
 {
     layout->ResetLayout();
-    layout->setPageSize(297, 210);
+    layout->setOwnPageSize(297, 210);
     paintPage();
     const QString path = printScratchPath("command-line.kvd");
     ASSERT_TRUE(program.doc->OnSaveDocument(path));
@@ -484,7 +484,7 @@ TEST_F(LayoutProgram, TheCommandLinePrintsADocumentsPageWithoutShowingIt)
 TEST_F(LayoutProgram, ADocumentFileExportsItsPageOrMapWithoutBeingOpened)
 {
     layout->ResetLayout();
-    layout->setPageSize(420, 297);
+    layout->setOwnPageSize(420, 297);
     paintPage();
     const QString path = printScratchPath("export-me.kvd");
     ASSERT_TRUE(program.doc->OnSaveDocument(path));

@@ -382,7 +382,7 @@ TEST_F(Rulers, GuidesAreKeptWithTheDocumentAndDoNotPileUp)
 
     // Guides beyond a smaller sheet go at the rulers' next painting and are not saved.
     layout->guides().horizontal = {25.4, 250};
-    layout->setPageSize(210, 297);
+    layout->setOwnPageSize(210, 297);
     paintPage();
     top->grab();
     EXPECT_EQ(layout->guides().horizontal, (std::vector<double>{25.4}));

@@ -255,9 +255,9 @@ TEST_F(ImageAnalysisTest, CheckBoxHidesTheLayerWithoutTouchingTheSelection)
     select({"single"});
     CCheckListBox2* list = pane->layerList();
     const int row = rowOf("rgb");
-    ASSERT_TRUE(list->isChecked(row));
+    ASSERT_TRUE(list->isRowChecked(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->checkBoxRect(row).center());
-    EXPECT_FALSE(list->isChecked(row));
+    EXPECT_FALSE(list->isRowChecked(row));
     EXPECT_FALSE(list->item(row)->isSelected()) << "a check-box click does not select";
     EXPECT_TRUE(list->item(rowOf("single"))->isSelected());
     EXPECT_TRUE(rgb->visible()) << "written after a pause";
@@ -555,7 +555,7 @@ TEST_F(ImageAnalysisTest, TheListFollowsLayersRenamedOrSwitchedInTheMapContents)
     select({"scene"});
     const int row = rowOf("scene");
     ASSERT_GE(row, 0);
-    ASSERT_TRUE(pane->layerList()->isChecked(row));
+    ASSERT_TRUE(pane->layerList()->isRowChecked(row));
 
     // The layer's check box in the map contents.
     QTreeWidgetItem* item = node(layer.get());
@@ -563,7 +563,7 @@ TEST_F(ImageAnalysisTest, TheListFollowsLayersRenamedOrSwitchedInTheMapContents)
     const QRect r = tree->visualItemRect(item);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() + tree->patchRect(item).width() / 2, r.top() + 10));
     ASSERT_FALSE(layer->visible());
-    EXPECT_FALSE(pane->layerList()->isChecked(row));
+    EXPECT_FALSE(pane->layerList()->isRowChecked(row));
 
     // Renamed in place: the same item shows the new name.
     tree->EditLabel(item);
@@ -575,7 +575,7 @@ TEST_F(ImageAnalysisTest, TheListFollowsLayersRenamedOrSwitchedInTheMapContents)
     QTest::qWait(50);
     ASSERT_EQ(layer->title(), "Scene 2");
     EXPECT_EQ(rowOf("Scene 2"), row);
-    EXPECT_FALSE(pane->layerList()->isChecked(row));
+    EXPECT_FALSE(pane->layerList()->isRowChecked(row));
     EXPECT_TRUE(pane->layerList()->selectedItems().isEmpty()) << "the renewed item comes back unselected";
     EXPECT_FALSE(pane->slider(1492)->isEnabled()) << "the controls follow";
 }
@@ -598,7 +598,7 @@ TEST_F(ImageAnalysisTest, DoubleClickOpensTheLayersPropertiesOfTheMapContents)
     CCheckListBox2* list = pane->layerList();
     const int row = rowOf("scene");
     ASSERT_GE(row, 0);
-    ASSERT_TRUE(list->isChecked(row));
+    ASSERT_TRUE(list->isRowChecked(row));
     const QRect r = list->visualItemRect(list->item(row));
     // The first click of the pair, then the second one as the double click.
     const QPoint onLabel(r.right() - 4, r.center().y());
@@ -608,7 +608,7 @@ TEST_F(ImageAnalysisTest, DoubleClickOpensTheLayersPropertiesOfTheMapContents)
     EXPECT_FALSE(layer->visible());
     EXPECT_TRUE(program.doc->IsModified());
     settle();
-    EXPECT_FALSE(list->isChecked(rowOf("scene"))) << "the list shows the layer afresh";
+    EXPECT_FALSE(list->isRowChecked(rowOf("scene"))) << "the list shows the layer afresh";
 }
 
 // Export Raster as the program has it: the pane's button opens the tools'

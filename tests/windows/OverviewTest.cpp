@@ -55,7 +55,7 @@ protected:
     WKSPoint mainCentre() { return mainT()->centre(); }
     QPoint boxCentre()
     {
-        const Box b = overview->box();
+        const Box b = overview->shownBox();
         return {(b.left + b.right) / 2, (b.top + b.bottom) / 2};
     }
     void send(QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
@@ -82,7 +82,7 @@ TEST_F(OverviewTest, ShowsTheFirstLayerAtItsExtentWithTheBoxWhereTheMainMapIs)
     const WKSEnvelope main = mainT()->visibleBounds();
     const QPointF topRight = overviewT()->mapToDevice(main.maxx, main.maxy);
     const QPointF bottomLeft = overviewT()->mapToDevice(main.minx, main.miny);
-    EXPECT_EQ(overview->box(), (Box{int(std::lround(bottomLeft.x())), int(std::lround(topRight.y())),
+    EXPECT_EQ(overview->shownBox(), (Box{int(std::lround(bottomLeft.x())), int(std::lround(topRight.y())),
                                     int(std::lround(topRight.x())), int(std::lround(bottomLeft.y()))}));
 
     // The layer is drawn: the south-west square is not the background.
@@ -163,7 +163,7 @@ TEST_F(OverviewTest, DraggingTheBoxPansTheMainMapOnlyWhenReleasedElsewhere)
     EXPECT_FALSE(rubber.empty());
     send(QEvent::MouseButtonRelease, press + QPoint(30, -20), Qt::NoButton);
     EXPECT_TRUE(overview->rubber().empty());
-    EXPECT_EQ(overview->box(), rubber);
+    EXPECT_EQ(overview->shownBox(), rubber);
     const WKSPoint expected = overviewT()->deviceToMap((rubber.left + rubber.right) / 2, (rubber.top + rubber.bottom) / 2);
     EXPECT_NEAR(mainCentre().x, expected.x, 1e-6);
     EXPECT_NEAR(mainCentre().y, expected.y, 1e-6);
@@ -175,7 +175,7 @@ TEST_F(OverviewTest, DraggingTheBoxPansTheMainMapOnlyWhenReleasedElsewhere)
 
 TEST_F(OverviewTest, ACornerDraggedPastTheOppositeOneGivesTheMainMapTheNormalisedExtent)
 {
-    const Box b = overview->box();
+    const Box b = overview->shownBox();
     // Top-right corner dragged to the left of and below the bottom-left corner.
     const QPoint press(b.right, b.top), release(b.left - 40, b.bottom + 30);
     overview->OnMouseMove(press);
@@ -204,7 +204,7 @@ TEST_F(OverviewTest, ACornerDraggedPastTheOppositeOneGivesTheMainMapTheNormalise
 
 TEST_F(OverviewTest, ACornerPressedAndReleasedWithoutMovingChangesNothingAndEndsTheGesture)
 {
-    const Box b = overview->box();
+    const Box b = overview->shownBox();
     const WKSEnvelope before = mainT()->visibleBounds();
     const QPoint corner(b.left, b.bottom);
     overview->OnMouseMove(corner);
@@ -213,7 +213,7 @@ TEST_F(OverviewTest, ACornerPressedAndReleasedWithoutMovingChangesNothingAndEnds
     overview->OnLButtonUp(corner);
     EXPECT_FALSE(overview->resizing());
     EXPECT_EQ(overview->corner(), CDlgOverview::kNoCorner);
-    EXPECT_EQ(overview->box(), b);
+    EXPECT_EQ(overview->shownBox(), b);
     // The pointer moves on with the button up: nothing follows it.
     overview->OnMouseMove(corner + QPoint(-30, 20));
     EXPECT_TRUE(overview->rubber().empty());
@@ -225,7 +225,7 @@ TEST_F(OverviewTest, ACornerPressedAndReleasedWithoutMovingChangesNothingAndEnds
 TEST_F(OverviewTest, AClickBesideTheBoxCentresTheMainMapThere)
 {
     const QPoint click = overviewT()->mapToDevice(85, 15).toPoint();
-    ASSERT_FALSE(CDlgOverview::inBox(click, overview->box()));
+    ASSERT_FALSE(CDlgOverview::inBox(click, overview->shownBox()));
     send(QEvent::MouseMove, click, Qt::NoButton);
     send(QEvent::MouseButtonPress, click, Qt::LeftButton);
     const WKSPoint at = overviewT()->deviceToMap(click.x(), click.y());
