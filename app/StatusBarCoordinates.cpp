@@ -60,8 +60,9 @@ void CMainFrame::ShowCursorCoordinates(IDisplay* display, int screenX, int scree
             // Without a display to say the map's system the text is left as it was.
             if (!ToGeographic(display, x, y)) return;
         } else {
-            ConvertLengthUnits(0, unit, x);
-            ConvertLengthUnits(0, unit, y);
+            const double perUnit = doc ? doc->KnownMetersPerMapUnit() : 0.0;
+            ConvertLengthUnits(perUnit, unit, x);
+            ConvertLengthUnits(perUnit, unit, y);
         }
     }
     SetPaneText(2, FormatMapCursorText(screenX, screenY, unit, x, y, decimals));

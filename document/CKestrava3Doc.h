@@ -85,6 +85,9 @@ public:
     double GetActiveReferenceScale();
     void SetActiveReferenceScale(double scale);
     double GetMetersPerMapUnit();
+    // The same, 0 where it cannot be known (the log says why): what the
+    // shown coordinates and measurements are converted with.
+    double KnownMetersPerMapUnit();
     QString GetDocumentPathName() const { return GetPathName(); }
 
     // The application's customisation lock (protected form) and its opened

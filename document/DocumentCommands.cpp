@@ -151,3 +151,14 @@ double CKestrava3Doc::GetMetersPerMapUnit()
     default: return 1;
     }
 }
+
+double CKestrava3Doc::KnownMetersPerMapUnit()
+{
+    try {
+        return GetMetersPerMapUnit();
+    } catch (const std::exception& e) {
+        // 0 is the answer for "no known unit"; the log keeps why it is not known.
+        qInfo("Meters per map unit not known: %s", kv::com::errorText(e).c_str());
+        return 0.0;
+    }
+}

@@ -1,8 +1,5 @@
 #include "document/DocumentWiring.h"
 
-#include <QPointer>
-
-#include "common/values/Units.h"
 #include "document/CKestrava3Doc.h"
 #include "document/DocumentActiveMap.h"
 #include "platform/com/ComError.h"
@@ -13,19 +10,8 @@ using namespace kv::ids;
 
 void InstallDocumentCommands(CKestrava3Doc& doc)
 {
-    // The layer functions and the unit conversions ask the shown document.
+    // The layer functions ask the shown document's active map.
     FollowActiveMapOf(doc);
-    QPointer<CKestrava3Doc> shown(&doc);
-    SetActiveMetersPerMapUnitSource([shown]() -> double {
-        if (!shown) return 0.0;
-        try {
-            return shown->GetMetersPerMapUnit();
-        } catch (const std::exception& e) {
-            // 0 is the answer for "no known unit"; the log keeps why it is not known.
-            qInfo("Meters per map unit not known: %s", kv::com::errorText(e).c_str());
-            return 0.0;
-        }
-    });
     doc.onCommand(ID_FILE_SAVE, [&doc] { doc.DoFileSave(); });
     doc.onCommand(ID_FILE_SAVE_AS, [&doc] { doc.DoSave(QString()); });
     doc.onCommand(ID_FILE_CLOSE, [&doc] {

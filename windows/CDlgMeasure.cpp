@@ -143,6 +143,12 @@ bool CDlgMeasure::displayHasSystem() const
     return t && t->spatialReference();
 }
 
+double CDlgMeasure::documentMetersPerMapUnit() const
+{
+    CKestrava3Doc* doc = view_ ? view_->document() : nullptr;
+    return doc ? doc->KnownMetersPerMapUnit() : 0.0;
+}
+
 int CDlgMeasure::distanceUnit() const { return DistanceUnitOfMenuId(distanceMenuId_); }
 
 int CDlgMeasure::areaUnit() const { return mapInDecimalDegrees() ? kAreaUnknown : AreaUnitOfMenuId(areaMenuId_); }
@@ -160,14 +166,14 @@ void CDlgMeasure::ShowMeasureResult(double segment, double total, double area, b
     // The sums add the tools' own values (metres, or map units without a
     // coordinate system) and are converted as they are shown, so that a sum
     // stays right when the units change between two results.
-    const double factor = displayHasSystem() ? 1.0 : 0.0;
+    const double meters = displayHasSystem() ? 1.0 : documentMetersPerMapUnit();
     const int unit = distanceUnit(), areaCode = areaUnit();
     auto length = [&](double v) {
-        ConvertLengthUnits(factor, unit, v);
+        ConvertLengthUnits(meters, unit, v);
         return MeasureNumberText(v);
     };
     auto areaNumber = [&](double v) {
-        ConvertAreaUnits(factor, areaCode, v);
+        ConvertAreaUnits(meters * meters, areaCode, v);
         return MeasureNumberText(v);
     };
     const QString unitText = QLatin1Char(' ') + GetUnitName(unit);

@@ -61,6 +61,9 @@ private:
     bool mapInDecimalDegrees() const;
     // Whether the view's display has a coordinate system (results are metres then).
     bool displayHasSystem() const;
+    // What a map unit is in metres by the view's document (its map units, where
+    // the display has no system); 0 where that is not known.
+    double documentMetersPerMapUnit() const;
     void clearResults();
     void setText(const QString& text);
     // Tells the current line or area tool to end its measurement; its last

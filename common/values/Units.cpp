@@ -10,12 +10,6 @@ using namespace kv::ids;
 
 namespace {
 
-ActiveMetersPerMapUnitSource& activeSource()
-{
-    static ActiveMetersPerMapUnitSource source;
-    return source;
-}
-
 // String-table identifiers of the unit names: "Unknown Units" for code 0,
 // "Millimeters" to "Points" for codes 1 to 14.
 constexpr uint32_t kUnknownUnitsString = kv::ids::IDS_UNKNOWN_UNITS;
@@ -73,28 +67,13 @@ QString GetUnitName(int unitCode)
 void ConvertLengthUnits(double metersPerMapUnit, int targetUnit, double& value)
 {
     if (targetUnit == kUnitUnknown) return;
-    double factor = metersPerMapUnit;
-    if (factor == 0.0) factor = GetActiveMetersPerMapUnit();
-    if (factor == 0.0) return;
-    value *= factor / MetersPerDistanceUnit(targetUnit);
+    if (metersPerMapUnit == 0.0) return;
+    value *= metersPerMapUnit / MetersPerDistanceUnit(targetUnit);
 }
 
 void ConvertAreaUnits(double squareMetersPerMapUnit, int targetAreaUnit, double& value)
 {
     if (targetAreaUnit == kAreaUnknown) return;
-    double factor = squareMetersPerMapUnit;
-    if (factor == 0.0) {
-        const double meters = GetActiveMetersPerMapUnit();
-        factor = meters * meters;
-    }
-    if (factor == 0.0) return;
-    value *= factor / SquareMetersPerAreaUnit(targetAreaUnit);
+    if (squareMetersPerMapUnit == 0.0) return;
+    value *= squareMetersPerMapUnit / SquareMetersPerAreaUnit(targetAreaUnit);
 }
-
-double GetActiveMetersPerMapUnit()
-{
-    const auto& source = activeSource();
-    return source ? source() : 0.0;
-}
-
-void SetActiveMetersPerMapUnitSource(ActiveMetersPerMapUnitSource source) { activeSource() = std::move(source); }

@@ -2,7 +2,6 @@
 // Distance and area units the user picks for display, independent of the map's
 // own unit, and conversions from map units into them.
 #include <QString>
-#include <functional>
 
 // Distance unit codes; map units of a map frame use the same codes. 12 and 13
 // are display formats: their lengths come out in metres.
@@ -49,17 +48,9 @@ double SquareMetersPerAreaUnit(int areaCode);
 // The localized name of a distance unit code; empty outside 0 to 14.
 QString GetUnitName(int unitCode);
 
-// Converts `value` from map units into `targetUnit`. metersPerMapUnit 0 asks the
-// shown document; when that gives 0 too, or the target is 0, nothing changes.
+// Converts `value` from map units into `targetUnit`. The caller says what a map
+// unit is (its document's answer); metersPerMapUnit 0 (not known) or a target
+// of 0 leaves the value as it is.
 void ConvertLengthUnits(double metersPerMapUnit, int targetUnit, double& value);
-// The same for areas; a factor 0 takes the square of the document's metres per unit.
+// The same for areas, given the square metres of a square map unit.
 void ConvertAreaUnits(double squareMetersPerMapUnit, int targetAreaUnit, double& value);
-
-// Metres per map unit of the document shown by the main frame's map view; 0
-// when there is none.
-double GetActiveMetersPerMapUnit();
-
-// The document layer registers how to answer GetActiveMetersPerMapUnit; an empty
-// function (the default) answers 0.
-using ActiveMetersPerMapUnitSource = std::function<double()>;
-void SetActiveMetersPerMapUnitSource(ActiveMetersPerMapUnitSource source);

@@ -38,7 +38,7 @@ ComPtr<IMapLayer> lastLayer(IMap* map)
 
 }  // namespace
 
-TEST_F(AppTest, LayerFunctionsAndUnitConversionsAskTheActiveMapOfTheShownDocument)
+TEST_F(AppTest, LayerFunctionsAndTheDocumentsMapUnitFollowTheActiveMap)
 {
     CKestrava3App app({QStringLiteral("Kestrava")});
     ASSERT_TRUE(app.InitInstance());
@@ -54,9 +54,11 @@ TEST_F(AppTest, LayerFunctionsAndUnitConversionsAskTheActiveMapOfTheShownDocumen
     EXPECT_TRUE(kv::com::sameObject(parent, world.query<ILayerGroup>()));
 
     // Geographic coordinates: one degree along the equator.
-    EXPECT_NEAR(GetActiveMetersPerMapUnit(), 111319.49079, 1e-3);
+    CKestrava3Doc* doc = view->document();
+    ASSERT_TRUE(doc);
+    EXPECT_NEAR(doc->KnownMetersPerMapUnit(), 111319.49079, 1e-3);
     double length = 2.0;
-    ConvertLengthUnits(0, kUnitKilometers, length);
+    ConvertLengthUnits(doc->KnownMetersPerMapUnit(), kUnitKilometers, length);
     EXPECT_NEAR(length, 222.63898, 1e-4);
 
     // Another map made active answers for itself.
@@ -65,7 +67,7 @@ TEST_F(AppTest, LayerFunctionsAndUnitConversionsAskTheActiveMapOfTheShownDocumen
     view->ActivateMapFrame(utm.get(), true);
     ASSERT_TRUE(view->AddDataFileToMap(nullptr, samplePath("olinda_dem_utm25s.tif"), false));
     EXPECT_EQ(FindLayerByDataSource(countries.toStdString()), 0) << "the countries are in the other map";
-    EXPECT_DOUBLE_EQ(GetActiveMetersPerMapUnit(), 1.0);
+    EXPECT_DOUBLE_EQ(doc->KnownMetersPerMapUnit(), 1.0);
 }
 
 TEST_F(AppTest, ALargeRasterWithoutPyramidsIsOfferedThemAndYesBuildsThem)

@@ -128,6 +128,21 @@ TEST_F(Measure, ALineMeasuredOnAProjectedMapShowsInTheChosenUnits)
     EXPECT_EQ(window()->distanceUnit(), kUnitNauticalMiles);
 }
 
+TEST_F(Measure, OnAMapWithoutASystemTheDocumentsMapUnitsSayWhatALengthIs)
+{
+    program.view->displayTransformation()->setSpatialReference(nullptr);
+    program.view->ZoomToExtent({-1000, -1000, 1000, 1000}, false);
+    program.doc->SetActiveMapUnit(kUnitFeet);
+    ASSERT_TRUE(program.frame->router()->execute(ID_LINE_MEASUREMENT));
+    ASSERT_TRUE(window());
+    chooseUnit(QStringLiteral("Meters"));
+    const double feet = 200 * metresPerPixel();  // map units per pixel: feet here
+    measure({{100, 100}, {100, 300}});
+    EXPECT_EQ(window()->resultText(), QStringLiteral("Segment: ") + number(feet * 0.3048) +
+                                          QStringLiteral(" Meters\r\nLength: ") + number(feet * 0.3048) +
+                                          QStringLiteral(" Meters"));
+}
+
 TEST_F(Measure, AreasAddUpWithShowSumAndClearResultsStartsAgain)
 {
     ASSERT_TRUE(program.enabled(ID_AREA_MEASUREMENT));

@@ -13,15 +13,6 @@ using kv::com::make;
 
 namespace {
 
-// Restores "no document" after tests that pretend one is shown.
-struct ActiveDocument {
-    explicit ActiveDocument(double metersPerUnit)
-    {
-        SetActiveMetersPerMapUnitSource([metersPerUnit] { return metersPerUnit; });
-    }
-    ~ActiveDocument() { SetActiveMetersPerMapUnitSource({}); }
-};
-
 TEST(Units, LengthConversionUsesExactDefinitions)
 {
     struct Case {
@@ -84,22 +75,23 @@ TEST(Units, AreaConversionUsesExactDefinitions)
     EXPECT_EQ(unchanged, 5.0);
 }
 
-TEST(Units, FactorZeroAsksTheShownDocument)
+TEST(Units, AnUnknownMapUnitOrTargetLeavesTheValue)
 {
     double v = 1.0;
     ConvertLengthUnits(0.0, kUnitMeters, v);
-    EXPECT_EQ(v, 1.0) << "no document: unchanged";
-    EXPECT_EQ(GetActiveMetersPerMapUnit(), 0.0);
+    EXPECT_EQ(v, 1.0) << "map unit not known: unchanged";
+    ConvertAreaUnits(0.0, kAreaSquareMeters, v);
+    EXPECT_EQ(v, 1.0);
 
-    ActiveDocument feetDocument(0.3048);
+    // A map in feet.
     v = 1.0;
-    ConvertLengthUnits(0.0, kUnitMeters, v);
+    ConvertLengthUnits(0.3048, kUnitMeters, v);
     EXPECT_DOUBLE_EQ(v, 0.3048);
     v = 1.0;
-    ConvertAreaUnits(0.0, kAreaSquareMeters, v);
+    ConvertAreaUnits(0.3048 * 0.3048, kAreaSquareMeters, v);
     EXPECT_DOUBLE_EQ(v, 0.09290304);
     v = 1.0;
-    ConvertLengthUnits(0.0, kUnitUnknown, v);
+    ConvertLengthUnits(0.3048, kUnitUnknown, v);
     EXPECT_EQ(v, 1.0);
 }
 
