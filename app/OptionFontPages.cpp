@@ -164,7 +164,7 @@ COptionTOC::COptionTOC(CustomSettings& settings, QWidget* parent)
     setControlId(fillList_, 1040);
     setControlId(lineList_, 1182);
     auto* lay = new QGridLayout(this);
-    lay->addWidget(fonts_.systemFont(), 0, 0, 1, 2);
+    lay->addWidget(fonts_.systemFontBox(), 0, 0, 1, 2);
     lay->addWidget(new QLabel(QStringLiteral("Font:"), this), 1, 0);
     lay->addWidget(fonts_.font(), 1, 1);
     lay->addWidget(new QLabel(QStringLiteral("Size:"), this), 2, 0);
@@ -174,7 +174,7 @@ COptionTOC::COptionTOC(CustomSettings& settings, QWidget* parent)
     lay->addWidget(fillList_, 4, 1);
     lay->addWidget(new QLabel(QStringLiteral("Line:"), this), 5, 0);
     lay->addWidget(lineList_, 5, 1);
-    MarkModifiedOnChange(this, {fonts_.systemFont(), fonts_.font(), fonts_.size(), fillList_, lineList_});
+    MarkModifiedOnChange(this, {fonts_.systemFontBox(), fonts_.font(), fonts_.size(), fillList_, lineList_});
 }
 
 QString COptionTOC::pathFile()
@@ -258,7 +258,7 @@ COptionTable::COptionTable(CustomSettings& settings, QWidget* parent)
         codePage_->addItem(name ? QString::fromLatin1(name) : LoadLocalizedString(IDS_NONE));
     auto* lay = new QGridLayout(this);
     int row = 0;
-    lay->addWidget(fonts_.systemFont(), row++, 0, 1, 2);
+    lay->addWidget(fonts_.systemFontBox(), row++, 0, 1, 2);
     lay->addWidget(new QLabel(QStringLiteral("Font:"), this), row, 0);
     lay->addWidget(fonts_.font(), row++, 1);
     lay->addWidget(new QLabel(QStringLiteral("Size:"), this), row, 0);
@@ -275,7 +275,7 @@ COptionTable::COptionTable(CustomSettings& settings, QWidget* parent)
     lay->addWidget(new QLabel(QStringLiteral("Code page of tables without one:"), this), row, 0);
     lay->addWidget(codePage_, row++, 1);
     lay->setRowStretch(row, 1);
-    MarkModifiedOnChange(this, {fonts_.systemFont(), fonts_.font(), fonts_.size(), codePage_, text_, selected_, highlighted_});
+    MarkModifiedOnChange(this, {fonts_.systemFontBox(), fonts_.font(), fonts_.size(), codePage_, text_, selected_, highlighted_});
 }
 
 bool COptionTable::OnInitDialog()

@@ -25,7 +25,7 @@ class ColorButton;
 class OptionFontControls {
 public:
     OptionFontControls(QWidget* page, const QString& checkText, int checkId);
-    QCheckBox* systemFont() const { return system_; }
+    QCheckBox* systemFontBox() const { return system_; }
     QFontComboBox* font() const { return font_; }
     QComboBox* size() const { return size_; }
     void load(int sysfont, const QString& font, int size);

@@ -148,7 +148,7 @@ const kv::com::DispatchTable<ApplicationObject>& ApplicationObject::dispatchTabl
         // Windows have no handles a client could use on this system.
         {"hWnd", 10, DISPATCH_PROPERTYGET, {}, [](Self&, DispatchArgs&) { return Variant(0); }, VT_I4},
         {"StatusBar", 11, DISPATCH_PROPERTYGET, {},
-         [](Self& s, DispatchArgs&) { return objectOf(s.objects().statusBar()); }, VT_DISPATCH},
+         [](Self& s, DispatchArgs&) { return objectOf(s.objects().statusBarObject()); }, VT_DISPATCH},
         {"Legend", 12, DISPATCH_PROPERTYGET, {},
          [](Self& s, DispatchArgs&) { return objectOf(s.objects().legend()); }, VT_DISPATCH},
         {"Layout", 13, DISPATCH_PROPERTYGET, {},

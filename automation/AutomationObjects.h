@@ -37,7 +37,7 @@ public:
     kv::com::ComPtr<ApplicationObject> application() const { return application_; }
     // The objects of the main window's parts, made with the application
     // object and kept while it lives.
-    kv::com::ComPtr<CKvStatusBar> statusBar() const { return statusBar_; }
+    kv::com::ComPtr<CKvStatusBar> statusBarObject() const { return statusBar_; }
     kv::com::ComPtr<CKvLegend> legend() const { return legend_; }
     kv::com::ComPtr<CKvLayout> layout() const { return layout_; }
     kv::com::ComPtr<CKvDefaultGraphicsStyle> defaultGraphicsStyle() const { return defaultGraphicsStyle_; }

@@ -64,7 +64,7 @@ void CKvDoc::saveAs(const QString& path)
         throw ComError(E_FAIL, IDualDocument::iid, "The document could not be saved to \"" + target.toStdString() + "\".");
 }
 
-void CKvDoc::setModified(bool modified) { bound().SetModifiedFlag(modified); }
+void CKvDoc::markModified(bool modified) { bound().SetModifiedFlag(modified); }
 
 void CKvDoc::addLayer(IUnknown* layerObject, IUnknown* groupObject)
 {
@@ -116,7 +116,7 @@ const kv::com::DispatchTable<CKvDoc>& CKvDoc::dispatchTable()
          [](Self& s, DispatchArgs& a) { s.saveAs(QString::fromStdString(a[0].stringValue())); return Variant(); },
          VT_EMPTY},
         {"SetModified", 5, DISPATCH_METHOD, {VT_VARIANT},
-         [](Self& s, DispatchArgs& a) { s.setModified(lowWordTrue(a[0])); return Variant(); }, VT_EMPTY},
+         [](Self& s, DispatchArgs& a) { s.markModified(lowWordTrue(a[0])); return Variant(); }, VT_EMPTY},
         {"MapUnit", 6, DISPATCH_PROPERTYGET, {},
          [](Self& s, DispatchArgs&) { return Variant(int(s.bound().GetActiveMapUnit())); }, VT_I4},
         {"MapUnit", 6, DISPATCH_PROPERTYPUT, {VT_I4},

@@ -32,7 +32,7 @@ public:
     QString title();
     void save();
     void saveAs(const QString& path);
-    void setModified(bool modified);
+    void markModified(bool modified);
     bool isEditing();
     // Adds a layer to the active map (into the group layer when one is
     // given), in drawing order; a layer already in a map is refused.
