@@ -31,7 +31,7 @@ using kv::framework::UiSeam;
 namespace {
 
 template <class W>
-W* control(QWidget* page, int id, W* w)
+W* placedControl(QWidget* page, int id, W* w)
 {
     setControlId(w, id);
     w->setParent(page);
@@ -40,12 +40,12 @@ W* control(QWidget* page, int id, W* w)
 
 QCheckBox* checkBox(QWidget* page, int id, const char* text)
 {
-    return control(page, id, new QCheckBox(QString::fromUtf8(text)));
+    return placedControl(page, id, new QCheckBox(QString::fromUtf8(text)));
 }
 
 QRadioButton* radio(QWidget* page, int id, const char* text)
 {
-    return control(page, id, new QRadioButton(QString::fromUtf8(text)));
+    return placedControl(page, id, new QRadioButton(QString::fromUtf8(text)));
 }
 
 // A group box holding the radio buttons as one exclusive group.
@@ -64,7 +64,7 @@ QGroupBox* radioGroup(QWidget* page, const char* title, std::initializer_list<QR
 // An edit that takes digits only.
 QLineEdit* digitsEdit(QWidget* page, int id)
 {
-    auto* edit = control(page, id, new QLineEdit);
+    auto* edit = placedControl(page, id, new QLineEdit);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     edit->setMaxLength(9);
     return edit;
@@ -147,7 +147,7 @@ COptionGeneral::COptionGeneral(CustomSettings& settings, QWidget* parent)
       newlyVisible_(checkBox(this, 2704, "Set visible for newly added layers")),
       loadTemplate_(checkBox(this, 2714, "Load template in Kestrava Desktop documents")),
       zoomIn_(radio(this, 2707, "Zoom In")), zoomOut_(radio(this, 2708, "Zoom Out")), centreMap_(radio(this, 2710, "Map")),
-      centreCursor_(radio(this, 2711, "Cursor")), pythonEditor_(control(this, 2716, new QLineEdit))
+      centreCursor_(radio(this, 2711, "Cursor")), pythonEditor_(placedControl(this, 2716, new QLineEdit))
 {
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(splash_);
@@ -206,8 +206,8 @@ COptionMapView::COptionMapView(CustomSettings& settings, QWidget* parent)
     group->addButton(keepScale_);
     grid->addWidget(fit_, 0, 0);
     grid->addWidget(keepScale_, 0, 1);
-    grid->addWidget(control(this, 1369, new RedrawPicture(false, nullptr)), 1, 0);
-    grid->addWidget(control(this, 1370, new RedrawPicture(true, nullptr)), 1, 1);
+    grid->addWidget(placedControl(this, 1369, new RedrawPicture(false, nullptr)), 1, 0);
+    grid->addWidget(placedControl(this, 1370, new RedrawPicture(true, nullptr)), 1, 1);
     lay->addWidget(resize);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Decimal places of the scale:"), places_);
@@ -305,8 +305,8 @@ bool OptionRaster::OnApply()
 
 COptionConnection::COptionConnection(CustomSettings& settings, const QString& proxyServer, QWidget* parent)
     : CPropertyPageR(9800, QStringLiteral("Connection"), parent), s_(settings), proxy_(proxyServer),
-      address_(control(this, 1013, new QLineEdit)), port_(control(this, 1017, new QLineEdit)),
-      account_(control(this, 1015, new QLineEdit)), password_(control(this, 1016, new QLineEdit))
+      address_(placedControl(this, 1013, new QLineEdit)), port_(placedControl(this, 1017, new QLineEdit)),
+      account_(placedControl(this, 1015, new QLineEdit)), password_(placedControl(this, 1016, new QLineEdit))
 {
     address_->setReadOnly(true);
     port_->setReadOnly(true);
