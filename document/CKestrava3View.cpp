@@ -22,6 +22,7 @@
 #include "document/MapTips.h"
 #include "document/MapViewFollowers.h"
 #include "document/MapViewEventSink.h"
+#include "document/MapEditState.h"
 #include "document/MapMiddlePan.h"
 #include "document/MapTemporaryTools.h"
 #include "document/MapViewerLoan.h"
@@ -58,7 +59,8 @@ CKestrava3View::CKestrava3View(QWidget* parent)
       followers_(std::make_unique<MapViewFollowers>()), scrollBars_(std::make_unique<MapScrollBars>()),
       resizeFit_(std::make_unique<MapResizeFit>()), fullExtent_(std::make_unique<MapFullExtent>()),
       viewerLoan_(std::make_unique<MapViewerLoan>()), windowTools_(std::make_unique<MapWindowTools>()),
-      temporaryTools_(std::make_unique<MapTemporaryTools>()), middlePan_(std::make_unique<MapMiddlePan>())
+      temporaryTools_(std::make_unique<MapTemporaryTools>()), middlePan_(std::make_unique<MapMiddlePan>()),
+      editState_(std::make_unique<MapEditState>())
 {
     RegisterDocumentClasses();
     // The hosted map control fills the view; the view zooms with the wheel itself.
@@ -503,7 +505,7 @@ void CKestrava3View::ResetForNewDocument()
     mapViewSettings().currentToolId = 0;
     SetCurrentMapTool(nullptr);
     resizeFit_->forget();
-    if (geometryEditTool_) geometryEditTool_->setGeometry(nullptr);
+    editState_->emptySketch();
     queuedLayers_.clear();
     // A new document starts with empty contents; its map comes with the initial update.
     mapContents().setContentsMap(nullptr);

@@ -22,13 +22,12 @@
 #include "engine/control/ICommands.h"
 #include "engine/control/IMapCtrl.h"
 #include "engine/carto/IRasterLayer.h"
-#include "engine/editing/IEditTools.h"
-#include "engine/editing/IGeometryEditTool.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WindowTimers.h"
 #include "resources/ids/Ids.h"
 
 class CKestrava3Doc;
+class MapEditState;
 class MapFullExtent;
 class MapResizeFit;
 class MapScrollBars;
@@ -40,6 +39,7 @@ class MapTemporaryTools;
 class MapViewerLoan;
 class MapWindowTools;
 struct IGraphicsLayer;
+struct ISnapEnvironment;
 struct IMapElement;
 class QPainter;
 class QScrollBar;
@@ -100,16 +100,11 @@ public:
     void OnUpdateBuiltInTool(kv::framework::CmdUI& ui);
     void SetCurrentMapTool(IKvCommand* command);
     kv::com::ComPtr<IUnknown> builtInTool(int id) const;
-    // The geometry editor: the view's edit sketch, made with the view's tools
-    // and emptied when a new document starts.
-    const kv::com::ComPtr<IGeometryEditTool>& geometryEditTool() const { return geometryEditTool_; }
-    // The edit environment (its current task turns a finished sketch into
-    // edits) and the current sketch or construction tool (none while no
-    // editing tool is current); made and switched by the edit tools.
-    const kv::com::ComPtr<IEditEnvironment>& editEnvironment() const { return editEnvironment_; }
-    void setEditEnvironment(kv::com::ComPtr<IEditEnvironment> environment) { editEnvironment_ = std::move(environment); }
-    const kv::com::ComPtr<IEditTool>& currentEditTool() const { return currentEditTool_; }
-    void setCurrentEditTool(kv::com::ComPtr<IEditTool> tool) { currentEditTool_ = std::move(tool); }
+    // The edit state: the geometry editor (the view's edit sketch, made with
+    // the view's tools and emptied when a new document starts), the edit
+    // environment and the current sketch or construction tool.
+    MapEditState& editState() { return *editState_; }
+    const MapEditState& editState() const { return *editState_; }
     // Asked by the update handlers: false when a fixed scale (or a fixed
     // extent) on the active frame forbids the navigation command.
     bool IsNavigationEnabled(int id);
@@ -504,9 +499,7 @@ private:
     std::unique_ptr<MapWindowTools> windowTools_;
     std::unique_ptr<MapTemporaryTools> temporaryTools_;
     std::unique_ptr<MapMiddlePan> middlePan_;
-    kv::com::ComPtr<IGeometryEditTool> geometryEditTool_;
-    kv::com::ComPtr<IEditEnvironment> editEnvironment_;
-    kv::com::ComPtr<IEditTool> currentEditTool_;
+    std::unique_ptr<MapEditState> editState_;
     kv::com::ComPtr<IRasterRenderer> pendingRasterRenderer_;
     int selectedCount_ = -1;
     std::vector<kv::com::ComPtr<IUnknown>> queuedLayers_;

@@ -269,7 +269,7 @@ void CMapFrameData::onGeneralMapEvent(DISPID id, DISPPARAMS* params)
             // The map may have taken its system from the layer on its own: the
             // status bar names whatever the display now has.
             documentFrame().showCoordinateSystemName();
-            documentFrame().zoomExtentCommand(ID_FULL_EXTENT);
+            documentFrame().zoomExtentCommand(kv::ids::ID_FULL_EXTENT);
         }
     } else if (id == kDispIdLayerRemoved) {
         auto layer = kv::com::query<IMapLayer>(eventObjectArgument(params));

@@ -8,6 +8,7 @@
 #include "document/IDocumentFrame.h"
 #include "document/ViewEventControl.h"
 #include "document/IMapViewEditTools.h"
+#include "document/MapEditState.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/elements/IGraphicsLayer.h"
 #include "platform/com/ComError.h"
@@ -78,22 +79,23 @@ int CKestrava3View::ChooseContextMenu(QPoint devicePoint)
     context_.onSegment = false;
     menu = IDR_EDIT_SESSION_POPUP;
     if (const int sketchMenu = sketchToolMenu(currentTool)) return sketchMenu;
-    if (mapViewEditTools().currentEditTask() == ID_EDITOR_MODIFY_FEATURE && t && geometryEditTool_) {
+    if (mapViewEditTools().currentEditTask() == ID_EDITOR_MODIFY_FEATURE && t && editState_->geometryEditTool()) {
         const WKSPoint p = t->deviceToMap(devicePoint.x(), devicePoint.y());
         const double tolerance = DeviceToMapDistance(kVertexPixels);
         context_.part = context_.vertex = -1;
+        IGeometryEditTool* sketch = editState_->geometryEditTool().get();
         try {
             int32_t part = -1, vertex = -1;
-            geometryEditTool_->hitTestVertex(p.x, p.y, tolerance, part, vertex);
+            sketch->hitTestVertex(p.x, p.y, tolerance, part, vertex);
             if (part >= 0 && vertex >= 0) {
                 context_.part = part;
                 context_.vertex = vertex;
                 return IDR_SKETCH_VERTEX_POPUP;
             }
             // A point sketch has no segments.
-            const int kind = geometryEditTool_->geometryKind() & 0xFF;
-            if (kind != 1 && geometryEditTool_->partCount() > 0) {
-                geometryEditTool_->hitTestSegment(p.x, p.y, tolerance, part, vertex);
+            const int kind = sketch->geometryKind() & 0xFF;
+            if (kind != 1 && sketch->partCount() > 0) {
+                sketch->hitTestSegment(p.x, p.y, tolerance, part, vertex);
                 if (part >= 0 && vertex >= 0) {
                     context_.part = part;
                     context_.vertex = vertex;

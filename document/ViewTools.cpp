@@ -11,6 +11,7 @@
 #include "document/IMapViewEditTools.h"
 #include "document/IMapWindows.h"
 #include "document/MapViewEventSink.h"
+#include "document/MapEditState.h"
 #include "document/MapViewerLoan.h"
 #include "document/MapMiddlePan.h"
 #include "document/MapTemporaryTools.h"
@@ -20,7 +21,6 @@
 #include "common/graphics/GraphicElements.h"
 #include "engine/control/NavigationTools.h"
 #include "engine/control/Trackers.h"
-#include "engine/editing/GeometryEditTool.h"
 #include "engine/elements/IGraphicsLayer.h"
 #include "engine/geometry/IGeometry.h"
 #include "platform/com/Activation.h"
@@ -81,14 +81,7 @@ void CKestrava3View::CompleteViewSetup()
                                [this](int32_t x, int32_t y, int32_t) { LabelFeatureAt(x, y); });
     windowTools_->makeMeasureTools([view = QPointer<CKestrava3View>(this)] { return view.data(); }, cmdTarget_.get(),
                                    mapViewSettings().measureSnapping);
-    if (!geometryEditTool_) {
-        geometryEditTool_ = kv::engine::makeGeometryEditTool();
-        // The user's snap tips and sketch snapping hold from the first sketch,
-        // whether or not the snapping pane is ever shown.
-        const MapViewSettings& settings = mapViewSettings();
-        geometryEditTool_->setSnapTips(settings.showsnaptip != 0);
-        geometryEditTool_->setSketchSnapMask(settings.snaptoediting);
-    }
+    editState_->makeGeometryEditTool(mapViewSettings().showsnaptip != 0, mapViewSettings().snaptoediting);
     if (!sink_) sink_ = kv::com::make<MapViewEventSink>(this);
     if (!sinkCookie_)
         if (auto container = mapCtrl_.query<IConnectionPointContainer>()) {

@@ -14,6 +14,7 @@
 #include "app/CKvDialog.h"
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
+#include "document/MapEditState.h"
 #include "editing/CCheckListCtrl.h"
 #include "editing/CEditSession.h"
 #include "editing/EditingFrames.h"
@@ -135,13 +136,13 @@ void CDlgSnap::FillLayerList(IMap* map)
 void CDlgSnap::SyncSketchSettings()
 {
     CKestrava3View* v = view();
-    if (!v || !v->geometryEditTool()) return;
+    if (!v || !v->editState().geometryEditTool()) return;
     const MapViewSettings& settings = mapViewSettings();
     tips_->setChecked(settings.showsnaptip != 0);
-    const int32_t mask = v->geometryEditTool()->sketchSnapMask();
+    const int32_t mask = v->editState().geometryEditTool()->sketchSnapMask();
     snapEdge_->setChecked((mask & kSketchSnapEdge) != 0);
     snapVertices_->setChecked((mask & kSketchSnapVertices) != 0);
-    v->geometryEditTool()->setSnapTips(settings.showsnaptip != 0);
+    v->editState().geometryEditTool()->setSnapTips(settings.showsnaptip != 0);
 }
 
 void CDlgSnap::ShowToleranceAndUnit(double tolerance, int unit)
@@ -226,7 +227,7 @@ void CDlgSnap::OnSnapTips()
     const bool on = tips_->isChecked();
     mapViewSettings().showsnaptip = on ? 1 : 0;
     CKestrava3View* v = view();
-    if (v && v->geometryEditTool()) v->geometryEditTool()->setSnapTips(on);
+    if (v && v->editState().geometryEditTool()) v->editState().geometryEditTool()->setSnapTips(on);
 }
 
 void CDlgSnap::OnSketchSnap()
@@ -234,7 +235,7 @@ void CDlgSnap::OnSketchSnap()
     const int mask = (snapEdge_->isChecked() ? kSketchSnapEdge : 0) | (snapVertices_->isChecked() ? kSketchSnapVertices : 0);
     mapViewSettings().snaptoediting = mask;
     CKestrava3View* v = view();
-    if (v && v->geometryEditTool()) v->geometryEditTool()->setSketchSnapMask(mask);
+    if (v && v->editState().geometryEditTool()) v->editState().geometryEditTool()->setSketchSnapMask(mask);
 }
 
 bool CDlgSnap::event(QEvent* e)

@@ -5,6 +5,7 @@
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "document/MapEditState.h"
 #include "document/MapViewFollowers.h"
 #include "document/CMapFrameData.h"
 #include "editing/CEditSession.h"
@@ -55,8 +56,8 @@ void CEditTarget::makeTarget(CMapFrameData& frame, IFeatureLayer* layer, bool re
     frame.EditTargetKind = TargetKindOf(layer);
     // The current task writes into the new target from now on (Create New
     // Feature, Auto-Complete Polygon and the others that add features).
-    if (view_->editEnvironment())
-        if (auto task = view_->editEnvironment()->currentTask()) task->setTargetLayer(layer);
+    if (view_->editState().editEnvironment())
+        if (auto task = view_->editState().editEnvironment()->currentTask()) task->setTargetLayer(layer);
     CEditSession* session = CEditSession::of(view_);
     if (!restartSketch || !layer || !session || session->currentEditTask() != kv::ids::ID_EDITOR_CREATE_NEW_FEATURE)
         return;

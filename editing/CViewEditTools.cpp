@@ -18,6 +18,7 @@
 #include "common/values/NumberText.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "document/MapEditState.h"
 #include "document/CMapFrameData.h"
 #include "document/EditUndoGroup.h"
 #include "document/EventSink.h"
@@ -184,6 +185,7 @@ CViewEditTools* CViewEditTools::of(CKestrava3View* view)
 
 CMapFrameData* CViewEditTools::activeFrame() const { return kv::editing::ActiveFrame(view_); }
 CEditSession* CViewEditTools::session() const { return CEditSession::of(view_); }
+MapEditState& CViewEditTools::editState() const { return view_->editState(); }
 
 bool CViewEditTools::editing() const
 {
@@ -202,13 +204,13 @@ void CViewEditTools::makeObjects()
 {
     if (made_ || !view_) return;
     made_ = true;
-    view_->setEditEnvironment(makeOptional<IEditEnvironment>(kv::engine::clsid::EditEnvironment));
-    IGeometryEditTool* editor = view_->geometryEditTool().get();
-    if (view_->editEnvironment() && editor) view_->editEnvironment()->setGeometryEditor(editor);
+    editState().setEditEnvironment(makeOptional<IEditEnvironment>(kv::engine::clsid::EditEnvironment));
+    IGeometryEditTool* editor = editState().geometryEditTool().get();
+    if (editState().editEnvironment() && editor) editState().editEnvironment()->setGeometryEditor(editor);
     for (const ToolClass& c : kToolClasses) {
         auto tool = makeOptional<IEditTool>(c.clsid);
         if (!tool) continue;
-        tool->bind(editor, view_->editEnvironment().get());
+        tool->bind(editor, editState().editEnvironment().get());
         tools_[c.id] = tool;
     }
     // The sketch shown over the map follows every change of it.
@@ -251,7 +253,7 @@ void CViewEditTools::OnSketchTool(int id)
 {
     if (!view_) return;
     makeObjects();
-    if (auto arc = view_->currentEditTool().query<IArcTool>()) arc->leave();
+    if (auto arc = editState().currentEditTool().query<IArcTool>()) arc->leave();
     auto& settings = mapViewSettings();
     settings.currentToolId = 0;
     view_->SetCurrentMapTool(nullptr);
@@ -261,16 +263,16 @@ void CViewEditTools::OnSketchTool(int id)
         control->setMouseIcon(toolCursor(id));
         if (QWidget* w = control->widget()) w->setCursor(toolCursor(id));
     }
-    if (view_->currentEditTool()) view_->currentEditTool()->deactivate();
-    view_->setCurrentEditTool(id ? tool(id) : nullptr);
+    if (editState().currentEditTool()) editState().currentEditTool()->deactivate();
+    editState().setCurrentEditTool(id ? tool(id) : nullptr);
     boxing_ = false;
-    if (view_->currentEditTool()) {
-        view_->currentEditTool()->bind(view_->geometryEditTool().get(), view_->editEnvironment().get());
+    if (editState().currentEditTool()) {
+        editState().currentEditTool()->bind(editState().geometryEditTool().get(), editState().editEnvironment().get());
         auto target = view_->GetCommandTarget();
-        if (auto command = view_->currentEditTool().query<IKvCommand>())
+        if (auto command = editState().currentEditTool().query<IKvCommand>())
             command->onCreate(target.get());
         else
-            view_->currentEditTool()->setHook(target.get());
+            editState().currentEditTool()->setHook(target.get());
         BindSnapping();
     }
     if (marker_ != QPoint(-1, -1)) {
@@ -284,7 +286,7 @@ void CViewEditTools::BindSnapping()
 {
     if (!view_) return;
     CMapFrameData* frame = activeFrame();
-    if (view_->currentEditTool()) view_->currentEditTool()->setSnapEnvironment(frame ? frame->LayerSnap.get() : nullptr);
+    if (editState().currentEditTool()) editState().currentEditTool()->setSnapEnvironment(frame ? frame->LayerSnap.get() : nullptr);
 }
 
 void CViewEditTools::OnEditTask(int id)
@@ -327,7 +329,7 @@ void CViewEditTools::OnEditTask(int id)
     // target's kind with Create New Feature, multipoints included), in the
     // map's system: a shape drawn or loaded for the task before would
     // otherwise be taken as this task's cutter, axis or new feature.
-    if (IGeometryEditTool* editor = view_->geometryEditTool().get(); editor && id != ID_EDITOR_MODIFY_FEATURE) {
+    if (IGeometryEditTool* editor = editState().geometryEditTool().get(); editor && id != ID_EDITOR_MODIFY_FEATURE) {
         int kind = GetSketchGeometryType();
         if (id == ID_EDITOR_CREATE_NEW_FEATURE && frame) kind = frame->EditTargetKind;
         if (const TaskClass* drawn = taskClass(id); drawn && drawn->drawnKind > 0) kind = drawn->drawnKind;
@@ -341,9 +343,9 @@ void CViewEditTools::OnEditTask(int id)
     // The task works on the frame's target with the view's editor and map.
     if (task) {
         task->setTargetLayer(frame ? frame->EditTargetLayer.get() : nullptr);
-        task->bind(view_->geometryEditTool().get(), view_->GetCommandTarget().get());
+        task->bind(editState().geometryEditTool().get(), view_->GetCommandTarget().get());
     }
-    if (view_->editEnvironment()) view_->editEnvironment()->setCurrentTask(task.get());
+    if (editState().editEnvironment()) editState().editEnvironment()->setCurrentTask(task.get());
     edits->TellModifyTask();
     TellSelectionMethod();
     repaint();
@@ -353,12 +355,12 @@ void CViewEditTools::OnEditTask(int id)
 int CViewEditTools::RebindModifyTask()
 {
     CEditSession* edits = session();
-    if (!view_ || !edits || edits->currentEditTask() != ID_EDITOR_MODIFY_FEATURE || !view_->editEnvironment()) return 0;
-    auto task = view_->editEnvironment()->currentTask();
+    if (!view_ || !edits || edits->currentEditTask() != ID_EDITOR_MODIFY_FEATURE || !editState().editEnvironment()) return 0;
+    auto task = editState().editEnvironment()->currentTask();
     if (!task) return 0;
     CMapFrameData* frame = activeFrame();
     task->setTargetLayer(frame ? frame->EditTargetLayer.get() : nullptr);
-    task->bind(view_->geometryEditTool().get(), view_->GetCommandTarget().get());
+    task->bind(editState().geometryEditTool().get(), view_->GetCommandTarget().get());
     return 0;
 }
 
@@ -387,16 +389,16 @@ void CViewEditTools::FinishSketchOnDblClick()
     if (runCommand(command)) return;
     // Without the sketch commands the sketch is finished here: the tool hears
     // of the double click, the current task takes the sketch as one undo step.
-    if (view_->currentEditTool()) view_->currentEditTool()->doubleClick();
+    if (editState().currentEditTool()) editState().currentEditTool()->doubleClick();
     if (command == ID_SKETCH_FINISH_PART) {
-        if (view_->geometryEditTool()) view_->geometryEditTool()->finishPart();
+        if (editState().geometryEditTool()) editState().geometryEditTool()->finishPart();
         return;
     }
-    if (!view_->editEnvironment()) return;
+    if (!editState().editEnvironment()) return;
     bool changed = false;
     {
         EditUndoGroup step;
-        changed = view_->editEnvironment()->finishSketch();
+        changed = editState().editEnvironment()->finishSketch();
     }
     if (changed)
         if (auto target = view_->GetCommandTarget()) target->refresh();
@@ -424,7 +426,7 @@ void CViewEditTools::DrawSketchFeedback(int x, int y)
     if (!view_) return;
     QString text;
     CMapFrameData* frame = activeFrame();
-    IGeometryEditTool* editor = view_->geometryEditTool().get();
+    IGeometryEditTool* editor = editState().geometryEditTool().get();
     auto t = view_->displayTransformation();
     if (mapViewSettings().currentToolId == ID_EDITOR_SKETCH_TOOL && editor && t && frame &&
         (frame->EditTargetKind & 0xFF) != 1) {
@@ -466,7 +468,7 @@ void CViewEditTools::DrawSketchFeedback(int x, int y)
     }
     // The snap tip leads the status bar while the tips are on.
     if (editor && editor->snapTips())
-        if (auto draw = kv::com::query<ISketchDraw>(view_->currentEditTool().get())) {
+        if (auto draw = kv::com::query<ISketchDraw>(editState().currentEditTool().get())) {
             const QString tip = QString::fromStdString(draw->snapTip());
             if (!tip.isEmpty()) text = text.isEmpty() ? tip : tip + QStringLiteral("    ") + text;
         }
@@ -508,7 +510,7 @@ void CViewEditTools::RestoreMapImageAndVertices()
 
 bool CViewEditTools::DrawVertexSelection()
 {
-    IGeometryEditTool* editor = view_ ? view_->geometryEditTool().get() : nullptr;
+    IGeometryEditTool* editor = view_ ? editState().geometryEditTool().get() : nullptr;
     if (!editor || editor->partCount() < 1) return false;
     // The highlight is painted over the sketch on the repaint.
     repaint();
@@ -517,7 +519,7 @@ bool CViewEditTools::DrawVertexSelection()
 
 void CViewEditTools::StartTargetSketch(int kind)
 {
-    IGeometryEditTool* editor = view_ ? view_->geometryEditTool().get() : nullptr;
+    IGeometryEditTool* editor = view_ ? editState().geometryEditTool().get() : nullptr;
     if (!editor || kind <= 0) return;
     auto t = view_->displayTransformation();
     editor->startSketch(kind, false, false, t ? t->spatialReference().get() : nullptr);
@@ -550,15 +552,15 @@ ComPtr<IGeometry> CViewEditTools::ModifiedFeatureShape() const
 
 void CViewEditTools::TellSelectionMethod()
 {
-    if (!view_ || !view_->editEnvironment()) return;
-    auto task = view_->editEnvironment()->currentTask();
+    if (!view_ || !editState().editEnvironment()) return;
+    auto task = editState().editEnvironment()->currentTask();
     if (auto selecting = task ? task.query<ISketchSelectionTask>() : nullptr)
         selecting->setSelectionMethod(sketchSelectionMethod(*view_));
 }
 
 void CViewEditTools::SetSketchGeometry(IGeometry* geometry)
 {
-    if (!view_ || !view_->geometryEditTool()) return;
+    if (!view_ || !editState().geometryEditTool()) return;
     // The sketch is drawn, hit and dragged in the map's system, as a new one
     // is started; a feature kept in another system is shown where the map
     // shows it (the tasks take the sketch back into the layer's system).
@@ -573,7 +575,7 @@ void CViewEditTools::SetSketchGeometry(IGeometry* geometry)
             // No place of the map's system (beyond its bounds): loaded as stored.
         }
     }
-    view_->geometryEditTool()->setGeometry(shown.get());
+    editState().geometryEditTool()->setGeometry(shown.get());
     repaint();
 }
 
@@ -588,9 +590,9 @@ void CViewEditTools::PaintOverlay(QPainter& painter)
     auto t = view_->displayTransformation();
     if (t) {
         ComPtr<ISketchDraw> taskDraw;
-        if (view_->editEnvironment())
-            if (auto task = view_->editEnvironment()->currentTask()) taskDraw = task.query<ISketchDraw>();
-        auto toolDraw = view_->currentEditTool().query<ISketchDraw>();
+        if (editState().editEnvironment())
+            if (auto task = editState().editEnvironment()->currentTask()) taskDraw = task.query<ISketchDraw>();
+        auto toolDraw = editState().currentEditTool().query<ISketchDraw>();
         if (taskDraw) taskDraw->drawSketch(painter, t.get());
         if (toolDraw && toolDraw.get() != taskDraw.get()) toolDraw->drawSketch(painter, t.get());
         // The vertex pane's part and rows, highlighted over the sketch by the
@@ -652,21 +654,21 @@ bool CViewEditTools::toolMouse(IMapViewEditTools::ToolEvent event, int32_t butto
     case Event::MouseDown:
         if (id == ID_EDITOR_SPLIT_TOOL && (button & kButtonLeft))
             splitFrom_ = frame && frame->UndoRedo ? frame->UndoRedo->position() : -1;
-        if (!view_->currentEditTool() || !(button & (kButtonLeft | kButtonRight))) break;
+        if (!editState().currentEditTool() || !(button & (kButtonLeft | kButtonRight))) break;
         if (const std::optional<WKSPoint> at = std::exchange(pressAt_, std::nullopt); at && button == kButtonLeft)
-            if (auto exact = view_->currentEditTool().query<IMapPointClick>()) {
+            if (auto exact = editState().currentEditTool().query<IMapPointClick>()) {
                 exact->clickAtMapPoint(at->x, at->y);
                 break;
             }
-        view_->currentEditTool()->mouseDown(button, shift, x, y);
+        editState().currentEditTool()->mouseDown(button, shift, x, y);
         break;
     case Event::MouseMove:
-        if (view_->currentEditTool()) view_->currentEditTool()->mouseMove(button, shift, x, y);
+        if (editState().currentEditTool()) editState().currentEditTool()->mouseMove(button, shift, x, y);
         DrawSketchFeedback(x, y);
         break;
     case Event::MouseUp:
         if (!(button & kButtonLeft)) break;
-        if (view_->currentEditTool()) {
+        if (editState().currentEditTool()) {
             // Tools that change features at the release (Split, Rotate,
             // Scale, Extend, Trim) make one operation per layer: together
             // they are one undo step of the frame.
@@ -675,7 +677,7 @@ bool CViewEditTools::toolMouse(IMapViewEditTools::ToolEvent event, int32_t butto
                                          id == ID_EDITOR_TRIM_TOOL;
             std::optional<EditUndoGroup> step;
             if (changesFeatures) step.emplace();
-            view_->currentEditTool()->mouseUp(button, shift, x, y);
+            editState().currentEditTool()->mouseUp(button, shift, x, y);
         }
         // A split is done with one line: once it is made, the selection
         // tool comes back; a click that split nothing keeps the Split tool.
@@ -699,7 +701,7 @@ void CViewEditTools::selectToolMouse(IMapViewEditTools::ToolEvent event, int32_t
     using Event = IMapViewEditTools::ToolEvent;
     if (!(button & kButtonLeft)) return;
     const QPoint at(x, y);
-    auto tool = view_->currentEditTool();
+    auto tool = editState().currentEditTool();
     auto vertexDrag = tool.query<ISketchVertexDrag>();
     switch (event) {
     case Event::MouseDown:
@@ -748,11 +750,11 @@ void CViewEditTools::selectToolMouse(IMapViewEditTools::ToolEvent event, int32_t
 void CViewEditTools::writeDraggedVertex()
 {
     CEditSession* edits = session();
-    if (!view_->editEnvironment() || !edits) return;
+    if (!editState().editEnvironment() || !edits) return;
     bool changed = false;
     {
         EditUndoGroup step;
-        changed = view_->editEnvironment()->finishSketch();
+        changed = editState().editEnvironment()->finishSketch();
     }
     // The sketch goes on showing the feature, as stored now (or as it was
     // when the new shape was refused), so the next vertex can be dragged.
@@ -781,7 +783,7 @@ bool CViewEditTools::toolDoubleClick()
     if (finishesOnDoubleClick(id)) {
         FinishSketchOnDblClick();
     } else if (isEditTool(id)) {
-        if (view_->currentEditTool()) view_->currentEditTool()->doubleClick();
+        if (editState().currentEditTool()) editState().currentEditTool()->doubleClick();
     } else if (id == ID_EDITOR_SELECT_FEATURES) {
         // A double click on the one selected feature modifies it.
         CEditSession* edits = session();
@@ -791,7 +793,7 @@ bool CViewEditTools::toolDoubleClick()
             OnEditTask(ID_EDITOR_MODIFY_FEATURE);
             kv::editing::ShowOnEditorMenuButton(ID_EDITOR_MODIFY_FEATURE);
         }
-        if (view_->currentEditTool()) view_->currentEditTool()->doubleClick();
+        if (editState().currentEditTool()) editState().currentEditTool()->doubleClick();
     } else {
         return false;
     }
@@ -806,9 +808,9 @@ bool CViewEditTools::OnToolKeyDown(int32_t keyCode, int32_t shift)
     const bool takesKeys = id == ID_EDITOR_SCALE_TOOL || id == ID_EDITOR_DISTANCE_DISTANCE_TOOL ||
                            id == ID_EDITOR_DIRECTION_DISTANCE_TOOL || id == ID_EDITOR_CIRCLE_TOOL ||
                            id == ID_EDITOR_RECTANGLE_TOOL;
-    if (!takesKeys || !view_->currentEditTool()) return false;
+    if (!takesKeys || !editState().currentEditTool()) return false;
     try {
-        view_->currentEditTool()->keyDown(keyCode, shift);
+        editState().currentEditTool()->keyDown(keyCode, shift);
     } catch (...) {
         kv::framework::EventApplication::ReportCaughtError();
     }

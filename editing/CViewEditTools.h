@@ -23,6 +23,7 @@
 class CKestrava3View;
 class CEditSession;
 class CMapFrameData;
+class MapEditState;
 class QPainter;
 template <class Events>
 class EventSink;
@@ -114,7 +115,7 @@ public:
     // The tool object of a command (none for other identifiers, or when its
     // class is missing).
     kv::com::ComPtr<IEditTool> tool(int id);
-    // The view holds the current tool and the environment (currentEditTool(), editEnvironment()).
+    // The current tool and the environment are kept in the view's edit state.
     // The active frame's snapping handed to the current tool again (a frame
     // started editing or became active).
     void BindSnapping();
@@ -137,6 +138,8 @@ public:
 private:
     CMapFrameData* activeFrame() const;
     CEditSession* session() const;
+    // The view's edit state (only while the view lives).
+    MapEditState& editState() const;
     bool editing() const;
     void makeObjects();
     // The drawing over the map, installed on the map control once it is there.

@@ -3,6 +3,7 @@
 #include "common/data/FeatureAccess.h"
 #include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
+#include "document/MapEditState.h"
 #include "document/CMapFrameData.h"
 #include "editing/CEditSession.h"
 #include "engine/editing/EditTasks.h"
@@ -131,8 +132,8 @@ bool CEditSession::LoadSelectedFeatureForModify(bool skipRebind)
 
 void CEditSession::TellModifyTask()
 {
-    if (!view_ || !view_->editEnvironment()) return;
-    auto task = view_->editEnvironment()->currentTask();
+    if (!view_ || !view_->editState().editEnvironment()) return;
+    auto task = view_->editState().editEnvironment()->currentTask();
     auto modify = task ? task.query<IModifyFeatureTask>() : nullptr;
     if (!modify) return;
     if (modified_ && modifiedLayer_)

@@ -7,6 +7,7 @@
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
+#include "document/MapEditState.h"
 #include "editing/CAttWnd.h"
 #include "editing/CEditSession.h"
 #include "editing/CVertexWnd.h"
@@ -106,7 +107,7 @@ void RefreshVertexPane(CKestrava3View& view)
 {
     CVertexWnd* pane = vertexPane();
     if (!pane) return;
-    pane->SetGeometryEdit(view.geometryEditTool().get(), &view);
+    pane->SetGeometryEdit(view.editState().geometryEditTool().get(), &view);
     if (paneShown(pane)) pane->RefreshVertexWindow();
 }
 
@@ -140,7 +141,7 @@ void ShowVertexPane(CKestrava3View& view)
 {
     CVertexWnd* pane = vertexPane();
     if (!pane) return;
-    pane->SetGeometryEdit(view.geometryEditTool().get(), &view);
+    pane->SetGeometryEdit(view.editState().geometryEditTool().get(), &view);
     showDock(pane);
     pane->RefreshVertexWindow();
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "document/CKestrava3View.h"
+#include "document/MapEditState.h"
 #include "editing/CViewEditTools.h"
 #include "editing/EditingFrames.h"
 #include "engine/control/MapCtrlEventSink.h"
@@ -23,7 +24,7 @@ bool SketchCommands::editing() const
     return f && f->IsEditing;
 }
 
-IGeometryEditTool* SketchCommands::editor() const { return view_.geometryEditTool().get(); }
+IGeometryEditTool* SketchCommands::editor() const { return view_.editState().geometryEditTool().get(); }
 
 int SketchCommands::partCount() const { return editor() ? editor()->partCount() : 0; }
 

@@ -1,6 +1,7 @@
 // The constraints of the current sketch tool, its stream mode, and Snap To:
 // one click snapped to one kind of place of every snapping layer.
 #include "document/CKestrava3View.h"
+#include "document/MapEditState.h"
 #include "editing/LayerSnapSaving.h"
 #include "editing/SketchCommands.h"
 #include "platform/framework/CmdUI.h"
@@ -35,7 +36,7 @@ int SketchCommands::SnapToType(int id)
 
 kv::com::ComPtr<ISketchConstraint> SketchCommands::sketchConstraint() const
 {
-    const auto& tool = view_.currentEditTool();
+    const auto& tool = view_.editState().currentEditTool();
     return tool ? tool.query<ISketchConstraint>() : kv::com::ComPtr<ISketchConstraint>();
 }
 

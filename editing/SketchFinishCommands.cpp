@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "document/CKestrava3View.h"
+#include "document/MapEditState.h"
 #include "document/EditUndoGroup.h"
 #include "document/IDocumentFrame.h"
 #include "document/IFrameEditing.h"
@@ -32,7 +33,7 @@ void SketchCommands::OnFinishSketch() { finishSketch(); }
 bool SketchCommands::finishSketch()
 {
     // The tool stops streaming and lets go of held constraints: its sketch ends here.
-    if (const auto& tool = view_.currentEditTool()) tool->doubleClick();
+    if (const auto& tool = view_.editState().currentEditTool()) tool->doubleClick();
     // Select by Polyline or Polygon combines as the Selection Mode menu says now.
     if (CViewEditTools* tools = CViewEditTools::of(&view_)) tools->TellSelectionMethod();
     const auto sketch = editor() ? editor()->geometry() : kv::com::ComPtr<IGeometry>();
@@ -41,7 +42,7 @@ bool SketchCommands::finishSketch()
     {
         // Whatever the task writes, over every layer it touches, is one undo step.
         EditUndoGroup step;
-        if (const auto& environment = view_.editEnvironment()) changed = environment->finishSketch();
+        if (const auto& environment = view_.editState().editEnvironment()) changed = environment->finishSketch();
     }
     const CEditSession* session = CEditSession::of(&view_);
     const bool modifying = session && session->currentEditTask() == kv::ids::ID_EDITOR_MODIFY_FEATURE;
@@ -70,7 +71,7 @@ QString SketchCommands::whySketchRefused() const
 {
     using namespace kv::ids;
     const CEditSession* session = CEditSession::of(&view_);
-    const auto task = view_.editEnvironment() ? view_.editEnvironment()->currentTask() : kv::com::ComPtr<IEditTask>();
+    const auto task = view_.editState().editEnvironment() ? view_.editState().editEnvironment()->currentTask() : kv::com::ComPtr<IEditTask>();
     const int id = session ? session->currentEditTask() : 0;
     if (!task || id == 0) return QStringLiteral("no edit task is chosen to take it.");
     auto kindName = [](int kind) {
@@ -130,7 +131,7 @@ void SketchCommands::OnFinishSquareSketch()
         tellSketchKept(view_, QStringLiteral("A sketch is squared only while the Sketch tool is current."));
         return;
     }
-    const auto& environment = view_.editEnvironment();
+    const auto& environment = view_.editState().editEnvironment();
     const auto task = environment ? environment->currentTask() : kv::com::ComPtr<IEditTask>();
     if (!task || !task.query<ISketchTask>()) {
         tellSketchKept(view_, QStringLiteral("The current edit task does not take a drawn sketch, so there is nothing "

@@ -13,6 +13,7 @@
 #include "document/CCommandImpl.h"
 #include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
+#include "document/MapEditState.h"
 #include "document/MapViewPrinting.h"
 #include "document/DocumentWiring.h"
 #include "document/ScaleText.h"
@@ -477,20 +478,47 @@ TEST_F(ViewFixture, APaintOfTheFinishedMapTellsAutomationClients)
     EXPECT_EQ(painted, before + 1);
 }
 
+namespace {
+// A line sketch of one part with two vertices in the view's geometry editor.
+void sketchALine(IGeometryEditTool& editor)
+{
+    editor.startSketch(2, false, false, nullptr);
+    editor.insertVertex(-1, -1, {0, 0, 0, 0});
+    editor.insertVertex(-1, -1, {1, 1, 0, 0});
+}
+}  // namespace
+
 // The view carries one geometry editor for its life; a new document empties
 // the sketch it holds.
 TEST_F(ViewFixture, TheGeometryEditorIsEmptiedWhenANewDocumentStarts)
 {
-    ComPtr<IGeometryEditTool> editor = view->geometryEditTool();
+    ComPtr<IGeometryEditTool> editor = view->editState().geometryEditTool();
     ASSERT_TRUE(editor);
-    editor->startSketch(2, false, false, nullptr);
-    editor->insertVertex(-1, -1, {0, 0, 0, 0});
-    editor->insertVertex(-1, -1, {1, 1, 0, 0});
+    sketchALine(*editor);
     ASSERT_EQ(editor->partCount(), 1);
     doc->OnNewDocument();
-    EXPECT_EQ(view->geometryEditTool().get(), editor.get());
+    EXPECT_EQ(view->editState().geometryEditTool().get(), editor.get());
     EXPECT_EQ(editor->partCount(), 0);
     EXPECT_FALSE(editor->sketchState());
     ::RegisterDocumentClasses();
     EXPECT_TRUE(kv::com::createInstance<IGeometryEditTool>(kv::engine::clsid::GeometryEditTool));
+}
+
+// The frame sets the view up again whenever it binds its tools to the shown
+// view: a sketch in progress, and snapping the user changed since the view
+// was made, stay as they are.
+TEST_F(ViewFixture, SettingTheViewUpAgainKeepsTheSketchAndItsSnapping)
+{
+    ComPtr<IGeometryEditTool> editor = view->editState().geometryEditTool();
+    ASSERT_TRUE(editor);
+    sketchALine(*editor);
+    const bool tips = !editor->snapTips();
+    const int32_t mask = editor->sketchSnapMask() == 6 ? 5 : 6;
+    editor->setSnapTips(tips);
+    editor->setSketchSnapMask(mask);
+    view->CompleteViewSetup();
+    EXPECT_EQ(view->editState().geometryEditTool().get(), editor.get());
+    EXPECT_EQ(editor->partCount(), 1);
+    EXPECT_EQ(editor->snapTips(), tips);
+    EXPECT_EQ(editor->sketchSnapMask(), mask);
 }

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "document/MapEditState.h"
 #include "common/graphics/GraphicElements.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/elements/ElementClassIds.h"
@@ -43,9 +44,9 @@ struct ViewContextMenu : kv::test::ShownViewFixture {
         graphics->add(element.get());
         editTools.emplace(mapViewEditToolsSlot(), editing);
         // A line sketch (10,10)-(10,110)-(110,110) in map units.
-        view->geometryEditTool()->startSketch(2, false, false, nullptr);
+        view->editState().geometryEditTool()->startSketch(2, false, false, nullptr);
         for (auto [x, y] : {std::pair{300.0, 300.0}, {300.0, 350.0}, {400.0, 350.0}})
-            view->geometryEditTool()->insertVertex(-1, -1, SketchVertex{x, y, 0, 0});
+            view->editState().geometryEditTool()->insertVertex(-1, -1, SketchVertex{x, y, 0, 0});
     }
     void TearDown() override
     {

@@ -2,6 +2,7 @@
 // commands do: after a feature command that writes a new feature, and after
 // a finished sketch that makes one, both show the features as they now are
 // (the new feature, which the command selects).
+#include "document/MapEditState.h"
 #include "tests/editing/TableInSessionFixture.h"
 
 #include "editing/CAttWnd.h"
@@ -58,7 +59,7 @@ TEST_F(AttributeViewsRefreshTest, TheOpenTableShowsTheFeaturesACommandOrAFinishe
     ASSERT_EQ(pane->listedCount(), 3);
 
     // A polygon sketch finished under Create New Feature.
-    IGeometryEditTool* editor = program.view->geometryEditTool().get();
+    IGeometryEditTool* editor = program.view->editState().geometryEditTool().get();
     editor->startSketch(3, false, false, nullptr);
     for (auto [x, y] : {std::pair{-80.0, 35.0}, {-79.9, 35.0}, {-79.9, 35.1}})
         editor->insertVertex(-1, -1, SketchVertex{x, y, 0, 0});

@@ -13,6 +13,7 @@
 #include <QLocale>
 
 #include "document/CKestrava3View.h"
+#include "document/MapEditState.h"
 #include "document/IFrameEditing.h"
 #include "document/MapViewEventSink.h"
 #include "editing/CViewEditTools.h"
@@ -30,7 +31,7 @@ class EditToolsOnTheMapTest : public EditSessionTest {
 protected:
     CViewEditTools* tools() { return CViewEditTools::of(program.view); }
     static int currentTool() { return mapViewSettings().currentToolId; }
-    IGeometryEditTool* editor() { return program.view->geometryEditTool().get(); }
+    IGeometryEditTool* editor() { return program.view->editState().geometryEditTool().get(); }
     ComPtr<IDisplayTransformation> t() { return program.view->displayTransformation(); }
     QWidget* window() { return program.view->mapControl()->widget(); }
     QPoint device(double x, double y)
@@ -349,8 +350,8 @@ TEST_F(EditToolsOnTheMapTest, SplitToolAndRotateFeaturesAreToolsOfferedByTheirRu
         ASSERT_TRUE(run(id));
         EXPECT_EQ(currentTool(), id);
         EXPECT_TRUE(checked(id));
-        ASSERT_TRUE(program.view->currentEditTool());
-        EXPECT_EQ(program.view->currentEditTool().get(), tools()->tool(id).get());
+        ASSERT_TRUE(program.view->editState().currentEditTool());
+        EXPECT_EQ(program.view->editState().currentEditTool().get(), tools()->tool(id).get());
         EXPECT_EQ(window()->cursor().shape(), id == ID_EDITOR_ROTATE_FEATURES ? Qt::OpenHandCursor : Qt::CrossCursor);
     }
     // Away from the line nothing is split and the tool stays.

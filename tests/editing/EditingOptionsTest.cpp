@@ -13,6 +13,7 @@
 #include "app/COptionSheet.h"
 #include "app/OptionPages.h"
 #include "document/CKestrava3View.h"
+#include "document/MapEditState.h"
 #include "document/IFrameEditing.h"
 #include "document/MapViewEventSink.h"
 #include "editing/CAttWnd.h"
@@ -50,7 +51,7 @@ protected:
         EXPECT_TRUE(run(ID_TOOLS_OPTIONS));
         kv::framework::UiSeam::setDialogResponder(nullptr);
     }
-    IGeometryEditTool* editor() { return program.view->geometryEditTool().get(); }
+    IGeometryEditTool* editor() { return program.view->editState().geometryEditTool().get(); }
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Editor menu reaches what the Editor toolbar offers: the edit target,
 // the tasks and the tools, so that editing works with the toolbar hidden;
 // the sketch menu shows the keys that really run its commands.
+#include "document/MapEditState.h"
 #include "tests/editing/EditSessionFixture.h"
 
 #include <QMenu>
@@ -100,7 +101,7 @@ TEST_F(EditorMenuTest, ALayerAddedDuringTheSessionIsNoTarget)
     ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
     // A sketch begun for the target is not thrown away when the map's
     // layers change and the target stays.
-    IGeometryEditTool* sketch = program.view->geometryEditTool().get();
+    IGeometryEditTool* sketch = program.view->editState().geometryEditTool().get();
     ASSERT_TRUE(sketch);
     sketch->insertVertex(-1, -1, SketchVertex{-80, 35, 0, 0});
     sketch->insertVertex(-1, -1, SketchVertex{-79, 35.5, 0, 0});

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "document/MapEditState.h"
 #include "editing/CEditList.h"
 #include "editing/CVertexWnd.h"
 #include "editing/EditPanes.h"
@@ -49,13 +50,13 @@ protected:
     {
         onPress = nullptr;
         mapViewSettings().currentToolId = savedTool;
-        program.view->setCurrentEditTool(nullptr);
-        program.view->setEditEnvironment(nullptr);
+        program.view->editState().setCurrentEditTool(nullptr);
+        program.view->editState().setEditEnvironment(nullptr);
         kv::framework::UiSeam::setDialogResponder(nullptr);
         EditSessionTest::TearDown();
     }
 
-    IGeometryEditTool& editor() { return *program.view->geometryEditTool(); }
+    IGeometryEditTool& editor() { return *program.view->editState().geometryEditTool(); }
     // A sketch of a kind made of parts, drawn as the sketch tools draw it.
     void sketch(int kind, const std::vector<Vertices>& parts)
     {
@@ -128,20 +129,20 @@ protected:
     ComPtr<IEditTool> makeSketchToolCurrent()
     {
         auto tool = kv::com::createInstance<IEditTool>(kv::engine::clsid::SketchTool);
-        tool->bind(program.view->geometryEditTool().get(), program.view->editEnvironment().get());
-        program.view->setCurrentEditTool(tool);
+        tool->bind(program.view->editState().geometryEditTool().get(), program.view->editState().editEnvironment().get());
+        program.view->editState().setCurrentEditTool(tool);
         mapViewSettings().currentToolId = ID_EDITOR_SKETCH_TOOL;
         return tool;
     }
     ComPtr<IEditEnvironment> makeEditEnvironment(const Layer& target)
     {
         auto environment = kv::com::createInstance<IEditEnvironment>(kv::engine::clsid::EditEnvironment);
-        environment->setGeometryEditor(program.view->geometryEditTool().get());
+        environment->setGeometryEditor(program.view->editState().geometryEditTool().get());
         auto task = kv::com::createInstance<IEditTask>(kv::engine::clsid::CreateNewFeatureTask);
         task->setTargetLayer(target.query<IFeatureLayer>().get());
-        task->bind(program.view->geometryEditTool().get(), program.view->GetCommandTarget().get());
+        task->bind(program.view->editState().geometryEditTool().get(), program.view->GetCommandTarget().get());
         environment->setCurrentTask(task.get());
-        program.view->setEditEnvironment(environment);
+        program.view->editState().setEditEnvironment(environment);
         return environment;
     }
     static int featureCount(const Layer& l)
@@ -350,7 +351,7 @@ TEST_F(SketchCommandsTest, FinishSquareSketchThatCannotSquareSaysWhyAndKeepsTheS
 {
     frame()->EditTargetKind = 3;
     // No edit task to take the sketch.
-    if (const auto& environment = program.view->editEnvironment()) environment->setCurrentTask(nullptr);
+    if (const auto& environment = program.view->editState().editEnvironment()) environment->setCurrentTask(nullptr);
     struct Case {
         const char* what;
         Vertices ring;

@@ -14,6 +14,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include "document/MapEditState.h"
 #include "common/layers/LayerFunctions.h"
 #include "app/CMainFrame.h"
 #include "editing/CCheckListCtrl.h"
@@ -267,7 +268,7 @@ TEST_F(Snapping, TheSketchToolSnapsToAVertexWithinTheToleranceSetInThePane)
     ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
     ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));
     ASSERT_EQ(mapViewSettings().currentToolId, ID_EDITOR_SKETCH_TOOL);
-    ASSERT_TRUE(program.view->currentEditTool());
+    ASSERT_TRUE(program.view->editState().currentEditTool());
 
     // Vertex snapping for the layer, 7 pixels, set in the pane.
     ASSERT_TRUE(run(ID_EDITOR_SNAP_SETTINGS));
@@ -286,11 +287,11 @@ TEST_F(Snapping, TheSketchToolSnapsToAVertexWithinTheToleranceSetInThePane)
     const QPointF exact = t->mapToDevice(x, y);
     const QPoint vertex(qRound(exact.x()), qRound(exact.y()));
     // The tip leads the status bar while the pointer is near the vertex.
-    ASSERT_TRUE(program.view->geometryEditTool()->snapTips()) << "the program's tips are on from the start";
+    ASSERT_TRUE(program.view->editState().geometryEditTool()->snapTips()) << "the program's tips are on from the start";
     hover(vertex + QPoint(3, 2));
     EXPECT_TRUE(program.frame->GetPaneText(0).startsWith(QStringLiteral("Vertex: alpha"))) << program.frame->GetPaneText(0).toStdString();
 
-    IGeometryEditTool* editor = program.view->geometryEditTool().get();
+    IGeometryEditTool* editor = program.view->editState().geometryEditTool().get();
     mouse(QEvent::MouseButtonPress, vertex + QPoint(3, 2));
     mouse(QEvent::MouseButtonRelease, vertex + QPoint(3, 2));
     ASSERT_EQ(editor->partCount(), 1);
@@ -413,7 +414,7 @@ TEST_F(Snapping, TheToleranceGoesToTheLayersAndInPixelsToTheMeasureTools)
 // view's geometry editor, and shown from it whenever the pane is shown.
 TEST_F(Snapping, TipsAndSketchSnappingGoToTheGeometryEditor)
 {
-    IGeometryEditTool* editor = program.view->geometryEditTool().get();
+    IGeometryEditTool* editor = program.view->editState().geometryEditTool().get();
     ASSERT_TRUE(editor);
     editor->setSnapTips(false);
     editor->setSketchSnapMask(0);
@@ -505,7 +506,7 @@ TEST(SnappingAtStartUp, TheKeptSketchSettingsReachTheEditorAndAPaneShownDuringTh
     {
         kv::test::ShownProgram program;
         ASSERT_TRUE(program.start());
-        IGeometryEditTool* editor = program.view->geometryEditTool().get();
+        IGeometryEditTool* editor = program.view->editState().geometryEditTool().get();
         ASSERT_TRUE(editor);
         EXPECT_TRUE(editor->snapTips());
         EXPECT_EQ(editor->sketchSnapMask(), 6) << "the kept mask, not the editor's own";

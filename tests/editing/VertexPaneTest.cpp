@@ -12,6 +12,7 @@
 
 #include "common/strings/LocalizedStrings.h"
 #include "document/CKestrava3View.h"
+#include "document/MapEditState.h"
 #include "editing/CEditList.h"
 #include "editing/CVertexWnd.h"
 #include "editing/EditPanes.h"
@@ -21,7 +22,7 @@ namespace {
 
 class VertexPaneTest : public EditSessionTest {
 protected:
-    IGeometryEditTool* sketch() { return program.view->geometryEditTool().get(); }
+    IGeometryEditTool* sketch() { return program.view->editState().geometryEditTool().get(); }
     // A sketch of the kind whose parts hold the given vertices.
     CVertexWnd* show(int kind, bool z, bool m, const std::vector<std::vector<SketchVertex>>& parts)
     {
@@ -59,7 +60,7 @@ protected:
 
 TEST_F(VertexPaneTest, ColumnsFollowZAndMAndATypedValueMovesTheVertex)
 {
-    ASSERT_TRUE(program.view->geometryEditTool());
+    ASSERT_TRUE(program.view->editState().geometryEditTool());
     struct Case {
         bool z, m;
         QStringList headers;
@@ -342,7 +343,7 @@ TEST_F(VertexPaneTest, TheChosenPartAndRowsAreHighlightedOnTheMap)
     ASSERT_TRUE(p->parentWidget()->isVisible());
     ASSERT_EQ(p->selectedPart(), 0);
     ASSERT_EQ(p->selectedRows(), std::vector<int>{1});
-    ASSERT_TRUE(program.view->editEnvironment() && program.view->editEnvironment()->currentTask());
+    ASSERT_TRUE(program.view->editState().editEnvironment() && program.view->editState().editEnvironment()->currentTask());
     EXPECT_TRUE(shows(mid)) << "the chosen part's line";
     EXPECT_TRUE(shows(b)) << "the chosen vertex";
     EXPECT_TRUE(shows(b, {4, 0})) << "drawn larger than a vertex";

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cmath>
 
+#include "document/MapEditState.h"
 #include "document/MapViewEventSink.h"
 #include "app/CKvDToolBar.h"
 #include "editing/CViewEditTools.h"
@@ -30,7 +31,7 @@ protected:
     static int currentTool() { return mapViewSettings().currentToolId; }
     QWidget* mapWindow() { return program.view->mapControl()->widget(); }
     kv::engine::MapCtrlEventSink* sink() { return program.view->mapEventSink(); }
-    IGeometryEditTool* editor() { return program.view->geometryEditTool().get(); }
+    IGeometryEditTool* editor() { return program.view->editState().geometryEditTool().get(); }
     // Selects these features of the layer alone.
     static void select(const Layer& l, const std::vector<int32_t>& oids)
     {
@@ -97,8 +98,8 @@ TEST_F(ViewEditToolsTest, ToolsSwitchWithTheirPointersAndEndWithTheSession)
         EXPECT_FALSE(program.view->mapControl()->currentTool());
         EXPECT_EQ(mapWindow()->cursor().shape(), c.pointer);
         // The tool object of the command, made by its class identifier.
-        EXPECT_TRUE(program.view->currentEditTool());
-        EXPECT_EQ(program.view->currentEditTool().get(), tools()->tool(c.id).get());
+        EXPECT_TRUE(program.view->editState().currentEditTool());
+        EXPECT_EQ(program.view->editState().currentEditTool().get(), tools()->tool(c.id).get());
     }
     EXPECT_FALSE(checked(ID_EDITOR_SELECT_FEATURES));
     // The face of the sketch tools' drop-down button chooses the tool it shows.
@@ -133,7 +134,7 @@ TEST_F(ViewEditToolsTest, ToolsSwitchWithTheirPointersAndEndWithTheSession)
     program.frame->router()->updateWatched();
     EXPECT_FALSE(tasks->isEnabled());
     EXPECT_EQ(currentTool(), 0);
-    EXPECT_FALSE(program.view->currentEditTool());
+    EXPECT_FALSE(program.view->editState().currentEditTool());
     EXPECT_EQ(mapWindow()->cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(enabled(ID_EDITOR_SKETCH_TOOL));
     EXPECT_FALSE(enabled(ID_EDITOR_SELECT_FEATURES));
@@ -286,7 +287,7 @@ TEST_F(ViewEditToolsTest, MouseEventsReachTheSketchToolAndADoubleClickFinishes)
     frame()->EditTargetKind = 3;
     ASSERT_TRUE(run(ID_EDITOR_CREATE_NEW_FEATURE));
     ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));
-    ASSERT_TRUE(program.view->currentEditTool());
+    ASSERT_TRUE(program.view->editState().currentEditTool());
     program.view->FullExtent();
     auto t = program.view->displayTransformation();
     const auto fc = parcels.query<IFeatureLayer>()->featureClass();

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "document/CKestrava3View.h"
+#include "document/MapEditState.h"
 #include "document/IFrameEditing.h"
 #include "common/layers/LayerFunctions.h"
 #include "editing/CViewEditTools.h"
@@ -154,7 +155,7 @@ protected:
 
     static void selectOnlyNamed(const Layer& l, const std::string& name) { select(l, {oidNamed(l, name)}); }
     int position() { return frame()->UndoRedo->position(); }
-    IGeometryEditTool* editor() { return program.view->geometryEditTool().get(); }
+    IGeometryEditTool* editor() { return program.view->editState().geometryEditTool().get(); }
     void showWorkArea() { program.view->ZoomToExtent({0, 0, 600, 400}, false); }
     std::pair<double, double> at(QPoint p) const
     {
