@@ -40,7 +40,7 @@ GeoOutputFile::GeoOutputFile(const QString& path) : path_(QFileInfo(path).absolu
     try {
         // A save of the older data that was cut short is settled first.
         if (QFileInfo(path_).absoluteDir().exists())
-            for (std::string& note : kv::engine::recoverInterruptedSaves(target)) kv::engine::noteForUser(std::move(note));
+            for (std::string& note : kv::engine::recoverInterruptedSaves(target, kv::engine::dataFormats())) kv::engine::noteForUser(std::move(note));
         existed_ = QFileInfo::exists(path_);
         swap_ = std::make_unique<kv::engine::FileSetSwap>(target);
         staging_ = QFile::decodeName(swap_->staged(std::filesystem::path(target).filename().string()).c_str());

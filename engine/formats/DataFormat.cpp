@@ -1,8 +1,10 @@
 #include "engine/formats/DataFormat.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/formats/gdal/GdalSupport.h"
+#include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine {
@@ -60,6 +62,26 @@ std::vector<std::string> DataFormat::setEndings(const std::string& path) const
     if (!own.empty() && own.front() == '.') own.erase(0, 1);
     if (own.empty()) return {};
     return {own, own + ".aux.xml"};
+}
+
+std::vector<std::string> DataFormat::savedSetEndings() const
+{
+    std::vector<std::string> out;
+    auto add = [&](std::string ending) {
+        if (!ending.empty() && std::none_of(out.begin(), out.end(), [&](const std::string& e) {
+                return kv::com::asciiEqualsNoCase(e, ending);
+            }))
+            out.push_back(std::move(ending));
+    };
+    // Any base name does: the endings follow the format's ending alone.
+    constexpr std::string_view base = "data";
+    for (const std::string& ending : endings()) {
+        const std::string path = std::string(base) + ending;
+        for (std::string& e : setEndings(path)) add(std::move(e));
+        for (const std::string& side : {worldFilePath(path), projectionFilePath(path)})
+            if (side.size() > base.size() + 1) add(side.substr(base.size() + 1));
+    }
+    return out;
 }
 
 bool DataFormat::hasEnding(const std::string& path) const { return !endingOf(path).empty(); }

@@ -101,6 +101,13 @@ public:
     // "tif", "tif.aux.xml", "tfw" ... for a raster. A new set replaces them
     // all at once, and those of an old set the new one has not go with it.
     virtual std::vector<std::string> setEndings(const std::string& path) const;
+    // The endings, as setEndings gives them, of every file a data set of
+    // this format may have, for each of its endings: the files of its sets
+    // with the world and coordinate system files of those placed by them
+    // ("pgw" and "prj" for pictures), and the side files other programs
+    // keep with a set, which a save of it may carry or set aside. The record
+    // of a save that was cut short moves no other file (DataFormats).
+    virtual std::vector<std::string> savedSetEndings() const;
     // Whether a file of this format at path is a class of its own in a
     // folder listing (a dBase file beside a shapefile is not).
     virtual bool listedInFolder(const std::string& path) const;

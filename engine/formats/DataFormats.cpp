@@ -9,6 +9,7 @@
 #include "engine/formats/gdal/NetworkAccess.h"
 #include "engine/formats/OpenedAhead.h"
 #include "engine/formats/raster/RasterDataset.h"
+#include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
 
 namespace kv::engine {
@@ -78,6 +79,10 @@ void DataFormats::add(std::unique_ptr<DataFormat> format)
     auto at = format->isGeneric()
                   ? formats_.end()
                   : std::find_if(formats_.begin(), formats_.end(), [](const auto& f) { return f->isGeneric(); });
+    for (std::string& ending : format->savedSetEndings())
+        if (std::none_of(savedSetEndings_.begin(), savedSetEndings_.end(),
+                         [&](const std::string& e) { return kv::com::asciiEqualsNoCase(e, ending); }))
+            savedSetEndings_.push_back(std::move(ending));
     formats_.insert(at, std::move(format));
 }
 
@@ -170,6 +175,19 @@ std::vector<std::string> DataFormats::attributeSharers(const std::string& path) 
     for (const auto& f : formats_)
         if (f.get() != own && f->sharesAttributeFile() && !f->endings().empty()) out.push_back(base + f->endings().front());
     return out;
+}
+
+bool DataFormats::isSavedSetFile(std::string_view stem, std::string_view name) const
+{
+    if (name.size() <= stem.size() + 1 || name.substr(0, stem.size()) != stem || name[stem.size()] != '.') return false;
+    const std::string_view ending = name.substr(stem.size() + 1);
+    // With no dot in what follows the stem, name may be the file saved alone.
+    const bool savedAlone = ending.find('.') == std::string_view::npos;
+    return std::any_of(savedSetEndings_.begin(), savedSetEndings_.end(), [&](const std::string& e) {
+        if (kv::com::asciiEqualsNoCase(ending, e)) return true;
+        return savedAlone && e.find('.') != std::string::npos && name.size() > e.size() + 1 &&
+               name[name.size() - e.size() - 1] == '.' && kv::com::asciiEndsWithNoCase(name, e);
+    });
 }
 
 std::string DataFormats::openFilter() const

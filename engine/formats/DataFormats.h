@@ -9,12 +9,15 @@
 
 #include "engine/formats/DataFormat.h"
 #include "engine/data/IRaster.h"
+#include "engine/saving/SavedSetFiles.h"
 
 namespace kv::engine {
 
 class RasterDataset;
 
-class DataFormats {
+// The table is what the records of saves ask which files belong to a data
+// set (ISavedSetFiles): it is handed to every recovery of a save.
+class DataFormats : public ISavedSetFiles {
 public:
     // The program's table, with the built-in formats in the order they are
     // tried: KVG, shapefile, dBase, CSV, delimited text, GeoPackage, GeoJSON,
@@ -57,6 +60,13 @@ public:
     // Files of other formats that would share path's attribute file (a KVG
     // file beside a shapefile of the same name), existing or not.
     std::vector<std::string> attributeSharers(const std::string& path) const;
+    // Whether the record of a save, ".<stem>.kvsave", may move the file
+    // called name beside the data: "<stem>." and an ending of some format's
+    // sets (DataFormat::savedSetEndings), or the one file of a set that was
+    // saved alone and ends with such an ending ("dem.tif.aux.xml", whose
+    // stem is "dem.tif.aux"). The stem as the record names it, the ending in
+    // any ASCII case.
+    bool isSavedSetFile(std::string_view stem, std::string_view name) const override;
 
     // The open dialog's filter ("Name|patterns|...||"): every readable format
     // after "All supported data".
@@ -64,6 +74,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<DataFormat>> formats_;
+    // Every format's savedSetEndings, each once, gathered as the formats are added.
+    std::vector<std::string> savedSetEndings_;
 };
 
 inline DataFormats& dataFormats() { return DataFormats::instance(); }

@@ -3,6 +3,7 @@
 #include <gdal_priv.h>
 
 #include "engine/formats/BuiltInFormats.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/formats/gdal/GdalSupport.h"
 #include "engine/formats/raster/RasterDataset.h"
 #include "platform/com/AsciiChars.h"
@@ -62,7 +63,7 @@ public:
 
     kv::com::ComPtr<IUnknown> open(const std::string& path, const std::string&) const override
     {
-        return kv::com::make<RasterDataset>(path).query<IUnknown>();
+        return kv::com::make<RasterDataset>(path, dataFormats()).query<IUnknown>();
     }
 
     void remove(const std::string& path, const std::string&) const override

@@ -65,7 +65,7 @@ bool StagedRaster::make(const std::string& output, std::string& error)
 {
     output_ = output;
     try {
-        for (std::string& note : kv::engine::recoverInterruptedSaves(output)) kv::engine::noteForUser(std::move(note));
+        for (std::string& note : kv::engine::recoverInterruptedSaves(output, kv::engine::dataFormats())) kv::engine::noteForUser(std::move(note));
         existed_ = ::access(output.c_str(), F_OK) == 0;
         swap_ = std::make_unique<kv::engine::FileSetSwap>(output);
     } catch (const std::exception& e) {

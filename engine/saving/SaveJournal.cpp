@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -81,53 +80,6 @@ bool parseStamp(std::string_view text, std::map<std::string, Stamp>& into)
     return true;
 }
 
-// The endings of the files a data set saved through a copy is made of:
-// shapefiles with their indexes and side files, and the other file formats
-// that are saved whole (a folder of data by its own ending).
-constexpr std::array kMemberEndings = {
-    "shp",  "shx",  "dbf",     "prj", "cpg", "qix", "sbn", "sbx", "shp.xml", "qpj",  "atx", "fbn", "fbx",
-    "ain",  "aih",  "ixs",     "mxs", "tab", "dat", "map", "id",  "ind",     "mif",  "mid", "gml", "gfs",
-    "xsd",  "json", "geojson", "csv", "csvt", "kml", "gpx", "dxf", "gdb",    "ods",  "xlsx", "geojsonl",
-    "kvg",
-    // The rasters Export Raster writes, with GDAL's side files and the world file of each.
-    "kvr", "tif", "tiff", "jpg", "jpeg", "lan", "kvr.aux.xml", "tif.aux.xml", "tiff.aux.xml", "jpg.aux.xml",
-    "jpeg.aux.xml", "lan.aux.xml", "kvr.msk", "tif.msk", "tiff.msk", "kvr.ovr", "tif.ovr", "tiff.ovr", "krw", "tfw",
-    "jgw", "lnw", "wld",
-    // The map's pictures Export Map writes with their world files (.tif and .jpg are above).
-    "png", "pgw", "bmp", "bpw", "dib", "dbw", "gif", "gfw"};
-
-// A file geodatabase's table "a0000000c": its files, and those of the
-// catalogue tables a save of it may change, are "a<8 hex digits>." with one
-// of these endings, or "<index name>.atx".
-bool isGeodatabaseTableName(std::string_view name)
-{
-    return name.size() == 9 && (name[0] == 'a' || name[0] == 'A') &&
-           std::all_of(name.begin() + 1, name.end(), [](char c) { return kv::com::asciiIsDigit(c) || (kv::com::asciiLower(c) >= 'a' && kv::com::asciiLower(c) <= 'f'); });
-}
-
-bool isGeodatabaseMember(const std::string& stem, const std::string& name)
-{
-    if (!isGeodatabaseTableName(stem) || name.size() < 11 || name[9] != '.' ||
-        !isGeodatabaseTableName(std::string_view(name).substr(0, 9)))
-        return false;
-    const std::string_view ending = std::string_view(name).substr(10);
-    for (const char* e : {"gdbtable", "gdbtablx", "gdbindexes", "spx", "freelist", "horizon"})
-        if (kv::com::asciiEqualsNoCase(ending, e)) return true;
-    constexpr std::string_view atx = ".atx";
-    if (ending.size() <= atx.size() || !kv::com::asciiEndsWithNoCase(ending, atx)) return false;
-    const std::string_view index = ending.substr(0, ending.size() - atx.size());
-    return std::all_of(index.begin(), index.end(), [](char c) { return kv::com::asciiIsAlnum(c) || c == '_'; });
-}
-
-bool isMember(const std::string& stem, const std::string& name)
-{
-    if (isGeodatabaseMember(stem, name)) return true;
-    if (name.size() <= stem.size() + 1 || name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '.')
-        return false;
-    const std::string_view ending = std::string_view(name).substr(stem.size() + 1);
-    return std::any_of(kMemberEndings.begin(), kMemberEndings.end(), [&](const char* e) { return kv::com::asciiEqualsNoCase(ending, e); });
-}
-
 }  // namespace
 
 std::string journalText(const Journal& journal)
@@ -203,7 +155,7 @@ std::optional<Stamp> stampOf(const fs::path& path)
     return Stamp{int64_t(st.st_size), int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec), uint64_t(st.st_ino)};
 }
 
-bool namesOnlyMembers(const fs::path& journalFile, const Journal& journal)
+bool namesOnlyMembers(const fs::path& journalFile, const Journal& journal, const ISavedSetFiles& setFiles)
 {
     // ".<stem>.kvsave"
     const std::string file = journalFile.filename().string();
@@ -211,10 +163,10 @@ bool namesOnlyMembers(const fs::path& journalFile, const Journal& journal)
     if (file.size() <= tail.size() + 1 || file[0] != '.') return false;
     const std::string stem = file.substr(1, file.size() - 1 - tail.size());
     auto members = [&](const auto& names) {
-        return std::all_of(names.begin(), names.end(), [&](const std::string& n) { return isMember(stem, n); });
+        return std::all_of(names.begin(), names.end(), [&](const std::string& n) { return setFiles.isSavedSetFile(stem, n); });
     };
     auto stampedMembers = [&](const std::map<std::string, Stamp>& stamps) {
-        return std::all_of(stamps.begin(), stamps.end(), [&](const auto& s) { return isMember(stem, s.first); });
+        return std::all_of(stamps.begin(), stamps.end(), [&](const auto& s) { return setFiles.isSavedSetFile(stem, s.first); });
     };
     return members(journal.drops) && members(journal.puts) && stampedMembers(journal.olds) && stampedMembers(journal.news);
 }

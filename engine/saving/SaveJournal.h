@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/saving/SavedSetFiles.h"
+
 namespace kv::engine::savejournal {
 
 inline constexpr std::string_view kStagingPrefix = ".kvsave-";
@@ -57,8 +59,8 @@ struct Journal {
 // The stamp of the file (or folder, never followed through a link) at path.
 std::optional<Stamp> stampOf(const std::filesystem::path& path);
 // Whether every file the journal names is one a save of the data it
-// belongs to writes: its stem, then an ending of a data set's own files.
-bool namesOnlyMembers(const std::filesystem::path& journalFile, const Journal& journal);
+// belongs to writes, as the format table handed down tells.
+bool namesOnlyMembers(const std::filesystem::path& journalFile, const Journal& journal, const ISavedSetFiles& setFiles);
 // Whether the path is a folder this user made, and not a link.
 bool isOwnFolder(const std::filesystem::path& path);
 

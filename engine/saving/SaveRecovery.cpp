@@ -70,7 +70,7 @@ std::string changedSince(const fs::path& folder, const sj::Journal& journal)
 }
 
 // Finishes the save the journal records; its staging folder is removed.
-Outcome finishJournal(const fs::path& journalFile, const fs::path& folder)
+Outcome finishJournal(const fs::path& journalFile, const fs::path& folder, const ISavedSetFiles& setFiles)
 {
     if (!sj::isPresent(journalFile)) return {};
     const auto text = sj::readSmallFile(journalFile);
@@ -78,7 +78,7 @@ Outcome finishJournal(const fs::path& journalFile, const fs::path& folder)
     if (!journal) return {Outcome::Unreadable, journalFile.string()};
     // A journal moves and removes files: only those of its own data, and
     // only through a staging folder this user's save made.
-    if (!sj::namesOnlyMembers(journalFile, *journal))
+    if (!sj::namesOnlyMembers(journalFile, *journal, setFiles))
         return {Outcome::Refused, journalFile.string() + " names files that are not part of the data"};
     const fs::path staging = folder / journal->staging;
     if (!sj::isPresent(staging)) {
@@ -180,7 +180,8 @@ Journals journalsIn(const fs::path& folder)
 // those that provably hold only copies (or the old files of a save that was
 // done) go; any other is left, and the user told. False when some were left
 // (a save still running, or a folder that is not provably ours).
-bool settleStagingFolders(const fs::path& folder, const fs::path& ownJournal, std::vector<std::string>& notes)
+bool settleStagingFolders(const fs::path& folder, const fs::path& ownJournal, const ISavedSetFiles& setFiles,
+                          std::vector<std::string>& notes)
 {
     bool all = true;
     const Journals journals = journalsIn(folder);
@@ -203,7 +204,7 @@ bool settleStagingFolders(const fs::path& folder, const fs::path& ownJournal, st
                 all = false;
                 continue;
             }
-            const Outcome other = finishJournal(named->second, folder);
+            const Outcome other = finishJournal(named->second, folder, setFiles);
             all = all && (other.kind == Outcome::Nothing || other.kind == Outcome::Finished);
             if (other.kind != Outcome::Nothing) notes.push_back(noteOf(other, data.string()));
             continue;
@@ -260,13 +261,13 @@ fs::path folderOf(const fs::path& target) { return target.has_parent_path() ? ta
 
 // The staging folders in the data's folder whose save was for data that
 // shares the target's record (".<stem>.kvsave"), and the one its record names.
-std::vector<fs::path> stagingFoldersOf(const fs::path& target)
+std::vector<fs::path> stagingFoldersOf(const fs::path& target, const ISavedSetFiles& setFiles)
 {
     const fs::path folder = folderOf(target);
     const fs::path journalFile = sj::journalPath(target);
     std::vector<fs::path> found;
     if (const auto text = sj::readSmallFile(journalFile))
-        if (const auto journal = sj::parseJournal(*text); journal && sj::namesOnlyMembers(journalFile, *journal))
+        if (const auto journal = sj::parseJournal(*text); journal && sj::namesOnlyMembers(journalFile, *journal, setFiles))
             found.push_back(folder / journal->staging);
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -285,23 +286,23 @@ std::vector<fs::path> stagingFoldersOf(const fs::path& target)
 
 }  // namespace
 
-void refuseWhileSaved(const std::string& path)
+void refuseWhileSaved(const std::string& path, const ISavedSetFiles& setFiles)
 {
     const fs::path target(path);
-    for (const fs::path& staging : stagingFoldersOf(target))
+    for (const fs::path& staging : stagingFoldersOf(target, setFiles))
         if (sj::isPresent(staging) && saveIsRunning(staging))
             throw ComError(STG_E_ACCESSDENIED, IFeatureClass::iid,
                            path + " cannot be written now: it is being saved by another program (" + staging.string() +
                                "). Try again once that save is done.");
 }
 
-void discardInterruptedSaves(const std::string& path)
+void discardInterruptedSaves(const std::string& path, const ISavedSetFiles& setFiles)
 {
     const fs::path target(path);
     const fs::path folder = folderOf(target);
     const fs::path journalFile = sj::journalPath(target);
     bool changed = false, alive = false;
-    for (const fs::path& staging : stagingFoldersOf(target)) {
+    for (const fs::path& staging : stagingFoldersOf(target, setFiles)) {
         // Only a folder of a save whose program ended, and that is provably ours.
         const int owner = sj::lockOwner(staging);
         if (owner < 0) {
@@ -318,19 +319,19 @@ void discardInterruptedSaves(const std::string& path)
     if (changed) sj::syncFolder(folder);
 }
 
-std::vector<std::string> recoverInterruptedSaves(const std::string& path)
+std::vector<std::string> recoverInterruptedSaves(const std::string& path, const ISavedSetFiles& setFiles)
 {
     std::vector<std::string> notes;
     const fs::path target(path);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const fs::path ownJournal = sj::journalPath(target);
-    Outcome own = finishJournal(ownJournal, folder);
+    Outcome own = finishJournal(ownJournal, folder, setFiles);
     // A save running in another program is done in a moment: never read
     // its files while they are being swapped.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (own.kind == Outcome::Busy && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        own = finishJournal(ownJournal, folder);
+        own = finishJournal(ownJournal, folder, setFiles);
     }
     if (own.kind == Outcome::HalfWay || own.kind == Outcome::Unreadable || own.kind == Outcome::Busy)
         throw ComError(STG_E_ACCESSDENIED, IFeatureClass::iid, noteOf(own, path));
@@ -344,7 +345,7 @@ std::vector<std::string> recoverInterruptedSaves(const std::string& path)
         const auto known = g_settled.find(key);
         if (before && known != g_settled.end() && known->second == *before) return notes;
     }
-    if (!settleStagingFolders(folder, ownJournal, notes) || !before || ec) return notes;
+    if (!settleStagingFolders(folder, ownJournal, setFiles, notes) || !before || ec) return notes;
     const auto after = changedAt(folder);
     if (after && after->first + 2 < int64_t(::time(nullptr))) {
         std::lock_guard lock(g_settledLock);

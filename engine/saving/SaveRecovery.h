@@ -6,21 +6,25 @@
 #include <string>
 #include <vector>
 
+#include "engine/saving/SavedSetFiles.h"
+
 namespace kv::engine {
 
 // What was done, in words that name the data (none when there was nothing
 // to do). A save still running in a live program is left to it. Throws
 // ComError when the data was left half replaced and the save cannot be
 // finished now (its folder cannot be written): nothing is changed then.
-std::vector<std::string> recoverInterruptedSaves(const std::string& path);
+// A record that names files setFiles does not count in its data's set is
+// not followed.
+std::vector<std::string> recoverInterruptedSaves(const std::string& path, const ISavedSetFiles& setFiles);
 
 // Data at path is about to be made anew or removed (an export or a tool
 // writing that name, a deletion). Throws ComError, naming it, while a save
 // of it runs in another program: its files would be swapped under the new ones.
-void refuseWhileSaved(const std::string& path);
+void refuseWhileSaved(const std::string& path, const ISavedSetFiles& setFiles);
 // Data at path was made anew or removed: what saves of the earlier data
 // that were cut short left beside it (their record and staging folders) is
 // discarded, so that no later open puts an old set over the new data.
-void discardInterruptedSaves(const std::string& path);
+void discardInterruptedSaves(const std::string& path, const ISavedSetFiles& setFiles);
 
 }  // namespace kv::engine

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <sys/statvfs.h>
 
 #include <cpl_error.h>
@@ -14,6 +15,7 @@
 #include "engine/saving/FileSetSwap.h"
 #include "engine/data/IEditOperation.h"
 #include "engine/saving/SaveJournal.h"
+#include "engine/saving/SavedSetFiles.h"
 #include "filegdb/api/GdbTable.h"
 #include "filegdb/api/GdbTableFiles.h"
 #include "filegdb/api/Geodatabase.h"
@@ -48,6 +50,39 @@ bool isGdbTableFile(const std::string& stem, const std::string& name)
     for (const char* e : {"gdbtable", "gdbtablx", "gdbindexes", "spx", "freelist", "horizon"})
         if (kv::com::asciiEqualsNoCase(ending, e)) return true;
     return kv::com::asciiEndsWithNoCase(ending, ".atx");
+}
+
+namespace {
+
+bool isTableStem(std::string_view stem)
+{
+    return stem.size() == 9 && (stem[0] == 'a' || stem[0] == 'A') && std::all_of(stem.begin() + 1, stem.end(), [](char c) {
+               return kv::com::asciiIsDigit(c) || (kv::com::asciiLower(c) >= 'a' && kv::com::asciiLower(c) <= 'f');
+           });
+}
+
+class TableSetFiles final : public kv::engine::ISavedSetFiles {
+public:
+    bool isSavedSetFile(std::string_view stem, std::string_view name) const override
+    {
+        const std::string_view table = name.substr(0, std::min(name.find('.'), name.size()));
+        if (!isTableStem(stem) || !isTableStem(table) || !isGdbTableFile(std::string(table), std::string(name))) return false;
+        // An attribute index, "a0000000c.<index name>.atx": a plain name.
+        constexpr std::string_view atx = ".atx";
+        const std::string_view ending = name.substr(table.size() + 1);
+        if (!kv::com::asciiEndsWithNoCase(ending, atx)) return true;
+        const std::string_view index = ending.substr(0, ending.size() - atx.size());
+        return !index.empty() &&
+               std::all_of(index.begin(), index.end(), [](char c) { return kv::com::asciiIsAlnum(c) || c == '_'; });
+    }
+};
+
+}  // namespace
+
+const kv::engine::ISavedSetFiles& gdbTableSetFiles()
+{
+    static const TableSetFiles files;
+    return files;
 }
 
 bool sameFileBytes(const std::string& a, const std::string& b)

@@ -21,6 +21,7 @@
 
 namespace kv::engine {
 class FileSetSwap;
+class ISavedSetFiles;
 }
 
 namespace kv::filegdb {
@@ -32,6 +33,12 @@ class GdbTable;
 // `stem` ("a00000009"): its rows, its index of rows, or an index of it (a
 // write lock or anything else beside it is not).
 bool isGdbTableFile(const std::string& stem, const std::string& name);
+// What the record of a table's save may move in the geodatabase's folder,
+// handed to the recovery of saves there: the files of tables ("a0000000c"
+// and eight hex digits), the saved one's and those of the catalogue tables
+// saved with it. The format table knows the program's data sets, not the
+// files inside a geodatabase.
+const kv::engine::ISavedSetFiles& gdbTableSetFiles();
 // Whether two files hold the same bytes (false when either cannot be read).
 bool sameFileBytes(const std::string& a, const std::string& b);
 

@@ -144,7 +144,7 @@ bool settleSaves(const std::string& folder)
     std::vector<std::string> notes;
     try {
         for (const std::string& target : targets)
-            for (std::string& note : kv::engine::recoverInterruptedSaves(target)) notes.push_back(std::move(note));
+            for (std::string& note : kv::engine::recoverInterruptedSaves(target, gdbTableSetFiles())) notes.push_back(std::move(note));
     } catch (const kv::com::ComError& e) {
         kv::engine::noteForUser(e.text());
         return false;

@@ -18,6 +18,7 @@
 #include "document/DocumentWiring.h"
 #include "document/ScaleText.h"
 #include "engine/control/MapCtrlEventSink.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/formats/gdal/GdalSupport.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ConnectionPoint.h"
@@ -375,7 +376,7 @@ TEST_F(ViewFixture, AFileGeodatabaseThatCannotBeReadSaysWhy)
     const QString gdb = dir.filePath("city.gdb");
     {
         kv::engine::ensureGdal();
-        kv::engine::GdalDatasetPtr ds = kv::engine::createVectorDataset("OpenFileGDB", gdb.toStdString());
+        kv::engine::GdalDatasetPtr ds = kv::engine::createVectorDataset("OpenFileGDB", gdb.toStdString(), kv::engine::dataFormats());
         ASSERT_TRUE(ds);
         ASSERT_TRUE(ds->CreateLayer("roads", nullptr, wkbPoint, nullptr));
     }

@@ -14,6 +14,7 @@
 #include "panes/CWorkSpaceTableBar.h"
 #include "panes/InstallPanes.h"
 #include "tables/CDlgDBTable.h"
+#include "tests/support/ClassTableRaster.h"
 
 using namespace kv::ids;
 
@@ -21,37 +22,11 @@ namespace {
 
 class RasterTableEditTest : public EditSessionTest {
 protected:
-    // A 4 x 4 GeoTIFF of three classes whose attribute table (Value, Class,
-    // Area) GDAL keeps in its .aux.xml.
+    // A new raster of three classes with its table (ClassTableRaster.h).
     std::string classRaster()
     {
         const std::string path = kv::test::scratchDir() + "/classes" + std::to_string(++copies) + ".tif";
-        GDALAllRegister();
-        GDALDriver* gtiff = GetGDALDriverManager()->GetDriverByName("GTiff");
-        if (!gtiff) return {};
-        GDALDatasetUniquePtr ds(gtiff->Create(path.c_str(), 4, 4, 1, GDT_Byte, nullptr));
-        if (!ds) return {};
-        const double gt[6] = {0, 1, 0, 4, 0, -1};
-        ds->SetGeoTransform(const_cast<double*>(gt));
-        OGRSpatialReference wgs84;
-        wgs84.importFromEPSG(4326);
-        ds->SetSpatialRef(&wgs84);
-        std::vector<uint8_t> cells(16);
-        for (size_t i = 0; i < cells.size(); ++i) cells[i] = uint8_t(1 + i % 3);
-        if (ds->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 4, 4, cells.data(), 4, 4, GDT_Byte, 0, 0) != CE_None)
-            return {};
-        GDALDefaultRasterAttributeTable rat;
-        rat.CreateColumn("Value", GFT_Integer, GFU_MinMax);
-        rat.CreateColumn("Class", GFT_String, GFU_Name);
-        rat.CreateColumn("Area", GFT_Real, GFU_Generic);
-        const char* names[] = {"Water", "Grass", "Rock"};
-        for (int r = 0; r < 3; ++r) {
-            rat.SetValue(r, 0, r + 1);
-            rat.SetValue(r, 1, names[r]);
-            rat.SetValue(r, 2, 1.5 * (r + 1));
-        }
-        ds->GetRasterBand(1)->SetDefaultRAT(&rat);
-        return path;
+        return kv::test::writeClassTableRaster(path) ? path : std::string();
     }
     // The table as a fresh open of the file reads it: each row's Class.
     static std::vector<std::string> storedClasses(const std::string& path)

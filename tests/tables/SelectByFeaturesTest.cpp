@@ -12,6 +12,7 @@
 #include "common/controls/CLayerComboBox.h"
 #include "common/controls/CTextProgressCtrl.h"
 #include "engine/data/SpatialFilter.h"
+#include "engine/formats/DataFormats.h"
 #include "resources/ids/Ids.h"
 #include "tables/CDlgSelByFtr.h"
 #include "tables/SelectionToolWindows.h"
@@ -31,7 +32,7 @@ bool writeShapes(const std::string& path, const char* name, OGRwkbGeometryType t
                  const std::vector<const char*>& wkts)
 {
     kv::engine::ensureGdal();
-    auto ds = kv::engine::createVectorDataset("GPKG", path);
+    auto ds = kv::engine::createVectorDataset("GPKG", path, kv::engine::dataFormats());
     if (!ds) return false;
     OGRLayer* layer = ds->CreateLayer(name, nullptr, type, nullptr);
     OGRFieldDefn label("LABEL", OFTString);

@@ -16,6 +16,7 @@
 #include "common/values/ShownNumberText.h"
 #include "engine/carto/CartoClassIds.h"
 #include "engine/data/FieldTypes.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/formats/gdal/GdalSupport.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
@@ -151,7 +152,7 @@ TEST_F(LayerStatisticsTest, ManySelectedFeaturesOfAGeoPackageAndAShapefile)
         const bool gpkg = std::string(driver) == "GPKG";
         const std::string path = kv::test::scratchDir() + "/many" + std::to_string(++copies) + (gpkg ? ".gpkg" : ".shp");
         {
-            kv::engine::GdalDatasetPtr ds = kv::engine::createVectorDataset(driver, path);
+            kv::engine::GdalDatasetPtr ds = kv::engine::createVectorDataset(driver, path, kv::engine::dataFormats());
             ASSERT_TRUE(ds);
             OGRLayer* layer = ds->CreateLayer(gpkg ? "many" : QFileInfo(QString::fromStdString(path)).baseName().toStdString().c_str(),
                                               nullptr, wkbPoint, nullptr);

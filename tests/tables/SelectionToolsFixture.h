@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/controls/CLayerComboBox.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/formats/gdal/GdalSupport.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
@@ -35,7 +36,7 @@ protected:
     static bool writePeople(const std::string& path)
     {
         kv::engine::ensureGdal();
-        auto ds = kv::engine::createVectorDataset("GPKG", path);
+        auto ds = kv::engine::createVectorDataset("GPKG", path, kv::engine::dataFormats());
         if (!ds) return false;
         OGRLayer* layer = ds->CreateLayer("people", nullptr, wkbPoint, nullptr);
         OGRFieldDefn name("NAME", OFTString), age("AGE", OFTInteger), points("POINTS", OFTReal);

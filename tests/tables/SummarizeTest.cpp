@@ -17,6 +17,7 @@
 #include "common/data/FeatureAccess.h"
 #include "common/strings/LocalizedStrings.h"
 #include "engine/data/FieldTypes.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/formats/gdal/GdalSupport.h"
 #include "engine/sources/TableSource.h"
 #include "panes/CKvTableContent.h"
@@ -197,7 +198,7 @@ const Item kItems[] = {
 std::string writeItems(const std::string& path)
 {
     kv::engine::ensureGdal();
-    kv::engine::GdalDatasetPtr ds = kv::engine::createVectorDataset("GPKG", path);
+    kv::engine::GdalDatasetPtr ds = kv::engine::createVectorDataset("GPKG", path, kv::engine::dataFormats());
     if (!ds) return {};
     OGRLayer* layer = ds->CreateLayer("items", nullptr, wkbPoint, nullptr);
     OGRFieldDefn grp("GRP", OFTString), i16("I16", OFTInteger), i32("I32", OFTInteger), f32("F32", OFTReal),

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/formats/DataFormats.h"
 #include "engine/formats/gdal/GdalSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -29,7 +30,7 @@ inline const TableRecord kTableRecords[] = {
 inline std::string writeTableData(const std::string& path, const char* driver)
 {
     kv::engine::ensureGdal();
-    kv::engine::GdalDatasetPtr ds = kv::engine::createVectorDataset(driver, path);
+    kv::engine::GdalDatasetPtr ds = kv::engine::createVectorDataset(driver, path, kv::engine::dataFormats());
     if (!ds) return {};
     const bool points = std::string(driver) == "GPKG";
     OGRLayer* layer = ds->CreateLayer("places", nullptr, points ? wkbPoint : wkbNone, nullptr);

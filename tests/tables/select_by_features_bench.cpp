@@ -20,6 +20,7 @@
 #include "common/controls/CLayerComboBox.h"
 #include "engine/carto/FeatureLayer.h"
 #include "engine/carto/Map.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/formats/gdal/GdalSupport.h"
 #include "platform/framework/ControlId.h"
 #include "tables/CDlgSelByFtr.h"
@@ -46,7 +47,7 @@ bool writePolygons(const std::string& path, const char* name, int count,
                    const std::function<void(int, OGRPolygon&, std::mt19937&)>& make)
 {
     kv::engine::ensureGdal();
-    auto ds = kv::engine::createVectorDataset("GPKG", path);
+    auto ds = kv::engine::createVectorDataset("GPKG", path, kv::engine::dataFormats());
     if (!ds) return false;
     OGRLayer* layer = ds->CreateLayer(name, nullptr, wkbPolygon, nullptr);
     std::mt19937 rng(42);

@@ -194,7 +194,7 @@ bool holdsOneOf(const Files& now, const Files& old, const Files& made, bool& isO
 // whether the folder then holds the old set or the new one (never a mix).
 bool settledIsOld(const std::string& out, const Files& old, const Files& made, int& olds, int& news)
 {
-    kv::engine::recoverInterruptedSaves(out);
+    kv::engine::recoverInterruptedSaves(out, kv::engine::dataFormats());
     kv::engine::takeNotesForUser();
     const Files now = filesOf(fs::path(out).parent_path().string());
     bool isOld = false;
@@ -398,7 +398,7 @@ TEST(OutputKill, AnExportRasterOverAGeoTiffKilledAtAnyMomentLeavesTheOldOrTheNew
         SCOPED_TRACE("killed at moment " + std::to_string(at) + " of " + std::to_string(moments));
         writeOld();
         runKilledAt(at, exportOver);
-        kv::engine::recoverInterruptedSaves(out);
+        kv::engine::recoverInterruptedSaves(out, kv::engine::dataFormats());
         kv::engine::takeNotesForUser();
         // The export's own files: the statistics a whole run adds after it are left out.
         Files now = filesOf(folder + "/out");
@@ -611,7 +611,7 @@ TEST(OutputKill, AnExportRasterOnADiskThatFillsAtAnyOfItsFilesKeepsTheOldRasterW
         fs::resize_file(disk.path() + "/filler", fs::file_size(disk.path() + "/filler") - room * 4096);
         const RasterExportResult result = exportInto(disk.path());
         fs::remove(disk.path() + "/filler");
-        kv::engine::recoverInterruptedSaves(disk.path() + "/dem.kvr");
+        kv::engine::recoverInterruptedSaves(disk.path() + "/dem.kvr", kv::engine::dataFormats());
         kv::engine::takeNotesForUser();
         if (result.ok) {
             ++written;
@@ -798,7 +798,7 @@ TEST(OutputKill, AMapPictureOnADiskThatFillsAtAnyOfItsFilesKeepsTheOldPictureWit
             fs::resize_file(disk.path() + "/filler", fs::file_size(disk.path() + "/filler") - room * 4096);
             const kv::engine::PictureResult result = c.write();
             fs::remove(disk.path() + "/filler");
-            kv::engine::recoverInterruptedSaves(c.path());
+            kv::engine::recoverInterruptedSaves(c.path(), kv::engine::dataFormats());
             kv::engine::takeNotesForUser();
             if (result.written) {
                 ++written;

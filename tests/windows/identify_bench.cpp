@@ -13,6 +13,7 @@
 
 #include "engine/carto/FeatureLayer.h"
 #include "engine/carto/Map.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/formats/gdal/GdalSupport.h"
 #include "engine/display/Display.h"
 #include "engine/display/DisplayTransformation.h"
@@ -34,7 +35,7 @@ const std::string& pointsFile()
         const std::string file = (folder + QStringLiteral("/points.gpkg")).toStdString();
         if (QFile::exists(QString::fromStdString(file))) return file;
         kv::engine::ensureGdal();
-        auto ds = kv::engine::createVectorDataset("GPKG", file + ".part");
+        auto ds = kv::engine::createVectorDataset("GPKG", file + ".part", kv::engine::dataFormats());
         OGRLayer* layer = ds->CreateLayer("points", nullptr, wkbPoint, nullptr);
         OGRFieldDefn name("NAME", OFTString);
         layer->CreateField(&name);

@@ -161,7 +161,8 @@ GDALDriver* gdalDriverNamed(const char* name)
     return nullptr;
 }
 
-GdalDatasetPtr createVectorDataset(const char* driverName, const std::string& path, const char* const* options)
+GdalDatasetPtr createVectorDataset(const char* driverName, const std::string& path, const ISavedSetFiles& setFiles,
+                                   const char* const* options)
 {
     ensureGdal();
     CPLErrorReset();
@@ -169,11 +170,11 @@ GdalDatasetPtr createVectorDataset(const char* driverName, const std::string& pa
     if (!drv) return {};
     // New data under the name of data whose save was cut short: that save's
     // record must not be applied over it by a later open.
-    refuseWhileSaved(path);
+    refuseWhileSaved(path, setFiles);
     GdalDatasetPtr ds(drv->Create(path.c_str(), 0, 0, 0, GDT_Unknown, const_cast<char**>(options)));
     if (ds) {
         limitLockWait(ds.get());
-        discardInterruptedSaves(path);
+        discardInterruptedSaves(path, setFiles);
     }
     return ds;
 }

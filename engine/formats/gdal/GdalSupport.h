@@ -10,6 +10,8 @@ class OGRSpatialReference;
 
 namespace kv::engine {
 
+class ISavedSetFiles;
+
 // Registers GDAL's drivers once and keeps GDAL quiet on stderr (errors are
 // reported through the engine's own results).
 void ensureGdal();
@@ -53,9 +55,10 @@ GdalDatasetPtr openGdalDataset(const std::string& path, unsigned int flags,
 // picture of the data may then be stale: the dataset is best let go).
 bool rollBackLeftTransaction(GDALDataset* ds);
 // A new, empty vector dataset made by the named driver; null when it fails.
-// What a cut-short save of earlier data of that name left is discarded;
-// throws ComError while such a save runs in another program.
-GdalDatasetPtr createVectorDataset(const char* driverName, const std::string& path,
+// What a cut-short save of earlier data of that name left is discarded (its
+// record followed only where it names files of setFiles' sets); throws
+// ComError while such a save runs in another program.
+GdalDatasetPtr createVectorDataset(const char* driverName, const std::string& path, const ISavedSetFiles& setFiles,
                                    const char* const* options = nullptr);
 
 }  // namespace kv::engine

@@ -42,7 +42,7 @@ void settleInterruptedSave(const std::string& path)
     std::error_code ec;
     const fs::path folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path() : fs::path(".");
     if (fs::is_directory(folder, ec))
-        for (std::string& note : recoverInterruptedSaves(path)) noteForUser(std::move(note));
+        for (std::string& note : recoverInterruptedSaves(path, dataFormats())) noteForUser(std::move(note));
 }
 
 }  // namespace
@@ -189,7 +189,7 @@ void KvgFeatureClass::createFile(const std::string& path, IFields* fields, int32
     } catch (const KvgError& e) {
         throw e.forInterface(IKvgFeatureClass::iid);
     }
-    GdalDatasetPtr ds = createVectorDataset("ESRI Shapefile", dbfPath);
+    GdalDatasetPtr ds = createVectorDataset("ESRI Shapefile", dbfPath, dataFormats());
     if (!ds) throw ComError(STG_E_WRITEFAULT, IKvgFeatureClass::iid, lastGdalError(dbfPath + " cannot be made"));
     if (codePage < 0) codePage = systemAnsiCodePage();
     CPLStringList opts;

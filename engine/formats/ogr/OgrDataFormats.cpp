@@ -47,6 +47,10 @@ struct OgrFormatInfo {
     std::string openPrefix;
     // Endings of files the driver writes beside the file (after its base name).
     std::vector<std::string> sideEndings;
+    // Endings of the files of data that has none of the entry's endings
+    // (what GDAL reads with no entry of its own) and that a save through a
+    // copy replaces together.
+    std::vector<std::string> copiedSetEndings;
 };
 
 OGRwkbGeometryType ogrTypeOf(const NewClass& spec)
@@ -93,6 +97,12 @@ public:
     {
         std::vector<std::string> out = DataFormat::setEndings(path);
         if (!out.empty()) out.insert(out.end(), info_.sideEndings.begin(), info_.sideEndings.end());
+        return out;
+    }
+    std::vector<std::string> savedSetEndings() const override
+    {
+        std::vector<std::string> out = DataFormat::savedSetEndings();
+        out.insert(out.end(), info_.copiedSetEndings.begin(), info_.copiedSetEndings.end());
         return out;
     }
     bool isGeneric() const override { return info_.generic; }
@@ -153,12 +163,12 @@ public:
                 const fs::path folder = fs::path(spec.path).has_parent_path() ? fs::path(spec.path).parent_path() : fs::path(".");
                 std::error_code ec;
                 if (fs::is_directory(folder, ec))
-                    for (std::string& note : recoverInterruptedSaves(spec.path)) noteForUser(std::move(note));
+                    for (std::string& note : recoverInterruptedSaves(spec.path, dataFormats())) noteForUser(std::move(note));
                 swap = std::make_unique<FileSetSwap>(spec.path);
                 where = swap->staged(fs::path(spec.path).filename().string());
             }
             const CPLStringList fileOptions = optionList(info_.fileOptions);
-            ds = createVectorDataset(info_.driver, where, fileOptions.List());
+            ds = createVectorDataset(info_.driver, where, dataFormats(), fileOptions.List());
             if (!ds) throw ComError(STG_E_WRITEFAULT, IFeatureClass::iid, lastGdalError(spec.path + " cannot be made"));
         }
         CPLStringList options;
@@ -194,12 +204,12 @@ public:
         }
         GDALDriver* drv = info_.driver ? kv::engine::gdalDriverNamed(info_.driver)
                                        : GDALDriver::FromHandle(GDALIdentifyDriver(path.c_str(), nullptr));
-        refuseWhileSaved(path);
+        refuseWhileSaved(path, dataFormats());
         CPLErrorReset();
         if (!drv || drv->Delete(path.c_str()) != CE_None)
             throw ComError(STG_E_ACCESSDENIED, IFeatureClass::iid, lastGdalError(path + " cannot be deleted"));
         // Gone: a save of it that was cut short has nothing left to finish.
-        discardInterruptedSaves(path);
+        discardInterruptedSaves(path, dataFormats());
     }
 
 protected:
@@ -233,6 +243,15 @@ public:
     std::vector<std::string> setEndings(const std::string&) const override
     {
         return {"shp", "shx", "dbf", "prj", "cpg", "qix", "sbn", "sbx", "qpj", "shp.xml"};
+    }
+    // The attribute and spatial indexes other programs keep beside a
+    // shapefile: a new set has none, but a save through a copy of an old
+    // one may carry them.
+    std::vector<std::string> savedSetEndings() const override
+    {
+        std::vector<std::string> out = OgrDataFormat::savedSetEndings();
+        for (const char* index : {"atx", "ain", "aih", "fbn", "fbx", "ixs", "mxs"}) out.emplace_back(index);
+        return out;
     }
 
     ComPtr<IFeatureClass> create(const NewClass& spec) const override
@@ -350,7 +369,12 @@ std::unique_ptr<DataFormat> makeOtherVectorFormat()
                                                          .name = "Other vector data",
                                                          .patterns = {"*.kml", "*.gml", "*.tab", "*.mif"},
                                                          .manyClasses = true,
-                                                         .generic = true});
+                                                         .generic = true,
+                                                         // MapInfo tables with their data, objects and
+                                                         // indexes, GML with its schemas, KML, GPX and
+                                                         // GeoJSON sequences.
+                                                         .copiedSetEndings = {"tab", "dat", "map", "id", "ind", "mif", "mid",
+                                                                              "gml", "gfs", "xsd", "kml", "gpx", "geojsonl"}});
 }
 
 }  // namespace kv::engine

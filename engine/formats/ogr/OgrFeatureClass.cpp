@@ -77,7 +77,7 @@ void OgrFeatureClass::openPath(const std::string& path, const std::string& layer
     std::error_code ec;
     const fs::path folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path() : fs::path(".");
     if (fs::is_directory(folder, ec))
-        for (std::string& note : recoverInterruptedSaves(path)) noteForUser(std::move(note));
+        for (std::string& note : recoverInterruptedSaves(path, dataFormats())) noteForUser(std::move(note));
     openDataset(path, layerName, gdalName);
 }
 
@@ -546,7 +546,7 @@ void OgrFeatureClass::createShapefile(const std::string& path, IFields* fields, 
     std::error_code ec;
     const fs::path folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path() : fs::path(".");
     if (fs::is_directory(folder, ec))
-        for (std::string& note : recoverInterruptedSaves(path)) noteForUser(std::move(note));
+        for (std::string& note : recoverInterruptedSaves(path, dataFormats())) noteForUser(std::move(note));
     if (codePage < 0) codePage = systemAnsiCodePage();
     // A new shapefile this class was writing is given up for this one.
     source_ = nullptr;
@@ -555,7 +555,7 @@ void OgrFeatureClass::createShapefile(const std::string& path, IFields* fields, 
     const std::string staged = swap->staged(fs::path(path).filename().string());
     int madeFields = 0;
     {
-        GdalDatasetPtr made = createVectorDataset("ESRI Shapefile", staged);
+        GdalDatasetPtr made = createVectorDataset("ESRI Shapefile", staged, dataFormats());
         if (!made) throw ComError(STG_E_WRITEFAULT, IShapefileFeatureClass::iid, lastGdalError(path + " cannot be made"));
         const std::string enc = encodingForCodePage(codePage);
         CPLStringList opts;

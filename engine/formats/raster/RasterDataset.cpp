@@ -104,14 +104,14 @@ AuxStamp auxStamp(const std::string& aux)
 
 }  // namespace
 
-RasterDataset::RasterDataset(const std::string& path) : path_(path)
+RasterDataset::RasterDataset(const std::string& path, const ISavedSetFiles& setFiles) : path_(path), setFiles_(&setFiles)
 {
     // A save of its attribute table cut short is finished, or rolled back,
     // before GDAL reads the table.
     const std::string aux = RasterTableEdits::auxPath(path);
     std::error_code absent;
     if (std::filesystem::exists(savejournal::journalPath(aux), absent)) try {
-            recoverInterruptedSaves(aux);
+            recoverInterruptedSaves(aux, setFiles);
         } catch (const ComError& e) {
             qWarning("%s", e.text().c_str());
         }
@@ -246,7 +246,7 @@ ComPtr<IUnknown> RasterDataset::readingCopy()
 {
     auto copy = readingCopies_.take([&]() -> ComPtr<RasterDataset> {
         try {
-            return kv::com::make<RasterDataset>(path_);
+            return kv::com::make<RasterDataset>(path_, *setFiles_);
         } catch (const ComError& e) {
             // The caller reads through the dataset itself then; the log says why no copy opened.
             qWarning("%s: no reading copy: %s", path_.c_str(), e.text().c_str());

@@ -16,6 +16,7 @@ class GDALDataset;
 
 namespace kv::engine {
 
+class ISavedSetFiles;
 class RasterTableEdits;
 
 class RasterDataset
@@ -27,8 +28,11 @@ public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override { return ComObject::QueryInterface(riid, ppv); }
     uint32_t AddRef() override { return ComObject::AddRef(); }
     uint32_t Release() override { return ComObject::Release(); }
-    // Throws ComError when the file is not a raster GDAL reads.
-    explicit RasterDataset(const std::string& path);
+    // Throws ComError when the file is not a raster GDAL reads. A save of
+    // its attribute table that was cut short is settled first, its record
+    // followed only where it names files of setFiles' sets (the format
+    // table's, which outlives every data set).
+    RasterDataset(const std::string& path, const ISavedSetFiles& setFiles);
     ~RasterDataset() override;
 
     int32_t columns() override;
@@ -90,6 +94,8 @@ private:
     std::shared_ptr<RasterTableEdits> edits_;
 
     std::string path_;
+    // Handed to the reading copies, which open the file again.
+    const ISavedSetFiles* setFiles_;
     std::shared_ptr<GDALDataset> ds_;
     kv::com::ComPtr<ISpatialReference> sr_;
     bool srLoaded_ = false;

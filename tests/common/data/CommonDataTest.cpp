@@ -259,7 +259,7 @@ TEST(OutputFeatureClass, PathRules)
     // Inside a database file with an empty name: the source's file name.
     const std::string gpkg = kv::test::scratchDir() + "/db.gpkg";
     ensureGdal();
-    ASSERT_TRUE(createVectorDataset("GPKG", gpkg));
+    ASSERT_TRUE(createVectorDataset("GPKG", gpkg, dataFormats()));
     auto inDb = CreateOutputFeatureClass(false, source.get(), QString::fromStdString(gpkg) + "/", 3, nullptr,
                                          nullptr, 0, 0);
     ASSERT_TRUE(inDb);

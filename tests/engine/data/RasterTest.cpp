@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <gdal_priv.h>
 
+#include "engine/formats/DataFormats.h"
 #include "engine/formats/gdal/GdalSupport.h"
 
 #include "engine/formats/raster/RasterDataset.h"
@@ -13,7 +14,7 @@ using namespace kv::engine;
 
 TEST(Raster, DescribesAndReadsLandsat)
 {
-    auto r = kv::com::make<RasterDataset>(kv::test::samplePath("L7_ETMs.tif"));
+    auto r = kv::com::make<RasterDataset>(kv::test::samplePath("L7_ETMs.tif"), dataFormats());
     EXPECT_EQ(r->columns(), 349);
     EXPECT_EQ(r->rows(), 352);
     EXPECT_EQ(r->bandCount(), 6);
@@ -45,7 +46,7 @@ TEST(Raster, PyramidsWithProgressAndCancel)
         ASSERT_TRUE(ds);
     }
     {
-        auto r = kv::com::make<RasterDataset>(copy);
+        auto r = kv::com::make<RasterDataset>(copy, dataFormats());
         EXPECT_FALSE(r->hasPyramids());
         try {
             r->buildPyramids([](double) { return false; });
@@ -54,7 +55,7 @@ TEST(Raster, PyramidsWithProgressAndCancel)
             EXPECT_EQ(e.result(), E_ABORT);
         }
     }
-    auto r = kv::com::make<RasterDataset>(copy);
+    auto r = kv::com::make<RasterDataset>(copy, dataFormats());
     double last = -1;
     int calls = 0;
     r->buildPyramids([&](double f) {
@@ -71,7 +72,7 @@ TEST(Raster, PyramidsWithProgressAndCancel)
 TEST(Raster, NotARasterIsAClearError)
 {
     try {
-        kv::com::make<RasterDataset>(kv::test::samplePath("nc.dbf"));
+        kv::com::make<RasterDataset>(kv::test::samplePath("nc.dbf"), dataFormats());
         FAIL();
     } catch (const kv::com::ComError& e) {
         EXPECT_NE(std::string(e.what()).find("nc.dbf"), std::string::npos);

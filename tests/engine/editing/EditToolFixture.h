@@ -20,6 +20,7 @@
 #include "engine/carto/FeatureLayer.h"
 #include "engine/carto/Map.h"
 #include "engine/control/MapCtrl.h"
+#include "engine/formats/DataFormats.h"
 #include "engine/formats/gdal/GdalSupport.h"
 #include "engine/editing/EditToolClassIds.h"
 #include "engine/editing/EditToolRegistry.h"
@@ -37,7 +38,7 @@ inline bool writeLayer(const std::string& driver, const std::string& path, const
                        const std::vector<std::string>& wkts)
 {
     kv::engine::ensureGdal();
-    auto ds = kv::engine::createVectorDataset(driver.c_str(), path);
+    auto ds = kv::engine::createVectorDataset(driver.c_str(), path, kv::engine::dataFormats());
     if (!ds) return false;
     OGRLayer* layer = ds->CreateLayer(name, nullptr, type, nullptr);
     OGRFieldDefn field("NAME", OFTString);
