@@ -54,6 +54,7 @@ CMainFrame::CMainFrame(const ProgramParts& parts, const QString& caption)
     InstallHelpCommands();
     InstallShowPaneCommands();
     InstallImageAnalyzerCommandStates();
+    followProgramMoments();
     // F1 in the program's dialogs asks this frame.
     DialogHelp::setCurrent(this);
 }
@@ -229,6 +230,8 @@ int CMainFrame::OnCreate()
     }
     OnUpdateFrameTitle();
     router()->updateWatched();
+    Q_EMIT partsCreated();
+    takeUpDocument();
     return 0;
 }
 
