@@ -166,10 +166,6 @@ public:
     // Applies the texts of the current language to actions, bars and panes.
     void ApplyCommandTexts();
 
-    // The map view's commands and hooks, once the document holds the view.
-    void WireMapView();
-    // After a document was opened or made new: the view starts afresh.
-    void OnDocumentLoaded();
     CKestrava3View* mapViewWnd() const;
 
     // Frame navigation (fixed zoom, full / previous / next extent).
@@ -433,6 +429,10 @@ private:
     void installWorkspaceState();
     // The frame's reactions to the program's moments (FrameProgramMoments.cpp).
     void followProgramMoments();
+    // The map view's commands and hooks, once the document holds the view.
+    void WireMapView();
+    // After a document was opened or made new: the view starts afresh.
+    void OnDocumentLoaded();
     void restoreBarArrangement();
     void saveBarArrangement();
     void takeUpDocument();
