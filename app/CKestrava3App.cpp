@@ -1,5 +1,4 @@
 #include "app/CKestrava3App.h"
-#include "app/FramePanes.h"
 #include "app/ProxySettings.h"
 
 #include <QCoreApplication>
@@ -11,7 +10,6 @@
 #include <QMainWindow>
 #include <QPageSetupDialog>
 #include <QPageSize>
-#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -42,7 +40,6 @@
 #include "app/PrinterDefaults.h"
 #include "app/ProgramFolder.h"
 #include "platform/com/NumberChars.h"
-#include "app/ProfileWorkspace.h"
 #include "app/ViewSwitching.h"
 #include "app/PlaceholderViews.h"
 #include "document/CKestrava3Doc.h"
@@ -97,7 +94,7 @@ CKestrava3App::CKestrava3App(QStringList arguments) : args_(std::move(arguments)
     onCommand(ID_FILE_PRINT, [this] { OnFilePrint(); });
     // While the page is shown its view prints it; without a page-layout view only the map view prints.
     onUpdate(ID_FILE_PRINT, [this](kv::framework::CmdUI& ui) {
-        ui.Enable(frame_ && frame_->mapViewWnd() && !frame_->layoutShown());
+        ui.Enable(shownMapView() && !kv::app::frameForDocument().layoutViewActive());
     });
     onCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST,
                    [this](int id) { OnOpenRecentFile(id); });
@@ -142,7 +139,7 @@ void CKestrava3App::note(const QString& text)
 {
     notes_ << text;
     qInfo().noquote() << text;
-    if (frame_) frame_->SetStatusText(text);
+    kv::app::frameForDocument().setStatusText(text);
 }
 
 QString CKestrava3App::GetAppFolder(bool programFile) const
@@ -317,80 +314,59 @@ bool CKestrava3App::OnFileNew()
         auto doc = std::make_unique<CKestrava3Doc>();
         doc->bindCustomizationLock(&customizationLock, &customizationOpened);
         doc->SetTitle(QStringLiteral("Untitled"));
+        InstallDocumentCommands(*doc);
+        doc->onCommand(ID_TOOLS_EXTENSION_MANAGER, [this] { OnExtensionManager(); });
         document_ = std::move(doc);
     }
-    if (!frame_) {
-        // The frame's views come from the document templates.
-        if (!docManager()) return false;
-        frame_ = std::make_unique<CMainFrame>(ProgramParts{resources_, *this, customization, *docManager(), *document_},
-                                              GetAppTitleText());
-        CMainFrame* frame = frame_.get();
-        frame->startupFinished = startupFinished;
-        setMainWindow(frame);
-        if (showSplash) CSplashWnd::ShowSplashScreen(frame);
-        // What the frame asks of the program goes through the application.
-        QObject::connect(frame, &CMainFrame::extensionsToStop, frame, [this] { UnloadExtensions(); });
-        QObject::connect(frame, &CMainFrame::optionsApplied, frame, [this] { syncMapViewSettings(); });
-        QObject::connect(frame, &CMainFrame::languageChosen, frame, [this] {
-            languageChanged = true;
-            SaveCustomSettings();
-        });
-        QObject::connect(frame, &CMainFrame::documentFileDropped, frame, [this](const QString& path) { OpenDocumentFile(path); });
-        // The first new document of the run starts from the bars the user left at the
-        // last exit; its start-up template, applied next, still decides over them.
-        QObject::connect(frame, &CMainFrame::startupTemplateDue, frame, [this, frame] {
-            if (profileWorkspaceRead_) return;
-            profileWorkspaceRead_ = true;
-            QString error;
-            if (!ReadProfileWorkspace(frame->bars(), &error))
-                kv::framework::UiSeam::messageBox(error, {}, kv::framework::MB_ICONWARNING, frame);
-        });
-        // The map view, the document and the subsystems reach the frame no more.
-        QObject::connect(frame, &CMainFrame::partsDestroyed, frame, [] {
-            kv::app::frameForDocument().setFrame(nullptr);
-            kv::app::programForDocument().setFrame(nullptr);
-        });
-        if (frame_->OnCreate() != 0) {
-            frame_.reset();
-            setMainWindow(nullptr);
-            return false;
-        }
-        // The document reaches this frame's look from now on, and so do the extensions.
+    if (!frame_ && !makeFrame()) return false;
+    if (!document_->OnNewDocument()) return false;
+    Q_EMIT moments_.documentMade();
+    return true;
+}
+
+bool CKestrava3App::makeFrame()
+{
+    // The frame's views come from the document templates.
+    if (!docManager()) return false;
+    frame_ = std::make_unique<CMainFrame>(
+        ProgramParts{resources_, *this, customization, *docManager(), *document_, moments_}, GetAppTitleText());
+    CMainFrame* frame = frame_.get();
+    setMainWindow(frame);
+    if (showSplash) CSplashWnd::ShowSplashScreen(frame);
+    // What the frame asks of the program goes through the application.
+    QObject::connect(frame, &CMainFrame::extensionsToStop, frame, [this] { UnloadExtensions(); });
+    QObject::connect(frame, &CMainFrame::extensionsDue, frame, [this](ExtensionBarHost& bars) { LoadExtensions(bars); });
+    QObject::connect(frame, &CMainFrame::settingsDue, frame, [this] { SaveSettingsAtClose(); });
+    QObject::connect(frame, &CMainFrame::optionsApplied, frame, [this] { syncMapViewSettings(); });
+    QObject::connect(frame, &CMainFrame::languageChosen, frame, [this] {
+        languageChanged = true;
+        SaveCustomSettings();
+    });
+    QObject::connect(frame, &CMainFrame::documentFileDropped, frame, [this](const QString& path) { OpenDocumentFile(path); });
+    // The document reaches this frame's look from now on, and so do the extensions.
+    QObject::connect(frame, &CMainFrame::partsCreated, frame, [this, frame] {
         kv::app::programForDocument().setFrame(frame);
         if (kvApp_) kvApp_->setFrame(frame);
-        if (auto state = Key::open(HKEY_CURRENT_USER, WorkspaceSectionPrefix() + "FrameLayout").getBinary(""))
-            frame_->LoadBarState(QByteArray(reinterpret_cast<const char*>(state->data()), qsizetype(state->size())));
-        frame_->resize(1200, 760);
-        if (auto* doc = qobject_cast<CKestrava3Doc*>(document_.get())) {
-            if (auto* view = qobject_cast<CKestrava3View*>(frame_->mapView())) doc->setMapView(view);
-            // The document's reset (new and open alike) resets the frame too.
-            QObject::connect(doc, &CKestrava3Doc::frameResetRequested, frame_.get(), [this, frame = frame_.get()](bool first) {
-                if (!first) frame->OnMapView();
-                frame->ResetFrameForNewDocument(false);
-                // The bars of the previous extensions go; the new ones come docked and hidden.
-                frame->RemoveUserToolBars(true);
-                LoadExtensions();
-                frame->DockExtensionToolBars();
-                // Pictures of the screen's size, extension pictures included.
-                frame->LoadToolbarIcons(0, 0);
-            });
-            QObject::connect(doc, &CKestrava3Doc::frameClosing, frame_.get(),
-                             [this, frame = frame_.get()](kv::framework::FrameWnd* closing) {
-                                 if (closing != frame) return;
-                                 frame->closingFlag = true;
-                                 frame->HideToolWindows();
-                                 SaveFrameState(frame);
-                             });
-            InstallDocumentCommands(*doc);
-            doc->onCommand(ID_TOOLS_EXTENSION_MANAGER, [this] { OnExtensionManager(); });
-            // The map view, the document and the subsystems reach this frame from now on.
-            if (frame_->mapViewWnd()) kv::app::frameForDocument().setFrame(frame_.get());
-            frame_->WireMapView();
-        }
+    });
+    // The map view, the document and the subsystems reach this frame from now on.
+    QObject::connect(frame, &CMainFrame::mapViewReady, frame, [frame] { kv::app::frameForDocument().setFrame(frame); });
+    // The map view, the document and the subsystems reach the frame no more.
+    QObject::connect(frame, &CMainFrame::partsDestroyed, frame, [] {
+        kv::app::frameForDocument().setFrame(nullptr);
+        kv::app::programForDocument().setFrame(nullptr);
+    });
+    if (frame->OnCreate() != 0) {
+        frame_.reset();
+        setMainWindow(nullptr);
+        return false;
     }
-    if (!document_->OnNewDocument()) return false;
-    if (frame_) frame_->OnDocumentLoaded();
     return true;
+}
+
+CKestrava3View* CKestrava3App::shownMapView() const
+{
+    auto* doc = qobject_cast<CKestrava3Doc*>(document_.get());
+    return frame_ && doc ? doc->mapView() : nullptr;
 }
 
 bool CKestrava3App::OpenDocumentFile(const QString& path)
@@ -402,14 +378,8 @@ bool CKestrava3App::OpenDocumentFile(const QString& path)
     }
     if (!document_->SaveModified()) return false;
     const bool opened = document_->OnOpenDocument(path);
-    // A stored look read with the document takes effect, and the frame paints again.
-    if (frame_) {
-        if (!frame_->ApplyToolbarParameters(false)) frame_->RecalcLayout();
-        frame_->RedrawAfterWorkspaceRead();
-    }
-    if (!opened) return false;
-    if (frame_) frame_->OnDocumentLoaded();
-    return true;
+    Q_EMIT moments_.documentOpened(opened);
+    return opened;
 }
 
 bool CKestrava3App::CheckCustomizationPassword()
@@ -473,8 +443,8 @@ void printFailed(const QString& text)
 
 void CKestrava3App::OnFilePrint()
 {
-    auto* view = frame_ ? frame_->mapViewWnd() : nullptr;
-    if (!view || frame_->layoutShown()) return;
+    CKestrava3View* view = shownMapView();
+    if (!view || kv::app::frameForDocument().layoutViewActive()) return;
     QPrinter* printer = GetPrinterDefaults();
     if (!printer) return;
     QPrintDialog dialog(printer, mainWindow());
@@ -516,7 +486,7 @@ QPrinter* choosePrinter(const QString& printerName, QPrinter& defaults, std::uni
 
 bool CKestrava3App::PrintDirect(const QString& printerName)
 {
-    auto* view = frame_ ? frame_->mapViewWnd() : nullptr;
+    CKestrava3View* view = shownMapView();
     QPrinter* defaults = GetPrinterDefaults();
     if (!view || !defaults) {
         printFailed(QStringLiteral("Nothing was printed: the program has no map window to print from."));
@@ -572,15 +542,9 @@ bool CKestrava3App::ExportDocumentFile(const QString& path, bool layout, const Q
     return false;
 }
 
-void CKestrava3App::SaveFrameState(CMainFrame* frame)
+void CKestrava3App::SaveSettingsAtClose()
 {
     SaveCustomSettings();
-    const QByteArray state = frame->SaveBarState();
-    Key k = Key::create(HKEY_CURRENT_USER, WorkspaceSectionPrefix() + "FrameLayout");
-    if (k) k.setBinary("", std::vector<uint8_t>(state.begin(), state.end()));
-    // The buttons of the program's own bars are kept too; user toolbars and
-    // shortcut keys are not (they travel in documents and templates).
-    WriteProfileWorkspace(frame->bars());
     // Written now, while the frame can still tell the user that it failed.
     std::string error;
     if (!flushAll(&error))
@@ -588,7 +552,7 @@ void CKestrava3App::SaveFrameState(CMainFrame* frame)
             QStringLiteral("The settings and the arrangement of the window could not be saved; the changes made to "
                            "them in this session will be lost.\n\n%1")
                 .arg(QString::fromStdString(error)),
-            QString(), kv::framework::MB_OK | kv::framework::MB_ICONWARNING, frame);
+            QString(), kv::framework::MB_OK | kv::framework::MB_ICONWARNING, mainWindow());
 }
 
 bool CKestrava3App::KeepsRunningWithoutWindow() const
@@ -764,18 +728,14 @@ bool CKestrava3App::InitInstance()
     TellOpenNotesOver(frame_.get());
     findPythonHome();
     FinishStartup();
-    for (const QString& n : notes_) frame_->SetStatusText(n);
+    for (const QString& n : notes_) kv::app::frameForDocument().setStatusText(n);
     return true;
 }
 
 void CKestrava3App::FinishStartup()
 {
     startupFinished = true;
-    if (frame_) frame_->startupFinished = true;
-    if (frame_)
-        for (const auto& started : framePanes().started) started(*frame_);
-    if (frame_ && frame_->closeAfterStartup)
-        QMetaObject::invokeMethod(frame_.get(), [f = QPointer<CMainFrame>(frame_.get())] { if (f) f->close(); }, Qt::QueuedConnection);
+    Q_EMIT moments_.startupFinished();
 }
 
 void CKestrava3App::deleteWorkspaceKeysAtExit()

@@ -15,6 +15,7 @@
 
 #include "app/CDlgExtension.h"
 #include "app/CustomizationLock.h"
+#include "app/ProgramMoments.h"
 #include "app/ProgramResources.h"
 #include "document/CustomSettings.h"
 #include "document/MapViewSettings.h"
@@ -28,6 +29,8 @@
 #include "resources/ids/Ids.h"
 
 class CMainFrame;
+class CKestrava3View;
+class ExtensionBarHost;
 class CKvApp;
 class QPrinter;
 namespace kv::framework {
@@ -138,9 +141,11 @@ public:
     // --- Global switches.
     bool openingCommandLineDocument = false;
     bool mainWindowShown = false;
-    bool startupFinished = false;
-    // Marks the start as finished (the frame is shown) and lets the panes
-    // shown from the stored layout catch up on what they skipped meanwhile.
+    // Held where the frame reads it (ProgramMoments::started).
+    bool& startupFinished = moments_.started;
+    // Marks the start as finished (the frame is shown): the frame lets the
+    // panes shown from the stored layout catch up on what they skipped
+    // meanwhile, and carries out a close asked for while starting.
     void FinishStartup();
     QString pythonHome;
     bool showSplash = false;
@@ -173,7 +178,8 @@ public:
     // --- Extensions, loaded afresh at every document reset.
     // The profile section of the user's on/off choice per extension class.
     static constexpr const char* kExtensionSection = CDlgExtension::kSection;
-    void LoadExtensions();
+    // Their command bars become menus and toolbars of `bars`.
+    void LoadExtensions(ExtensionBarHost& bars);
     // Switches off, shuts down and lets go of every loaded extension.
     void UnloadExtensions();
     // The loaded extensions in load order, and their classes (same order).
@@ -190,8 +196,9 @@ public:
     // What was ignored or refused while starting (bad settings, catalogue, flags).
     const QStringList& startupNotes() const { return notes_; }
     void note(const QString& text);
-    // Saves the settings and the bar layout when the frame closes.
-    void SaveFrameState(CMainFrame* frame);
+    // When the frame closes (it has stored its bars): saves the settings and
+    // writes everything out, telling the user when that fails.
+    void SaveSettingsAtClose();
     // Folder the program's files are read from; empty means beside the program.
     static void SetProgramFolder(const QString& folder);
 
@@ -212,18 +219,23 @@ private:
     void findPythonHome();
     void deleteWorkspaceKeysAtExit();
     void addDocTemplates();
+    // Makes the frame on the program's parts; false when it could not be made.
+    bool makeFrame();
+    // The map view of the document the frame shows (none without a frame).
+    CKestrava3View* shownMapView() const;
 
     QStringList args_;
     CommandLine cmdInfo_;
     kv::com::ComPtr<ILocalizer> localizer_;
     QString uiPackModule_;
     ProgramResources resources_;
+    // Start-up finished, documents made and opened: the frame follows them
+    // (it goes before them).
+    ProgramMoments moments_;
     std::unique_ptr<kv::framework::Document> document_;
     std::unique_ptr<CMainFrame> frame_;
     QStringList notes_;
     bool automationStart_ = false;
-    // The bars kept at the last exit are applied once, to the first new document.
-    bool profileWorkspaceRead_ = false;
     void reportSkippedExtension(const CLSID& clsid, std::exception_ptr error);
     std::vector<kv::com::ComPtr<IExtension>> extensions_;
     std::vector<CLSID> extensionClassIds_;

@@ -54,6 +54,7 @@ CMainFrame::CMainFrame(const ProgramParts& parts, const QString& caption)
     InstallHelpCommands();
     InstallShowPaneCommands();
     InstallImageAnalyzerCommandStates();
+    followProgramMoments();
     // F1 in the program's dialogs asks this frame.
     DialogHelp::setCurrent(this);
 }
@@ -78,7 +79,7 @@ void CMainFrame::registerCommands()
     // pictures with the others (the Customize dialog shows them).
     for (int kind = 0; kind < 4; ++kind) router()->action(UserControlTemplateCommand(UserControlKind(kind)));
     onUpdate(ID_TOOLS_CUSTOMIZE, [](kv::framework::CmdUI& ui) { ui.Enable(true); });
-    onCommand(ID_TOOLS_OPTIONS, [this] { RunOptionsSheet(*this); });
+    onCommand(ID_TOOLS_OPTIONS, [this] { RunOptionsSheet(parts_.settings, this, [this] { Q_EMIT optionsApplied(); }); });
     onUpdate(ID_TOOLS_OPTIONS, [](kv::framework::CmdUI& ui) { ui.Enable(true); });
     onUpdate(ID_VIEW_MAP, [this](kv::framework::CmdUI& ui) {
         ui.SetCheck(activeViewIs(&CKestrava3View::staticMetaObject));
@@ -229,6 +230,8 @@ int CMainFrame::OnCreate()
     }
     OnUpdateFrameTitle();
     router()->updateWatched();
+    Q_EMIT partsCreated();
+    takeUpDocument();
     return 0;
 }
 

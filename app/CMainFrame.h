@@ -10,6 +10,7 @@
 
 #include "app/CKvDToolBar.h"
 #include "app/DialogHelp.h"
+#include "app/ExtensionBarHost.h"
 #include "app/ExtensionMenuButton.h"
 #include "app/PlaceholderViews.h"
 #include "app/FrameBars.h"
@@ -52,7 +53,7 @@ QString FormatCoordinateSystemLabel(ISpatialReference* sr);
 class CGraphicTool;
 struct DrawingToolSet;
 
-class CMainFrame : public kv::framework::FrameWnd, public DialogHelp {
+class CMainFrame : public kv::framework::FrameWnd, public DialogHelp, public ExtensionBarHost {
     Q_OBJECT
 public:
     // The frame works with the program's parts the application lends it;
@@ -64,7 +65,10 @@ public:
     // The frame's caption, as chosen when the frame was made.
     const QString& titleText() const { return titleText_; }
 
-    // Builds bars, panes and the client area; 0, or -1 when a part failed.
+    // Builds bars, panes and the client area, restores the arrangement of the
+    // bars the user left at the last exit and takes up the document of the
+    // program's parts (its map view, its reset and its closing); 0, or -1
+    // when a part failed.
     int OnCreate();
     bool OnCreateClient();
     void OnDestroy();
@@ -162,10 +166,6 @@ public:
     // Applies the texts of the current language to actions, bars and panes.
     void ApplyCommandTexts();
 
-    // The map view's commands and hooks, once the document holds the view.
-    void WireMapView();
-    // After a document was opened or made new: the view starts afresh.
-    void OnDocumentLoaded();
     CKestrava3View* mapViewWnd() const;
 
     // Frame navigation (fixed zoom, full / previous / next extent).
@@ -213,8 +213,8 @@ public:
     // Extension bars. Toolbars and menus are made while extensions load, with
     // bar ids from 11001; panels on an extension's request, with the next bar
     // id or the first freed one. Each returns 1 when the bar was made, else 0.
-    int AddExtensionMenu(int id, ICommandBar* bar, IUnknown* hook, const CLSID& classId);
-    int CreateExtensionToolBar(int id, ICommandBar* bar, IUnknown* hook, const CLSID& classId);
+    int AddExtensionMenu(int id, ICommandBar* bar, IUnknown* hook, const CLSID& classId) override;
+    int CreateExtensionToolBar(int id, ICommandBar* bar, IUnknown* hook, const CLSID& classId) override;
     int AddExtensionButtons(CExtToolBar* toolbar, ICommandBar* bar, IUnknown* hook);
     // Docks the extension toolbars hidden at their default place.
     int DockExtensionToolBars();
@@ -243,7 +243,7 @@ public:
     // an id not handed out in this load), forgetting them all (their ids keep
     // counting), running one and the state of its button.
     kv::com::ComPtr<IKvCommand> GetExtensionCommand(int id) const;
-    void ClearExtensionCommands();
+    void ClearExtensionCommands() override;
     void OnExtensionCommand(int id);
     void OnUpdateExtensionCommand(kv::framework::CmdUI& ui);
     // Scratch storage for a bar's docking state while saved bars are read.
@@ -378,9 +378,19 @@ public:
     bool closingFlag = false;
 
 Q_SIGNALS:
-    // A new document's bars were reset and its start-up template comes next:
-    // the application gives the bars the buttons kept from the last run.
-    void startupTemplateDue();
+    // The frame was made: the program lends it what the document asks of the
+    // frame's look and dialogs, and the extensions reach it from now on.
+    void partsCreated();
+    // The map view is about to be wired into the frame: the map view, the
+    // document and the subsystems reach this frame from now on.
+    void mapViewReady();
+    // A document reset took the previous extensions' bars away: the
+    // application loads the extensions again, handing their bars to `bars`.
+    void extensionsDue(ExtensionBarHost& bars);
+    // The frame is closing and has stored the arrangement of its bars: the
+    // application stores its settings and writes everything out now, while
+    // the frame can still tell the user when that fails.
+    void settingsDue();
     // The extension bars went while the frame is destroyed; the extensions
     // are to stop now, before the view they work with goes.
     void extensionsToStop();
@@ -417,6 +427,23 @@ private:
     void registerInsertMapFrame();
     void registerPageRedrawCommands();
     void installWorkspaceState();
+    // The frame's reactions to the program's moments (FrameProgramMoments.cpp).
+    void followProgramMoments();
+    // The map view's commands and hooks, once the document holds the view.
+    void WireMapView();
+    // After a document was opened or made new: the view starts afresh.
+    void OnDocumentLoaded();
+    void restoreBarArrangement();
+    void saveBarArrangement();
+    void takeUpDocument();
+    void onDocumentReset(bool firstReset);
+    void onDocumentClosing(kv::framework::FrameWnd* closing);
+    void onStartupFinished();
+    void onDocumentOpened(bool opened);
+    // The first new document of the run starts from the bars the user left at
+    // the last exit (read once; its start-up template still decides over them).
+    void readProfileWorkspaceOnce();
+    bool profileWorkspaceRead_ = false;
     QDockWidget* createBar(int id, int captionId, const QString& fallback, Qt::DockWidgetArea area);
 
     QPointer<QWidget> customizeDialog_;

@@ -2,6 +2,8 @@
 // The Options sheet (Tools > Options...): seven pages that edit the user
 // settings in place. OK and Apply store the pages that were shown and tell
 // the application, which hands the new values to the map view at once.
+#include <functional>
+
 #include "platform/framework/PropertySheet.h"
 
 struct CustomSettings;
@@ -13,10 +15,9 @@ class COptionEditing;
 class OptionRaster;
 class COptionConnection;
 
-class CMainFrame;
-
-// Tools > Options...: runs the sheet modally on the application's settings.
-void RunOptionsSheet(CMainFrame& frame);
+// Tools > Options...: runs the sheet modally over parent on the user's
+// settings; applied runs each time OK or Apply stored them.
+void RunOptionsSheet(CustomSettings& settings, QWidget* parent, const std::function<void()>& applied);
 
 class COptionSheet : public kv::framework::PropertySheet {
     Q_OBJECT

@@ -9,10 +9,11 @@
 #include <QSignalBlocker>
 
 #include "app/CKvDToolBar.h"
-#include "app/CMainFrame.h"
+#include "app/FrameBars.h"
 #include "app/PlaceholderViews.h"
 #include "common/controls/ColorButtons.h"
 #include "common/graphics/GraphicElements.h"
+#include "document/CKestrava3Doc.h"
 #include "document/CKestrava3View.h"
 #include "document/GraphicsChanges.h"
 #include "document/tools/CGraphicTool.h"
@@ -20,6 +21,7 @@
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/ColorButton.h"
 #include "platform/framework/CommandRouter.h"
+#include "platform/framework/FrameWnd.h"
 #include "resources/ids/Ids.h"
 
 using kv::com::ComPtr;
@@ -56,47 +58,51 @@ uint32_t chosenColor(const kv::framework::ColorButton* button, const QColor& col
 
 namespace {
 
+CKestrava3View* mapViewOf(kv::framework::Document& document)
+{
+    auto* doc = qobject_cast<CKestrava3Doc*>(&document);
+    return doc ? doc->mapView() : nullptr;
+}
+
+// The page layout while it is the window's shown view, else none.
+kv::app::LayoutViewPlaceholder* shownPage(kv::framework::FrameWnd& window)
+{
+    return qobject_cast<kv::app::LayoutViewPlaceholder*>(window.GetActiveView());
+}
+
 // The graphics the Draw toolbar works on: the page's while the page layout is
 // shown, else the active map's.
-ComPtr<IGraphicsLayer> drawingGraphics(CMainFrame& frame)
+ComPtr<IGraphicsLayer> drawingGraphics(kv::framework::FrameWnd& window, kv::framework::Document& document)
 {
-    CKestrava3View* view = frame.mapViewWnd();
+    CKestrava3View* view = mapViewOf(document);
     if (!view) return {};
-    if (frame.layoutShown())
-        return ComPtr<IGraphicsLayer>(frame.layoutView() ? frame.layoutView()->drawingGraphics() : nullptr);
+    if (kv::app::LayoutViewPlaceholder* page = shownPage(window)) return ComPtr<IGraphicsLayer>(page->drawingGraphics());
     return MapGraphicsLayer(view->GetActiveMap().get());
 }
 
 // Runs change on the selected graphics in scope as one undo step.
-void changeSelected(CMainFrame& frame, const std::function<bool(IMapElement*)>& change)
+void changeSelected(kv::framework::FrameWnd& window, kv::framework::Document& document,
+                    const std::function<bool(IMapElement*)>& change)
 {
-    if (frame.layoutShown()) {
-        if (frame.layoutView()) frame.layoutView()->changeSelectedGraphics(change);
-    } else if (CKestrava3View* view = frame.mapViewWnd()) {
+    if (kv::app::LayoutViewPlaceholder* page = shownPage(window)) {
+        page->changeSelectedGraphics(change);
+    } else if (CKestrava3View* view = mapViewOf(document)) {
         ChangeSelectedGraphics(*view, change);
     }
 }
 
 }  // namespace
 
-ComPtr<IElementSelection> DrawingSelection(CMainFrame& frame)
+ComPtr<IElementSelection> DrawingSelection(kv::framework::FrameWnd& window, kv::framework::Document& document)
 {
-    return drawingGraphics(frame).query<IElementSelection>();
+    return drawingGraphics(window, document).query<IElementSelection>();
 }
 
-DrawStyleControls::DrawStyleControls(CMainFrame& frame, CGraphicTool& styles)
-    : QObject(&frame), frame_(frame), styles_(styles)
+DrawStyleControls::DrawStyleControls(FrameBars& bars, kv::framework::Document& document, CGraphicTool& styles)
+    : QObject(&bars.window()), bars_(bars), document_(document), styles_(styles)
 {
     setObjectName(QStringLiteral("drawStyleControls"));
     registerCommands();
-    // Restored bars get their controls again; with a template's bars kept the
-    // colour buttons and font checks show the styles the template brought.
-    connect(&frame, &CMainFrame::toolbarsReset, this, [this](bool templateKept) {
-        if (templateKept)
-            SyncDrawingToolbar();
-        else
-            Install();
-    });
 }
 
 DrawStyleControls::~DrawStyleControls()
@@ -108,41 +114,41 @@ DrawStyleControls::~DrawStyleControls()
     }
 }
 
-DrawStyleControls* DrawStyleControls::of(const CMainFrame& frame)
+DrawStyleControls* DrawStyleControls::of(const kv::framework::FrameWnd& window)
 {
-    return frame.findChild<DrawStyleControls*>(QStringLiteral("drawStyleControls"), Qt::FindDirectChildrenOnly);
+    return window.findChild<DrawStyleControls*>(QStringLiteral("drawStyleControls"), Qt::FindDirectChildrenOnly);
 }
 
 void DrawStyleControls::registerCommands()
 {
     auto enable = [this](kv::framework::CmdUI& ui) { ui.Enable(available()); };
-    frame_.onCommand(ID_DRAW_FONT, [this] { OnDrawFont(); });
-    frame_.onUpdate(ID_DRAW_FONT, [this, enable](kv::framework::CmdUI& ui) {
+    bars_.window().onCommand(ID_DRAW_FONT, [this] { OnDrawFont(); });
+    bars_.window().onUpdate(ID_DRAW_FONT, [this, enable](kv::framework::CmdUI& ui) {
         FollowGraphicsSelection();
         enable(ui);
     });
-    frame_.onCommand(ID_DRAW_FONT_SIZE, [this] { OnDrawFontSize(); });
-    frame_.onUpdate(ID_DRAW_FONT_SIZE, enable);
+    bars_.window().onCommand(ID_DRAW_FONT_SIZE, [this] { OnDrawFontSize(); });
+    bars_.window().onUpdate(ID_DRAW_FONT_SIZE, enable);
     for (int id : kFontFlags) {
-        frame_.onCommand(id, [this, id] { OnDrawFontFlag(id); });
-        frame_.onUpdate(id, [this, enable](kv::framework::CmdUI& ui) {
+        bars_.window().onCommand(id, [this, id] { OnDrawFontFlag(id); });
+        bars_.window().onUpdate(id, [this, enable](kv::framework::CmdUI& ui) {
             enable(ui);
             ui.SetCheck(fontFlag(ui.id()));
         });
     }
     for (int id : kColorCommands) {
-        frame_.onCommand(id, [this, id] {
+        bars_.window().onCommand(id, [this, id] {
             kv::framework::ColorButton* button = colorButton(id);
             ApplyColorToGraphics(id, chosenColor(button, button ? button->color() : QColor()));
         });
-        frame_.onUpdate(id, enable);
+        bars_.window().onUpdate(id, enable);
     }
 }
 
 bool DrawStyleControls::available()
 {
     // On the page once the sheet can take graphics.
-    return static_cast<bool>(drawingGraphics(frame_));
+    return static_cast<bool>(drawingGraphics(bars_.window(), document_));
 }
 
 bool& DrawStyleControls::flag(int id)
@@ -173,19 +179,19 @@ kv::framework::ColorButton* DrawStyleControls::colorButton(int id) const
 
 void DrawStyleControls::Install()
 {
-    CMainFrame& f = frame_;
+    QWidget& f = bars_.window();
     // Puts the control in the place of the command's button; a toolbar reset
     // brings the button back, and a new control takes its place again.
-    auto kept = [&f](const QPointer<QAction>& holder) {
+    auto kept = [this](const QPointer<QAction>& holder) {
         if (holder)
-            for (CKvDToolBar* tb : f.builtInToolBars())
+            for (CKvDToolBar* tb : bars_.builtIn())
                 if (tb->actions().contains(holder.data())) return true;
         return false;
     };
-    auto place = [&f](int id, QPointer<QAction>& holder, QWidget* control) -> bool {
+    auto place = [this](int id, QPointer<QAction>& holder, QWidget* control) -> bool {
         delete holder.data();  // and its control, gone from the bars
-        QAction* button = f.router()->action(id);
-        for (CKvDToolBar* tb : f.builtInToolBars()) {
+        QAction* button = bars_.router().action(id);
+        for (CKvDToolBar* tb : bars_.builtIn()) {
             if (!tb->actions().contains(button)) continue;
             holder = tb->insertWidget(button, control);
             kv::framework::CommandRouter::setCommandId(holder, id);
@@ -193,7 +199,7 @@ void DrawStyleControls::Install()
             control->setToolTip(button->toolTip());
             control->setStatusTip(button->statusTip());
             tb->removeAction(button);
-            f.router()->updateAction(holder);
+            bars_.router().updateAction(holder);
             return true;
         }
         delete control;
@@ -246,7 +252,7 @@ void DrawStyleControls::Install()
 
 void DrawStyleControls::FollowGraphicsSelection()
 {
-    ComPtr<IGraphicsLayer> graphics = drawingGraphics(frame_);
+    ComPtr<IGraphicsLayer> graphics = drawingGraphics(bars_.window(), document_);
     if (graphics == followed_) return;
     followed_ = graphics;
     if (!sink_)
@@ -271,7 +277,7 @@ void DrawStyleControls::SyncDrawingToolbar()
     v.lineColor = s.lineColor;
     v.fillColor = s.fillColor;
     v.textColor = s.textColor;
-    if (auto selection = DrawingSelection(frame_))
+    if (auto selection = DrawingSelection(bars_.window(), document_))
         for (int32_t i = 0; i < selection->selectedCount(); ++i) ReadElementStyle(selection->selected(i).get(), v);
     for (uint32_t* c : {&v.lineColor, &v.fillColor, &v.textColor})
         if (*c > 0x00FFFFFFu) *c = kNoColor;
@@ -332,7 +338,7 @@ void DrawStyleControls::OnDrawFontFlag(int id)
 void DrawStyleControls::ApplyFontToGraphics(const FontDescription* desc, int size, int bold, int italic, int underline,
                                             int strikeout)
 {
-    auto selection = DrawingSelection(frame_);
+    auto selection = DrawingSelection(bars_.window(), document_);
     if (!selection || selection->selectedCount() <= 0) {
         // The default styles: each value given replaces the one held.
         CGraphicTool& s = styles_;
@@ -346,14 +352,14 @@ void DrawStyleControls::ApplyFontToGraphics(const FontDescription* desc, int siz
             if (wanted != 0) *on = wanted > 0;
         return;
     }
-    changeSelected(frame_, [&](IMapElement* element) {
+    changeSelected(bars_.window(), document_, [&](IMapElement* element) {
         return ApplyFontToElement(element, desc, size, bold, italic, underline, strikeout);
     });
 }
 
 void DrawStyleControls::ApplyColorToGraphics(int id, uint32_t color)
 {
-    auto selection = DrawingSelection(frame_);
+    auto selection = DrawingSelection(bars_.window(), document_);
     if (!selection || selection->selectedCount() <= 0) {
         if (id == ID_DRAW_LINE_COLOR) styles_.SetLineColor(color);
         else if (id == ID_DRAW_FILL_COLOR)
@@ -364,7 +370,7 @@ void DrawStyleControls::ApplyColorToGraphics(int id, uint32_t color)
         const StyleColor which = id == ID_DRAW_LINE_COLOR   ? StyleColor::Line
                                  : id == ID_DRAW_FILL_COLOR ? StyleColor::Fill
                                                             : StyleColor::Text;
-        changeSelected(frame_, [&](IMapElement* element) { return ApplyColorToElement(element, which, color); });
+        changeSelected(bars_.window(), document_, [&](IMapElement* element) { return ApplyColorToElement(element, which, color); });
     }
     // The button shows what is there now ("No Color" as none).
     SyncDrawingToolbar();

@@ -4,7 +4,8 @@
 // buttons. With graphics selected on the map or on the page they change
 // those, all of them one undo step; with none selected they change the
 // default styles that new graphics are drawn with. The controls show the
-// style of the selection.
+// style of the selection. They work on the frame's bars and on the map view
+// of the document the frame shows, and need nothing else of the frame.
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
@@ -12,8 +13,8 @@
 #include "common/graphics/ElementStyles.h"
 #include "document/EventSink.h"
 
-class CMainFrame;
 class CGraphicTool;
+class FrameBars;
 class QAction;
 class QComboBox;
 class QFontComboBox;
@@ -23,20 +24,24 @@ struct _IGraphicsLayerEditTaskEvents;
 namespace kv::framework {
 class CmdUI;
 class ColorButton;
+class Document;
+class FrameWnd;
 }
 
 // The selection of graphics the Draw toolbar works on: the page's while the
-// page layout is shown, else the active map's.
-kv::com::ComPtr<IElementSelection> DrawingSelection(CMainFrame& frame);
+// page layout is the window's shown view, else the active map's of the
+// document's map view.
+kv::com::ComPtr<IElementSelection> DrawingSelection(kv::framework::FrameWnd& window, kv::framework::Document& document);
 
 class DrawStyleControls : public QObject {
     Q_OBJECT
 public:
-    // Registers the commands with the frame; the frame owns the object.
-    DrawStyleControls(CMainFrame& frame, CGraphicTool& styles);
+    // Registers the commands with the window of the bars, which owns the
+    // object; document: the one the window shows.
+    DrawStyleControls(FrameBars& bars, kv::framework::Document& document, CGraphicTool& styles);
     ~DrawStyleControls() override;
-    // The frame's controls.
-    static DrawStyleControls* of(const CMainFrame& frame);
+    // The controls of a window.
+    static DrawStyleControls* of(const kv::framework::FrameWnd& window);
 
     // Puts the font box, the size box and the colour buttons in the places of
     // their buttons on the toolbars (again after a toolbar reset).
@@ -71,7 +76,8 @@ private:
     bool available();
     void registerCommands();
 
-    CMainFrame& frame_;
+    FrameBars& bars_;
+    kv::framework::Document& document_;
     CGraphicTool& styles_;
     bool bold_ = false, italic_ = false, underline_ = false, strikeout_ = false;
     QPointer<QFontComboBox> fontBox_;

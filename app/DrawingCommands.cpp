@@ -57,7 +57,7 @@ constexpr DrawingCommand kDrawingCommands[] = {
 // The graphic Edit Vertices works on: the one selected line or polygon.
 ComPtr<IMapElement> vertexEditTarget(CMainFrame& frame)
 {
-    auto selection = DrawingSelection(frame);
+    auto selection = DrawingSelection(frame, frame.programParts().document);
     if (!selection || selection->selectedCount() != 1) return {};
     auto element = selection->selected(0);
     return element.query<IGeometryElement>() ? element : ComPtr<IMapElement>();
@@ -68,7 +68,7 @@ ComPtr<IMapElement> vertexEditTarget(CMainFrame& frame)
 bool turnableSelected(CMainFrame& frame)
 {
     if (frame.layoutShown()) return false;
-    auto selection = DrawingSelection(frame);
+    auto selection = DrawingSelection(frame, frame.programParts().document);
     for (int32_t i = 0; selection && i < selection->selectedCount(); ++i) {
         auto e = selection->selected(i);
         if (e.query<IRectangleElement>() || e.query<IGeometryElement>() || e.query<IMarkerElement>()) return true;
@@ -93,8 +93,16 @@ void CMainFrame::registerDrawingCommands()
         ui.Enable(static_cast<bool>(vertexEditTarget(*this)));
         ui.SetCheck(mapViewSettings().currentToolId == ui.id());
     });
-    // The font and colour controls (the frame owns them).
-    new DrawStyleControls(*this, graphicStyles());
+    // The font and colour controls (the frame owns them). Restored bars get
+    // their controls again; with a template's bars kept the colour buttons
+    // and font checks show the styles the template brought.
+    auto* controls = new DrawStyleControls(bars_, parts_.document, graphicStyles());
+    connect(this, &CMainFrame::toolbarsReset, controls, [controls](bool templateKept) {
+        if (templateKept)
+            controls->SyncDrawingToolbar();
+        else
+            controls->Install();
+    });
     onCommand(ID_DRAW_DEFAULT_STYLE, [this] {
         CDlgDefaultStyle dialog(graphicStyles(), this);
         if (kv::framework::UiSeam::runModal(dialog) != kv::framework::IDOK) return;
@@ -139,7 +147,7 @@ ComPtr<IUnknown> CMainFrame::drawingTool(int id)
         drawing_->rotate = kv::com::make<kv::draw::RotateGraphicsTool>(
             drawing_->styles,
             [this](WKSEnvelope& box) {
-                auto selection = DrawingSelection(*this);
+                auto selection = DrawingSelection(*this, parts_.document);
                 if (!selection || selection->selectedCount() <= 0) return false;
                 box = selection->selected(0)->bounds();
                 for (int32_t i = 1; i < selection->selectedCount(); ++i) {
@@ -150,7 +158,7 @@ ComPtr<IUnknown> CMainFrame::drawingTool(int id)
                 return true;
             },
             [this](double degrees) {
-                auto selection = DrawingSelection(*this);
+                auto selection = DrawingSelection(*this, parts_.document);
                 if (CKestrava3View* view = mapViewWnd(); view && selection)
                     ChangeSelectionWithUndo(*view, [&] { return selection->rotate(degrees); });
             });

@@ -12,7 +12,7 @@
 #include "app/CKestrava3App.h"
 #include "app/CExtToolBar.h"
 #include "app/CKvApp.h"
-#include "app/CMainFrame.h"
+#include "app/ExtensionBarHost.h"
 #include "common/files/UserFolders.h"
 #include "common/values/GuidText.h"
 #include "platform/com/Activation.h"
@@ -72,7 +72,7 @@ void CKestrava3App::reportSkippedExtension(const CLSID& clsid, std::exception_pt
     extensionProblems_ << kv::app::LoadAppString(kv::ids::IDS_EXTENSION_SKIPPED).arg(library, reasonOf(error));
 }
 
-void CKestrava3App::LoadExtensions()
+void CKestrava3App::LoadExtensions(ExtensionBarHost& bars)
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     struct RestoreCursor {
@@ -81,9 +81,8 @@ void CKestrava3App::LoadExtensions()
 
     UnloadExtensions();
     extensionProblems_.clear();
-    CMainFrame* frame = mainFrame();
     // No command of the previous load stays reachable through its id.
-    if (frame) frame->ClearExtensionCommands();
+    bars.ClearExtensionCommands();
     if (QFileInfo::exists(LocalPathFromStored(QStringLiteral("c:\\_noExt_.set")))) return;
 
     kv::com::registerCategoryManagerClass();
@@ -107,13 +106,13 @@ void CKestrava3App::LoadExtensions()
     // advances either way.
     const auto buildBar = [&](const Created& c, bool menu) {
         const ComPtr<ICommandBar> bar = c.object.query<ICommandBar>();
-        if (!bar || !frame) return;
+        if (!bar) return;
         const int id = barId++;
         if (menu) {
             extensionMenuBars_.push_back(bar);
-            frame->AddExtensionMenu(id, bar.get(), hook.get(), c.clsid);
+            bars.AddExtensionMenu(id, bar.get(), hook.get(), c.clsid);
         } else {
-            frame->CreateExtensionToolBar(id, bar.get(), hook.get(), c.clsid);
+            bars.CreateExtensionToolBar(id, bar.get(), hook.get(), c.clsid);
         }
     };
 

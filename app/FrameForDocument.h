@@ -3,7 +3,8 @@
 // document and the subsystems (IDocumentFrame): the frame from when its map
 // view is wired until the frame goes (none: every call does nothing and
 // every question gets its neutral answer). Installed once when the program
-// starts; each frame hands itself in (see CMainFrame::WireMapView).
+// starts; the application hands in each frame once its map view is ready
+// (CMainFrame::mapViewReady).
 #include <QPointer>
 
 #include "document/IDocumentFrame.h"

@@ -407,7 +407,7 @@ void CMainFrame::SerializeDocumentWorkspace(XmlNode w, bool loading)
 void CMainFrame::ApplyStartupTemplate()
 {
     ApplyToolbarParameters(true);
-    Q_EMIT startupTemplateDue();
+    readProfileWorkspaceOnce();
     const QString path = StartupTemplateFile(parts_.settings.templatename);
     QString error;
     if (!path.isEmpty() && LoadTemplateWorkspace(path, &error)) {

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QDockWidget>
 #include <QMenuBar>
+#include <QPointer>
 
 #include "app/BarRegistryKeys.h"
 #include "app/TemplateFiles.h"
@@ -161,6 +162,50 @@ TEST_F(AppTest, CloseIsIgnoredDuringStartupAndCanBeCancelledByAutomation)
     EXPECT_FALSE(f->close());
     EXPECT_TRUE(f->close());
     EXPECT_EQ(clients.asked, 2);
+    app.ExitInstance();
+}
+
+TEST_F(AppTest, AFrameMadeForAClientAfterAWindowlessStartIsNotHeldBackByTheStart)
+{
+    // Started for automation clients: no window, and the start is over.
+    ExitAskingServer clients([](int) { return false; });
+    CKestrava3App app({QStringLiteral("Kestrava"), QStringLiteral("-Automation")});
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_EQ(app.mainFrame(), nullptr);
+    // A client asks for a new document: the frame made for it closes when asked,
+    // after asking the clients, instead of waiting for a start that already ended.
+    ASSERT_TRUE(app.OnFileNew());
+    QPointer<CMainFrame> f = app.mainFrame();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->startupFinished);
+    EXPECT_TRUE(f->close());
+    EXPECT_EQ(clients.asked, 1);
+    EXPECT_FALSE(f->closeAfterStartup);
+    app.ExitInstance();
+}
+
+TEST_F(AppTest, TheArrangementOfTheBarsIsKeptFromOneRunToTheNext)
+{
+    {
+        CKestrava3App app({QStringLiteral("Kestrava")});
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame* f = app.mainFrame();
+        f->addToolBar(Qt::LeftToolBarArea, f->toolBar(IDR_DRAW_TOOLBAR));
+        QDockWidget* tables = f->dockPane(ID_PANE_TABLE_CONTENTS);
+        ASSERT_TRUE(tables);
+        f->addDockWidget(Qt::LeftDockWidgetArea, tables);
+        // Closing the frame (not the end of the program) stores the arrangement.
+        ASSERT_TRUE(f->close());
+        app.ExitInstance();
+    }
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* f = app.mainFrame();
+    EXPECT_EQ(f->toolBarArea(f->toolBar(IDR_DRAW_TOOLBAR)), Qt::LeftToolBarArea);
+    EXPECT_EQ(f->dockWidgetArea(f->dockPane(ID_PANE_TABLE_CONTENTS)), Qt::LeftDockWidgetArea);
+    // What was not moved stays where it starts out.
+    EXPECT_EQ(f->toolBarArea(f->toolBar(IDR_MAINFRAME)), Qt::TopToolBarArea);
+    EXPECT_EQ(f->dockWidgetArea(f->dockPane(ID_PANE_MAP_CONTENTS)), Qt::RightDockWidgetArea);
     app.ExitInstance();
 }
 
