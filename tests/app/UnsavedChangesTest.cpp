@@ -85,16 +85,33 @@ protected:
     static int layerCount(CKestrava3Doc* doc) { return doc->mapView()->GetActiveMap().query<ILayerGroup>()->count(); }
 
     void runCase(Action action, Answer answer);
+    static QString otherDocument(CKestrava3App& app, CMainFrame* frame, CKestrava3Doc* doc);
 
     QTemporaryDir dir_;
 };
+
+// The document that Open opens, holding two layers. Every case starts a
+// program of its own, and adding the layers and saving them is most of a
+// case's set-up: the first case's program makes the file, and every case
+// only opens it.
+QString UnsavedChanges::otherDocument(CKestrava3App& app, CMainFrame* frame, CKestrava3Doc* doc)
+{
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("other.kvd"));
+    if (!QFileInfo::exists(path)) {
+        addSampleLayer(frame, "rivers.geojson");
+        addSampleLayer(frame, "naturalearth_cities.shp");
+        EXPECT_TRUE(doc->OnSaveDocument(path));
+        EXPECT_TRUE(app.OnFileNew());
+    }
+    return path;
+}
 
 void UnsavedChanges::runCase(Action action, Answer answer)
 {
     SCOPED_TRACE(std::string(actionName(action)) + " / " + answerName(answer));
     const QString caseDir = file(answerName(answer));
     QDir().mkpath(caseDir);
-    const QString other = caseDir + "/other.kvd";      // the document that Open opens
     const QString current = caseDir + "/current.kvd";  // the modified document's file
     const QString saveAs = caseDir + "/chosen.kvd";    // the name given to Save As
     const QString gone = caseDir + "/gone";
@@ -105,12 +122,7 @@ void UnsavedChanges::runCase(Action action, Answer answer)
     auto* doc = qobject_cast<CKestrava3Doc*>(app.document());
     ASSERT_TRUE(frame && doc);
     EXPECT_FALSE(doc->IsModified()) << "a fresh document has nothing to save";
-
-    // The document to open holds two layers.
-    addSampleLayer(frame, "rivers.geojson");
-    addSampleLayer(frame, "naturalearth_cities.shp");
-    ASSERT_TRUE(doc->OnSaveDocument(other));
-    ASSERT_TRUE(app.OnFileNew());
+    const QString other = otherDocument(app, frame, doc);
     ASSERT_EQ(layerCount(doc), 0);
 
     // The current document: saved without layers where it has a file, then one layer added.

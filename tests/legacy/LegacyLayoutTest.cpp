@@ -877,10 +877,19 @@ TEST(LegacyLayout, DamagedPagesAreReadOrRefusedWithoutACrash)
     layout.drawings = everyLayoutDrawing();
     const QByteArray whole =
         LegacyProjectWriter::project(kv::test::legacyGroup("Layers"), 3008, {}, kv::test::LegacyMapViewSpec{}, layout);
+    ASSERT_TRUE(kv::legacy::readLegacyProject(whole, "/p/x.kvp").project);
+    // The table's reserved block (512 zero bytes) is passed over by its
+    // length, unread: a byte changed or a cut inside it is the same damage as
+    // at the bytes at its edges, which stand for the rest.
+    const qsizetype reserved = whole.indexOf(QByteArray(512, '\0'));
+    ASSERT_GT(reserved, 0);
+    const auto insideReserved = [&](qsizetype i) { return i > reserved && i < reserved + 511; };
     // Every byte changed in turn, and every cut: the layers are kept, and the
-    // page keeps no more drawings than it holds.
+    // page keeps no more drawings than it holds. A byte that already holds the
+    // value leaves the whole project, read once above.
     for (qsizetype i = 0; i < whole.size(); ++i)
         for (char value : {'\x00', '\x7F', '\xFF'}) {
+            if (whole[i] == value || insideReserved(i)) continue;
             QByteArray changed = whole;
             changed[i] = value;
             const auto read = kv::legacy::readLegacyProject(changed, "/p/x.kvp");
@@ -888,6 +897,7 @@ TEST(LegacyLayout, DamagedPagesAreReadOrRefusedWithoutACrash)
             if (read.project) EXPECT_LE(read.project->layout.drawings.size(), 12u) << i;
         }
     for (qsizetype n = whole.size() - 1; n > whole.size() - 4000; --n) {
+        if (insideReserved(n)) continue;
         const auto read = kv::legacy::readLegacyProject(whole.left(n), "/p/x.kvp");
         ASSERT_TRUE(read.project) << n;
         EXPECT_FALSE(read.project->leftOut.isEmpty()) << n;

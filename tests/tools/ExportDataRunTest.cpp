@@ -72,13 +72,17 @@ QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Serves this thread's events until the dialog's run has ended (at most a minute).
+// Serves this thread's events until the dialog's run has ended (at most a
+// minute), asleep between them: the run's end comes to this thread as an
+// event, and a loop that only polls would take a processor from the run.
 bool waitForRunEnd(QDialog& dialog)
 {
     QElapsedTimer clock;
     clock.start();
+    QTimer bound;  // wakes the wait now and then to look at the clock
+    bound.start(50);
     while (dialog.property("kvWorking").toBool() && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return !dialog.property("kvWorking").toBool();
 }
 

@@ -39,6 +39,7 @@
 #include "engine/data/NotesForUser.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "engine/mapexport/MapExport.h"
+#include "engine/mapexport/StripPlan.h"
 #include "engine/saving/SaveRecovery.h"
 #include "tests/panes/TestRasters.h"
 #include "tests/support/SmallDisk.h"
@@ -693,7 +694,11 @@ struct PictureOver {
         s.spatialReference = kv::engine::spatialReferenceFromText("EPSG:32631");
         kv::engine::PictureRequest r{path()};
         r.worldFile = true;
-        r.stripBytes = 3 * 120 * 20;  // several strips: a moment between each
+        // Four strips of 20 rows (each drawn into 32-bit pixels with its
+        // overlap above and below): a moment after the first strip, between
+        // strips and after the last, as in a picture of any height. Strips of
+        // two rows would only repeat the moment between strips many times over.
+        r.stripBytes = int64_t(4) * 120 * (20 + 2 * kv::engine::StripOverlap(r.dpi));
         return kv::engine::ExportPicture(r, s, progress);
     }
 };

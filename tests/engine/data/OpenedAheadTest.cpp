@@ -6,6 +6,7 @@
 #include "engine/data/IFeature.h"
 #include "engine/formats/raster/RasterDataset.h"
 #include <QElapsedTimer>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 #include "engine/formats/gdal/NetworkAccess.h"
@@ -20,6 +21,13 @@ namespace {
 const char* const kOnePointJson =
     R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"n":1},"geometry":{"type":"Point","coordinates":[1,2]}}]})";
 
+// Waits for the worker's end with the processor left to it (a yielding loop
+// keeps a core, and on a busy machine waits behind every other program).
+void waitFinished(const kv::engine::OpenedAhead& opened)
+{
+    while (!opened.finished()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
 }  // namespace
 
 TEST(OpenedAhead, NetworkDataNotOpenedAheadIsNotReadOnThisThread)
@@ -28,7 +36,7 @@ TEST(OpenedAhead, NetworkDataNotOpenedAheadIsNotReadOnThisThread)
     const kv::engine::NetworkPlacesScope allowed({server.place()});
     const std::string ahead = server.url("ahead.geojson"), other = server.url("other.geojson");
     auto opened = kv::engine::OpenedAhead::start({{ahead, "", false}});
-    while (!opened->finished()) std::this_thread::yield();
+    waitFinished(*opened);
     const int connectionsAhead = server.connections();
     EXPECT_GT(connectionsAhead, 0);
     {
@@ -87,12 +95,13 @@ TEST(OpenedAhead, ACancelThatCameTooLateLeavesTheReadingToTake)
     int late = 0;
     for (int i = 0; i < 200; ++i) {
         auto opened = kv::engine::OpenedAhead::start({{path, "", false}});
-        // Spread the cancels over the worker's reading.
-        for (int spin = 0; spin < (i % 20) * 50; ++spin) std::this_thread::yield();
+        // Spread the cancels over the start of the worker's reading (asleep:
+        // a yielding loop keeps a core, and on a busy machine each yield waits
+        // behind every other program, which stretched the spread to seconds).
+        std::this_thread::sleep_for(std::chrono::microseconds((i % 20) * 50));
         // Some cancels come after the end whatever the machine's speed (under
         // the sanitizers on a busy machine every spread cancel may win).
-        if (i % 20 == 19)
-            while (!opened->finished()) std::this_thread::yield();
+        if (i % 20 == 19) waitFinished(*opened);
         if (opened->cancel()) continue;
         ++late;
         ASSERT_TRUE(opened->finished());
@@ -104,7 +113,7 @@ TEST(OpenedAhead, ACancelThatCameTooLateLeavesTheReadingToTake)
     EXPECT_GT(late, 0);
     // Once finished, a cancel always comes too late.
     auto opened = kv::engine::OpenedAhead::start({{path, "", false}});
-    while (!opened->finished()) std::this_thread::yield();
+    waitFinished(*opened);
     EXPECT_FALSE(opened->cancel());
     EXPECT_EQ(kv::com::query<IFeatureClass>(opened->take(false, path, "")->object)->featureCount(nullptr), 1);
     std::remove(path.c_str());
