@@ -209,8 +209,10 @@ TEST_F(ConvertToGraphicsTest, TheElementsAreMadeWhileTheDialogAnswersAndCancelAd
     for (const bool cancelling : {true, false}) {
         SCOPED_TRACE(cancelling ? "cancelled" : "whole");
         // On a loaded machine the worker may make every element before the
-        // interface thread sees the bar move: such a run is taken back and
-        // the Cancel tried again, a few times.
+        // interface thread sees the bar move, or before its Cancel reaches the
+        // worker (the bar shows a step the worker has passed): such a run
+        // ends whole, is taken back and the Cancel tried again, a few times.
+        // A Cancel that is never heard fails every try.
         for (int attempt = 0;; ++attempt) {
             mark(many.get());
             int servedWhileRunning = 0, atCancel = -1;
@@ -236,7 +238,7 @@ TEST_F(ConvertToGraphicsTest, TheElementsAreMadeWhileTheDialogAnswersAndCancelAd
             pane->RunCommand(ID_CONVERT_TO_GRAPHICS);
             UiSeam::setDialogResponder({});
             auto g = graphics();
-            if (cancelling && (atCancel < 0 || atCancel == 100) && g && g->count() == had + count && attempt < 3) {
+            if (cancelling && !ended && g && g->count() == had + count && attempt < 3) {
                 program.frame->router()->execute(ID_EDIT_UNDO);
                 ASSERT_EQ(g->count(), had);
                 continue;

@@ -1,7 +1,11 @@
 #pragma once
 // A feature class that can be read on one thread only, as an edit session's
 // data: it offers no reading copy, so the tools read it on the interface
-// thread. The real class read through, noting the threads that read it.
+// thread. The real class read through, noting the threads that read it. Given
+// a pace, its reading pauses a millisecond every so many features, as a large
+// session's reading takes its time, so that a run over it lasts long enough
+// for the dialog to be served on any machine.
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -12,13 +16,30 @@
 
 namespace kv::test {
 
+class PacedCursor : public kv::com::ComObject<IFeatureCursor> {
+public:
+    PacedCursor(kv::com::ComPtr<IFeatureCursor> real, int pauseEvery) : real_(std::move(real)), pauseEvery_(pauseEvery) {}
+    kv::com::ComPtr<IFeature> next() override
+    {
+        if (++read_ % pauseEvery_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return real_->next();
+    }
+
+private:
+    kv::com::ComPtr<IFeatureCursor> real_;
+    int pauseEvery_;
+    int read_ = 0;
+};
+
 class OneThreadClass : public kv::com::ComObject<IFeatureClass> {
 public:
-    explicit OneThreadClass(IFeatureClass* real) : real_(real) {}
+    explicit OneThreadClass(IFeatureClass* real, int pauseEvery = 0) : real_(real), pauseEvery_(pauseEvery) {}
     kv::com::ComPtr<IFeatureCursor> search(IFeatureFilter* filter) override
     {
         note();
-        return real_->search(filter);
+        kv::com::ComPtr<IFeatureCursor> cursor = real_->search(filter);
+        if (!cursor || pauseEvery_ <= 0) return cursor;
+        return kv::com::make<PacedCursor>(cursor, pauseEvery_);
     }
     int32_t featureCount(IFeatureFilter* filter) override
     {
@@ -43,6 +64,7 @@ private:
         readers_.insert(std::this_thread::get_id());
     }
     kv::com::ComPtr<IFeatureClass> real_;
+    int pauseEvery_;
     std::mutex mutex_;
     std::set<std::thread::id> readers_;
 };

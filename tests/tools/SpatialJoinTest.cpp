@@ -743,7 +743,9 @@ TEST_F(AppTest, SpatialJoinOnOneThreadDataAnswersCancelUnderWay)
             pointLayer = l;
     ASSERT_TRUE(pointLayer);
     ComPtr<IFeatureClass> real = pointLayer->featureClass();
-    auto oneThread = kv::com::make<kv::test::OneThreadClass>(real.get());
+    // 40,000 points read at least 0.4 s: the join outlasts the dialog's 50 ms
+    // between servings on the fastest machine.
+    auto oneThread = kv::com::make<kv::test::OneThreadClass>(real.get(), 100);
     pointLayer->setFeatureClass(oneThread.get());
 
     int seenUnderWay = -1;
