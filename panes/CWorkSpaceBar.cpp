@@ -75,6 +75,8 @@ CWorkSpaceBar::CWorkSpaceBar(CMainFrame* frame, QWidget* parent) : QWidget(paren
     setObjectName(QStringLiteral("mapContentsPane"));
 }
 
+CKvMapContent* CWorkSpaceBar::tree() const { return site_.tree; }
+
 CWorkSpaceBar::~CWorkSpaceBar()
 {
     CloseTableWindows(nullptr);

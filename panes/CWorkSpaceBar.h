@@ -39,7 +39,7 @@ public:
 
     // Creates the tree and its control; 0, or -1 when it could not be made.
     int OnCreate();
-    CKvMapContent* tree() const { return site_.tree; }
+    CKvMapContent* tree() const;
     kv::com::ComPtr<IMapContentCtrl2> GetContentsControl() const { return site_.control; }
 
     // The map view's command target (or none) becomes the tree's.

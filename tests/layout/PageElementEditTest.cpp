@@ -23,6 +23,7 @@
 #include "engine/display/Display.h"
 #include "layout/LayoutPageSetup.h"
 #include "layout/PrintLayoutPage.h"
+#include "platform/framework/UiSeam.h"
 #include "resources/ids/Ids.h"
 #include "tests/layout/LayoutTestSupport.h"
 
