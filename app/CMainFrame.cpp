@@ -207,7 +207,7 @@ int CMainFrame::OnCreate()
         dialogBars_.push_back(d);
     }
 
-    for (const auto& install : framePanes().created) install(*this);
+    Q_EMIT framePanes().created(*this);
     installWorkspaceState();
 
     ApplyCommandTexts();
@@ -410,7 +410,7 @@ void CMainFrame::ResetFrameForNewDocument(bool keepToolbars)
     } else {
         Q_EMIT toolbarsReset(true);
     }
-    for (const auto& resetPane : framePanes().reset) resetPane(*this);
+    Q_EMIT framePanes().reset(*this);
     HideToolWindows();
 }
 
@@ -451,7 +451,7 @@ void CMainFrame::OnDestroy()
     setCustomizing(false);
     // The map windows work on the map view: they go before it.
     for (auto* list : {&viewerWindows, &overviewWindows, &magnifierWindows}) list->destroyAll();
-    for (const auto& remove : framePanes().destroyed) remove(*this);
+    Q_EMIT framePanes().destroyed(*this);
     pageLayout().resetLayout();
     RemoveUserToolBars(true);
     // The extensions stop after their bars went, before the view they work with.

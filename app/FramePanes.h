@@ -1,24 +1,39 @@
 #pragma once
-// The panes that subsystems put into the main frame: each registers what it
-// does when the frame is created and when it goes, so the frame needs to
-// know none of them.
-#include <functional>
-#include <vector>
+// The moments of the main frame that the subsystems' panes and commands hear
+// of: each subsystem connects what it does when the frame is created, when it
+// goes and so on, so the frame needs to know none of them. One object for the
+// whole run of the program; the frame and the map contents pane emit.
+//
+// The subsystems connect once, when the program starts (a static registrar
+// per file, linked once), and keep no handle: they listen for the whole run.
+// The connections are direct, so the handlers run at once, in the order they
+// were connected; each works on its own pane or commands and counts on no
+// other having run first.
+#include <QObject>
 
 class CMainFrame;
 struct IUnknown;
 
-struct FramePanes {
-    std::vector<std::function<void(CMainFrame&)>> created;
-    std::vector<std::function<void(CMainFrame&)>> destroyed;
+class FramePanes : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    void created(CMainFrame& frame);
+    // The frame is going. (This hides QObject's own destroyed(QObject*) by
+    // name: the end of this object itself, which lives as long as the
+    // program, is QObject::destroyed.)
+    void destroyed(CMainFrame& frame);
     // The program has finished starting with the frame shown: panes shown
     // from the stored layout catch up on what they skip during start-up.
-    std::vector<std::function<void(CMainFrame&)>> started;
+    void started(CMainFrame& frame);
     // The frame resets its tool windows for another document.
-    std::vector<std::function<void(CMainFrame&)>> reset;
+    void reset(CMainFrame& frame);
     // The map contents changed a layer (its visibility, its name or, through
     // its properties, anything else): the panes that list layers renew it.
-    std::vector<std::function<void(CMainFrame&, IUnknown* layer)>> layerChanged;
+    void layerChanged(CMainFrame& frame, IUnknown* layer);
 };
 
 FramePanes& framePanes();

@@ -96,7 +96,7 @@ void CMainFrame::onDocumentClosing(kv::framework::FrameWnd* closing)
 void CMainFrame::onStartupFinished()
 {
     startupFinished = true;
-    for (const auto& started : framePanes().started) started(*this);
+    Q_EMIT framePanes().started(*this);
     // A close asked for while starting is carried out now, once the start has unwound.
     if (closeAfterStartup) QMetaObject::invokeMethod(
         this, [this] { close(); }, Qt::QueuedConnection);

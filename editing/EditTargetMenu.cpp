@@ -60,7 +60,7 @@ void installTargetMenu(CMainFrame& frame)
 }
 
 const bool targetMenuRegistered = [] {
-    framePanes().created.push_back(&installTargetMenu);
+    QObject::connect(&framePanes(), &FramePanes::created, &installTargetMenu);
     return true;
 }();
 

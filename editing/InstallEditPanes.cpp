@@ -70,8 +70,8 @@ void removeEditPanes(CMainFrame&)
 }
 
 const bool editPanesRegistered = [] {
-    framePanes().created.push_back(&installEditPanes);
-    framePanes().destroyed.push_back(&removeEditPanes);
+    QObject::connect(&framePanes(), &FramePanes::created, &installEditPanes);
+    QObject::connect(&framePanes(), &FramePanes::destroyed, &removeEditPanes);
     return true;
 }();
 

@@ -125,7 +125,7 @@ void installCommands(CMainFrame& frame)
 const bool registered = [] {
     static FrameEditing frameEditing;
     frameEditingSlot().install(frameEditing);
-    framePanes().created.push_back(&installCommands);
+    QObject::connect(&framePanes(), &FramePanes::created, &installCommands);
     return true;
 }();
 

@@ -43,7 +43,7 @@ void installFeatureCommands(CMainFrame& frame)
 }
 
 const bool featureEditingRegistered = [] {
-    framePanes().created.push_back(&installFeatureCommands);
+    QObject::connect(&framePanes(), &FramePanes::created, &installFeatureCommands);
     return true;
 }();
 

@@ -70,7 +70,7 @@ void installSketchCommands(CMainFrame& frame)
 }
 
 const bool sketchCommandsRegistered = [] {
-    framePanes().created.push_back(&installSketchCommands);
+    QObject::connect(&framePanes(), &FramePanes::created, &installSketchCommands);
     return true;
 }();
 

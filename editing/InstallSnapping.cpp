@@ -80,13 +80,13 @@ void removeSnapPane(CMainFrame&)
 }
 
 const bool snapPaneRegistered = [] {
-    framePanes().created.push_back(&installSnapPane);
-    framePanes().destroyed.push_back(&removeSnapPane);
-    framePanes().started.push_back([](CMainFrame& frame) {
+    QObject::connect(&framePanes(), &FramePanes::created, &installSnapPane);
+    QObject::connect(&framePanes(), &FramePanes::destroyed, &removeSnapPane);
+    QObject::connect(&framePanes(), &FramePanes::started, [](CMainFrame& frame) {
         if (QDockWidget* dock = frame.dockPane(kv::ids::ID_PANE_SNAP_SETTING); dock && dock->isVisible()) refreshShownPane(frame);
     });
     // Another document: its layers are listed when the pane is next shown.
-    framePanes().reset.push_back([](CMainFrame&) {
+    QObject::connect(&framePanes(), &FramePanes::reset, [](CMainFrame&) {
         if (CDlgSnap* pane = snapPane()) pane->layerList()->clearLayers();
     });
     return true;

@@ -131,7 +131,7 @@ const bool toolsRegistered = [] {
         PlugFeatureCommand(id, [id](CKestrava3View& view) { CViewEditTools::of(&view)->OnSketchTool(id); });
     static MapViewEditTools tools;
     mapViewEditToolsSlot().install(tools);
-    framePanes().created.push_back(&installToolCommands);
+    QObject::connect(&framePanes(), &FramePanes::created, &installToolCommands);
     return true;
 }();
 

@@ -57,7 +57,7 @@ void installUndoCommands(CMainFrame& frame)
 }
 
 const bool undoCommandsRegistered = [] {
-    framePanes().created.push_back(&installUndoCommands);
+    QObject::connect(&framePanes(), &FramePanes::created, &installUndoCommands);
     return true;
 }();
 

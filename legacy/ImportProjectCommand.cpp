@@ -122,7 +122,7 @@ void installImportProject(CMainFrame& frame)
 }
 
 const bool importProjectRegistered = [] {
-    framePanes().created.push_back(&installImportProject);
+    QObject::connect(&framePanes(), &FramePanes::created, &installImportProject);
     return true;
 }();
 

@@ -106,7 +106,7 @@ void CWorkSpaceBar::layerChanged(IMapLayer* layer)
 {
     if (!site_.frame || !layer) return;
     ComPtr<IMapLayer> hold(layer);
-    for (const auto& renew : framePanes().layerChanged) renew(*site_.frame, layer);
+    Q_EMIT framePanes().layerChanged(*site_.frame, layer);
 }
 
 void CWorkSpaceBar::setDocumentModified()

@@ -77,9 +77,9 @@ void removeMapContentsPane(CMainFrame&)
 // Registered when the program starts: the frame calls it once it is made.
 const bool mapContentsPaneRegistered = [] {
     mapContentsSlot().install(paneMapContents());
-    framePanes().created.push_back(&installMapContentsPane);
-    framePanes().created.push_back(&installMapPropertiesCommand);
-    framePanes().destroyed.push_back(&removeMapContentsPane);
+    QObject::connect(&framePanes(), &FramePanes::created, &installMapContentsPane);
+    QObject::connect(&framePanes(), &FramePanes::created, &installMapPropertiesCommand);
+    QObject::connect(&framePanes(), &FramePanes::destroyed, &removeMapContentsPane);
     return true;
 }();
 }  // namespace

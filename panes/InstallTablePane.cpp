@@ -86,8 +86,8 @@ void removeTableContentsPane(CMainFrame&)
 
 const bool tableContentsPaneRegistered = [] {
     tableContentsSlot().install(paneTableContents());
-    framePanes().created.push_back(&installTableContentsPane);
-    framePanes().destroyed.push_back(&removeTableContentsPane);
+    QObject::connect(&framePanes(), &FramePanes::created, &installTableContentsPane);
+    QObject::connect(&framePanes(), &FramePanes::destroyed, &removeTableContentsPane);
     return true;
 }();
 }  // namespace

@@ -24,7 +24,7 @@ void installCommands(CMainFrame& frame)
 }
 
 const bool registered = [] {
-    framePanes().created.push_back(&installCommands);
+    QObject::connect(&framePanes(), &FramePanes::created, &installCommands);
     return true;
 }();
 

@@ -45,7 +45,7 @@ void installCommands(CMainFrame& frame)
 }
 
 const bool summaryToolsRegistered = [] {
-    framePanes().created.push_back(&installCommands);
+    QObject::connect(&framePanes(), &FramePanes::created, &installCommands);
     return true;
 }();
 

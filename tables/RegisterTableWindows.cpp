@@ -36,7 +36,7 @@ const bool registered = RegisterTableWindows();
 // through these: a program put together without their owner stops as its
 // frame is made, naming what is missing, before a window offers them.
 const bool toolsAskedForWithTheFrame = [] {
-    framePanes().created.push_back([](CMainFrame&) {
+    QObject::connect(&framePanes(), &FramePanes::created, [](CMainFrame&) {
         tableTools();
         tableExport();
     });
@@ -46,7 +46,7 @@ const bool toolsAskedForWithTheFrame = [] {
 // A layer renamed (or otherwise changed) in the map contents: its open
 // tables carry its name in their captions.
 const bool captionsFollowLayers = [] {
-    framePanes().layerChanged.push_back([](CMainFrame&, IUnknown* layer) {
+    QObject::connect(&framePanes(), &FramePanes::layerChanged, [](CMainFrame&, IUnknown* layer) {
         CWorkSpaceBar* pane = kv::panes::MapContentsPane();
         if (!pane || !layer) return;
         for (const auto& w : pane->tableWindows())

@@ -78,7 +78,7 @@ void installSelectionCommands(CMainFrame& frame)
 }
 
 const bool selectionToolsRegistered = [] {
-    framePanes().created.push_back(&installSelectionCommands);
+    QObject::connect(&framePanes(), &FramePanes::created, &installSelectionCommands);
     return true;
 }();
 

@@ -32,7 +32,7 @@ void installAddXYData(CMainFrame& frame)
 }
 
 const bool addXYDataRegistered = [] {
-    framePanes().created.push_back(&installAddXYData);
+    QObject::connect(&framePanes(), &FramePanes::created, &installAddXYData);
     return true;
 }();
 

@@ -33,7 +33,7 @@ void installBufferTool(CMainFrame& frame)
 }
 
 const bool bufferToolRegistered = [] {
-    framePanes().created.push_back(&installBufferTool);
+    QObject::connect(&framePanes(), &FramePanes::created, &installBufferTool);
     return true;
 }();
 

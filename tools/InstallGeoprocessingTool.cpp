@@ -49,7 +49,7 @@ void installGeoprocessingTool(CMainFrame& frame)
 }
 
 const bool geoprocessingToolRegistered = [] {
-    framePanes().created.push_back(&installGeoprocessingTool);
+    QObject::connect(&framePanes(), &FramePanes::created, &installGeoprocessingTool);
     return true;
 }();
 

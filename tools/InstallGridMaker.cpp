@@ -31,7 +31,7 @@ void installGridMaker(CMainFrame& frame)
 }
 
 const bool gridMakerRegistered = [] {
-    framePanes().created.push_back(&installGridMaker);
+    QObject::connect(&framePanes(), &FramePanes::created, &installGridMaker);
     return true;
 }();
 

@@ -54,7 +54,7 @@ void installSpatialJoin(CMainFrame& frame)
 }
 
 const bool spatialJoinRegistered = [] {
-    framePanes().created.push_back(&installSpatialJoin);
+    QObject::connect(&framePanes(), &FramePanes::created, &installSpatialJoin);
     return true;
 }();
 

@@ -27,7 +27,7 @@ void installCommands(CMainFrame& frame)
 }
 
 const bool bookmarkManagerRegistered = [] {
-    framePanes().created.push_back(&installCommands);
+    QObject::connect(&framePanes(), &FramePanes::created, &installCommands);
     return true;
 }();
 

@@ -19,7 +19,7 @@ void installGotoXYCommand(CMainFrame& frame)
 }
 
 const bool gotoXYCommandRegistered = [] {
-    framePanes().created.push_back(&installGotoXYCommand);
+    QObject::connect(&framePanes(), &FramePanes::created, &installGotoXYCommand);
     return true;
 }();
 

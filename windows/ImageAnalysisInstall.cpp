@@ -108,14 +108,14 @@ void installOperations()
 
 const bool imageAnalysisPaneRegistered = [] {
     installOperations();
-    framePanes().created.push_back(&installImageAnalysisPane);
+    QObject::connect(&framePanes(), &FramePanes::created, &installImageAnalysisPane);
     // A layer renamed, shown or hidden in the map contents: its item follows
     // while the pane is shown (a hidden pane refills when shown).
-    framePanes().layerChanged.push_back([](CMainFrame&, IUnknown* layer) {
+    QObject::connect(&framePanes(), &FramePanes::layerChanged, [](CMainFrame&, IUnknown* layer) {
         if (DlgImageAnalyzer* pane = imageAnalysisPane(); pane && pane->isVisible()) pane->UpdateLayerName(layer);
     });
     // Another document: the list follows its map.
-    framePanes().reset.push_back([](CMainFrame& frame) {
+    QObject::connect(&framePanes(), &FramePanes::reset, [](CMainFrame& frame) {
         if (DlgImageAnalyzer* pane = imageAnalysisPane()) {
             follow(frame.mapViewWnd(), pane);
             if (pane->isVisible()) pane->RefreshLayerList(nullptr);

@@ -87,10 +87,10 @@ void removeIdentifyPane(CMainFrame&)
 }
 
 const bool identifyPaneRegistered = [] {
-    framePanes().created.push_back(&installIdentifyPane);
-    framePanes().destroyed.push_back(&removeIdentifyPane);
+    QObject::connect(&framePanes(), &FramePanes::created, &installIdentifyPane);
+    QObject::connect(&framePanes(), &FramePanes::destroyed, &removeIdentifyPane);
     // Another document: the results of the last one go.
-    framePanes().reset.push_back([](CMainFrame&) {
+    QObject::connect(&framePanes(), &FramePanes::reset, [](CMainFrame&) {
         if (CDlgIdentify* pane = identifyPane()) pane->ClearResults();
     });
     return true;

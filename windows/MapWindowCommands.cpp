@@ -35,7 +35,7 @@ void installMapWindowCommands(CMainFrame& frame)
 }
 
 const bool mapWindowCommandsRegistered = [] {
-    framePanes().created.push_back(&installMapWindowCommands);
+    QObject::connect(&framePanes(), &FramePanes::created, &installMapWindowCommands);
     return true;
 }();
 

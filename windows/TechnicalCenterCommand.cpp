@@ -32,7 +32,7 @@ void installTechnicalCenter(CMainFrame& frame)
 }
 
 const bool technicalCenterRegistered = [] {
-    framePanes().created.push_back(&installTechnicalCenter);
+    QObject::connect(&framePanes(), &FramePanes::created, &installTechnicalCenter);
     return true;
 }();
 

@@ -22,7 +22,7 @@ void installViewerCommand(CMainFrame& frame)
 }
 
 const bool viewerCommandRegistered = [] {
-    framePanes().created.push_back(&installViewerCommand);
+    QObject::connect(&framePanes(), &FramePanes::created, &installViewerCommand);
     return true;
 }();
 

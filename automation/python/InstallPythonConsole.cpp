@@ -56,8 +56,8 @@ void installPythonConsole(CMainFrame& frame)
 }
 
 const bool pythonConsoleRegistered = [] {
-    framePanes().created.push_back(&installPythonConsole);
-    framePanes().destroyed.push_back([](CMainFrame&) {
+    QObject::connect(&framePanes(), &FramePanes::created, &installPythonConsole);
+    QObject::connect(&framePanes(), &FramePanes::destroyed, [](CMainFrame&) {
         if (CPythonWindow* pane = consolePane()) pane->ReleaseApplicationObject();
     });
     return true;

@@ -213,8 +213,8 @@ void installUserCommands(CMainFrame& frame)
 const bool userCommandsRegistered = [] {
     userToolEventsSlot().install(pythonUserTools());
     userScriptsSlot().install(pythonUserScripts());
-    framePanes().created.push_back(&installUserCommands);
-    framePanes().destroyed.push_back([](CMainFrame&) {
+    QObject::connect(&framePanes(), &FramePanes::created, &installUserCommands);
+    QObject::connect(&framePanes(), &FramePanes::destroyed, [](CMainFrame&) {
         CurrentUserTool() = nullptr;
         pythonUserScripts().setFrame(nullptr);
         pythonUserTools().setFrame(nullptr);

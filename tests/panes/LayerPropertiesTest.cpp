@@ -269,13 +269,12 @@ TEST_F(LayerPropertiesTest, ObjectPropertiesOpenedFromElsewhereReportAnAppliedCh
     settle();
     // The frame's panes that list layers hear of the change.
     std::vector<IUnknown*> analysed;
-    auto& renewals = framePanes().layerChanged;
-    renewals.push_back([&](CMainFrame&, IUnknown* l) { analysed.push_back(l); });
     // The listener goes with the test, whatever way it ends.
     struct Listening {
-        decltype(renewals)& list;
-        ~Listening() { list.pop_back(); }
-    } listening{renewals};
+        QMetaObject::Connection connection;
+        ~Listening() { QObject::disconnect(connection); }
+    } listening{QObject::connect(&framePanes(), &FramePanes::layerChanged,
+                                 [&](CMainFrame&, IUnknown* l) { analysed.push_back(l); })};
     program.doc->SetModifiedFlag(false);
     QString title;
     int shown = 0;
