@@ -45,6 +45,10 @@ inline constexpr const char* kAppId = "{D880E066-9EDD-452b-9BEC-7EC9EC28A86B}";
 inline constexpr const char* kTypeLibId = "{5232AD4A-1282-4203-94A9-398855C57A6D}";
 
 class CKestrava3App : public kv::framework::Application, public CustomSettings {
+    // Start-up finished, documents made and opened: the frame follows them
+    // (it goes before them). Made first: startupFinished below refers into it.
+    ProgramMoments moments_;
+
 public:
     // Parsed command line.
     struct CommandLine {
@@ -229,9 +233,6 @@ private:
     kv::com::ComPtr<ILocalizer> localizer_;
     QString uiPackModule_;
     ProgramResources resources_;
-    // Start-up finished, documents made and opened: the frame follows them
-    // (it goes before them).
-    ProgramMoments moments_;
     std::unique_ptr<kv::framework::Document> document_;
     std::unique_ptr<CMainFrame> frame_;
     QStringList notes_;

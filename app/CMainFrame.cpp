@@ -451,7 +451,7 @@ void CMainFrame::OnDestroy()
     setCustomizing(false);
     // The map windows work on the map view: they go before it.
     for (auto* list : {&viewerWindows, &overviewWindows, &magnifierWindows}) list->destroyAll();
-    Q_EMIT framePanes().destroyed(*this);
+    Q_EMIT framePanes().frameDestroyed(*this);
     pageLayout().resetLayout();
     RemoveUserToolBars(true);
     // The extensions stop after their bars went, before the view they work with.

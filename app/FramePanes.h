@@ -22,10 +22,9 @@ public:
 
 Q_SIGNALS:
     void created(CMainFrame& frame);
-    // The frame is going. (This hides QObject's own destroyed(QObject*) by
-    // name: the end of this object itself, which lives as long as the
-    // program, is QObject::destroyed.)
-    void destroyed(CMainFrame& frame);
+    // The frame is going (named apart from QObject's own destroyed(), the
+    // end of this object, which lives as long as the program).
+    void frameDestroyed(CMainFrame& frame);
     // The program has finished starting with the frame shown: panes shown
     // from the stored layout catch up on what they skip during start-up.
     void started(CMainFrame& frame);

@@ -71,7 +71,7 @@ void removeEditPanes(CMainFrame&)
 
 const bool editPanesRegistered = [] {
     QObject::connect(&framePanes(), &FramePanes::created, &installEditPanes);
-    QObject::connect(&framePanes(), &FramePanes::destroyed, &removeEditPanes);
+    QObject::connect(&framePanes(), &FramePanes::frameDestroyed, &removeEditPanes);
     return true;
 }();
 

@@ -81,7 +81,7 @@ void removeSnapPane(CMainFrame&)
 
 const bool snapPaneRegistered = [] {
     QObject::connect(&framePanes(), &FramePanes::created, &installSnapPane);
-    QObject::connect(&framePanes(), &FramePanes::destroyed, &removeSnapPane);
+    QObject::connect(&framePanes(), &FramePanes::frameDestroyed, &removeSnapPane);
     QObject::connect(&framePanes(), &FramePanes::started, [](CMainFrame& frame) {
         if (QDockWidget* dock = frame.dockPane(kv::ids::ID_PANE_SNAP_SETTING); dock && dock->isVisible()) refreshShownPane(frame);
     });

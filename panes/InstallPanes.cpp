@@ -79,7 +79,7 @@ const bool mapContentsPaneRegistered = [] {
     mapContentsSlot().install(paneMapContents());
     QObject::connect(&framePanes(), &FramePanes::created, &installMapContentsPane);
     QObject::connect(&framePanes(), &FramePanes::created, &installMapPropertiesCommand);
-    QObject::connect(&framePanes(), &FramePanes::destroyed, &removeMapContentsPane);
+    QObject::connect(&framePanes(), &FramePanes::frameDestroyed, &removeMapContentsPane);
     return true;
 }();
 }  // namespace

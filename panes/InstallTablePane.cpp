@@ -87,7 +87,7 @@ void removeTableContentsPane(CMainFrame&)
 const bool tableContentsPaneRegistered = [] {
     tableContentsSlot().install(paneTableContents());
     QObject::connect(&framePanes(), &FramePanes::created, &installTableContentsPane);
-    QObject::connect(&framePanes(), &FramePanes::destroyed, &removeTableContentsPane);
+    QObject::connect(&framePanes(), &FramePanes::frameDestroyed, &removeTableContentsPane);
     return true;
 }();
 }  // namespace

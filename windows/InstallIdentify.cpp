@@ -88,7 +88,7 @@ void removeIdentifyPane(CMainFrame&)
 
 const bool identifyPaneRegistered = [] {
     QObject::connect(&framePanes(), &FramePanes::created, &installIdentifyPane);
-    QObject::connect(&framePanes(), &FramePanes::destroyed, &removeIdentifyPane);
+    QObject::connect(&framePanes(), &FramePanes::frameDestroyed, &removeIdentifyPane);
     // Another document: the results of the last one go.
     QObject::connect(&framePanes(), &FramePanes::reset, [](CMainFrame&) {
         if (CDlgIdentify* pane = identifyPane()) pane->ClearResults();

@@ -57,7 +57,7 @@ void installPythonConsole(CMainFrame& frame)
 
 const bool pythonConsoleRegistered = [] {
     QObject::connect(&framePanes(), &FramePanes::created, &installPythonConsole);
-    QObject::connect(&framePanes(), &FramePanes::destroyed, [](CMainFrame&) {
+    QObject::connect(&framePanes(), &FramePanes::frameDestroyed, [](CMainFrame&) {
         if (CPythonWindow* pane = consolePane()) pane->ReleaseApplicationObject();
     });
     return true;

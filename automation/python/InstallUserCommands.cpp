@@ -214,7 +214,7 @@ const bool userCommandsRegistered = [] {
     userToolEventsSlot().install(pythonUserTools());
     userScriptsSlot().install(pythonUserScripts());
     QObject::connect(&framePanes(), &FramePanes::created, &installUserCommands);
-    QObject::connect(&framePanes(), &FramePanes::destroyed, [](CMainFrame&) {
+    QObject::connect(&framePanes(), &FramePanes::frameDestroyed, [](CMainFrame&) {
         CurrentUserTool() = nullptr;
         pythonUserScripts().setFrame(nullptr);
         pythonUserTools().setFrame(nullptr);
