@@ -6,6 +6,7 @@
 #include "engine/data/IFeature.h"
 #include "engine/formats/raster/RasterDataset.h"
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -85,7 +86,11 @@ TEST(OpenedAhead, TheProgramEndsPromptlyWhileAWorkerWaitsOnASilentServer)
 // it came too late leaves the reading to take, at any moment it comes.
 TEST(OpenedAhead, ACancelThatCameTooLateLeavesTheReadingToTake)
 {
-    const std::string path = ::testing::TempDir() + "/opened-ahead-cancel.geojson";
+    // A folder of this run's own: two test runs on one machine (two builds'
+    // suites at once) must not write and remove each other's file.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath(QStringLiteral("opened-ahead-cancel.geojson")).toStdString();
     {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
