@@ -107,6 +107,11 @@ CKvDMenuBar::CKvDMenuBar(CommandRouter& router, QWidget* parent, const ProgramRe
     kv::framework::setControlId(this, AFX_IDW_MENUBAR);
 }
 
+void CKvDMenuBar::Retranslate(const kv::framework::MenuResource* menu)
+{
+    RetranslateMenuBar(menu, this, &original_);
+}
+
 int CKvDMenuBar::RestoreOriginalstate()
 {
     if (!resources_) return 0;
@@ -130,7 +135,7 @@ int CKvDMenuBar::RestoreFrom(const kv::framework::MenuResource& original, const 
     first.items = original_;
     kv::framework::buildMenuBar(this, first, router_);
     // A menu that neither the language package nor the resources give leaves the texts.
-    if (localized) RetranslateMenuBar(localized, this);
+    if (localized) Retranslate(localized);
     if (auto* frame = qobject_cast<QMainWindow*>(parentWidget()))
         if (frame->layout()) frame->layout()->invalidate();
     update();

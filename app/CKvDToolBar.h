@@ -55,7 +55,7 @@ private:
     const ProgramResources* resources_;
 };
 
-class CKvDMenuBar : public QMenuBar, public FirstLoadedMenuBar {
+class CKvDMenuBar : public QMenuBar {
     Q_OBJECT
 public:
     // resources: the program's main menu and its translations; without them
@@ -66,8 +66,9 @@ public:
     int RestoreOriginalstate();
     // The same with the menus given (for a bar outside the application).
     int RestoreFrom(const kv::framework::MenuResource& original, const kv::framework::MenuResource* localized);
-    // The buttons of the bar as first loaded: the reference of a re-translation without a menu.
-    const std::vector<kv::framework::MenuItem>& originalButtons() const override { return original_; }
+    // Re-translates the buttons against the menu; without a menu, against the
+    // buttons as first loaded (texts changed by hand go back to the program's).
+    void Retranslate(const kv::framework::MenuResource* menu);
 
 private:
     kv::framework::CommandRouter& router_;

@@ -227,7 +227,7 @@ void CMainFrame::LoadWorkspaceState(XmlNode w, bool redraw)
             anyRestored = true;
             kv::framework::MenuResource localized = parts_.resources.menu(IDR_MAINFRAME);
             const kv::framework::MenuResource* own = parts_.resources.own().menu(IDR_MAINFRAME);
-            RetranslateMenuBar(localized.items.empty() ? own : &localized, menuBarWnd());
+            menuBarWnd()->Retranslate(localized.items.empty() ? own : &localized);
         }
     }
 

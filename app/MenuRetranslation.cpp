@@ -89,15 +89,15 @@ bool RetranslateMenuButton(QAction* button, const std::vector<MenuItem>& referen
     return true;
 }
 
-bool RetranslateMenuBar(const kv::framework::MenuResource* menu, QMenuBar* bar)
+bool RetranslateMenuBar(const kv::framework::MenuResource* menu, QMenuBar* bar, const std::vector<MenuItem>* firstLoaded)
 {
     if (!bar) return true;
     std::vector<MenuItem> own;
     const std::vector<MenuItem>* reference = nullptr;
     if (menu) {
         reference = &menu->items;
-    } else if (auto* kvBar = dynamic_cast<const FirstLoadedMenuBar*>(bar)) {
-        reference = &kvBar->originalButtons();
+    } else if (firstLoaded) {
+        reference = firstLoaded;
     } else {
         reference = &own;
     }

@@ -32,17 +32,11 @@ void ClearMenuVotes();
 // Re-translates one button of a bar and, recursively, its popup items against
 // a reference list; true when the button or anything below it was found there.
 bool RetranslateMenuButton(QAction* button, const std::vector<kv::framework::MenuItem>& reference, int depth);
-// A menu bar that keeps its buttons as first loaded: the reference of a
-// re-translation without a menu (the program's menu bar).
-class FirstLoadedMenuBar {
-public:
-    virtual ~FirstLoadedMenuBar() = default;
-    virtual const std::vector<kv::framework::MenuItem>& originalButtons() const = 0;
-};
-
 // Re-translates every button of the bar against the menu. Without a menu the
-// bar's own first-loaded buttons are the reference (a FirstLoadedMenuBar keeps them).
-bool RetranslateMenuBar(const kv::framework::MenuResource* menu, QMenuBar* bar);
+// buttons the bar was first loaded with are the reference (firstLoaded, when
+// the bar keeps them), else the texts stay.
+bool RetranslateMenuBar(const kv::framework::MenuResource* menu, QMenuBar* bar,
+                        const std::vector<kv::framework::MenuItem>* firstLoaded = nullptr);
 
 // Toolbar menu buttons keep their palette mode in these action properties.
 inline constexpr const char* kMenuButtonPaletteProperty = "kvPalette";          // bool

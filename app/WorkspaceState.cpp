@@ -71,7 +71,7 @@ void loadExtensionState(XmlNode e, CExtToolBar* bar)
     }
 }
 
-bool isFloating(const QWidget* bar)
+bool barFloats(const QWidget* bar)
 {
     if (auto* tb = qobject_cast<const QToolBar*>(bar)) return tb->isFloating();
     if (auto* d = qobject_cast<const QDockWidget*>(bar)) return d->isFloating();
@@ -184,7 +184,7 @@ int WriteBarState(FrameBars& bars, XmlNode e, QWidget* bar)
     QMainWindow& frame = bars.window();
     if (!e || !bar) return 0;
     const int id = kv::framework::controlId(bar);
-    const bool floating = isFloating(bar);
+    const bool floating = barFloats(bar);
     if (floating) {
         bar->setProperty(kRecentFloat, bar->frameGeometry());
     } else if (auto* tb = qobject_cast<QToolBar*>(bar); tb && !qobject_cast<QMenuBar*>(bar)) {
@@ -231,7 +231,7 @@ int ReadBarState(FrameBars& bars, XmlNode e, QWidget* bar)
     if (!e || !bar) return 0;
     const QString title = bar->windowTitle();
     const bool visible = TextToBool(GetXmlAttributeText(e, "Visible"), !bar->isHidden());
-    const bool floating = TextToBool(GetXmlAttributeText(e, "Floating"), isFloating(bar));
+    const bool floating = TextToBool(GetXmlAttributeText(e, "Floating"), barFloats(bar));
     bar->setProperty(kMruWidth, TextToInt(GetXmlAttributeText(e, "MRUWidth"), bar->property(kMruWidth).isValid()
                                                                                   ? bar->property(kMruWidth).toInt()
                                                                                   : bar->width()));

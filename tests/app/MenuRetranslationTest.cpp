@@ -146,7 +146,7 @@ TEST(MenuRetranslation, MissingMenuLeavesTextsAndMenuBarFallsBackToItsFirstLoad)
     // Customised and renamed; without a menu the first-loaded buttons are the reference.
     bar.actions().front()->setText(QStringLiteral("Renamed"));
     router.action(100)->setText(QStringLiteral("changed"));
-    RetranslateMenuBar(nullptr, &bar);
+    bar.Retranslate(nullptr);
     EXPECT_EQ(dump(bar.actions()), QStringLiteral("&File(&New) &View(&Map)"));
 
     // Restoring with a translation rebuilds the first-loaded bar in that language;
