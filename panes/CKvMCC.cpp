@@ -4,69 +4,90 @@ using kv::com::ComPtr;
 
 void CKvMCC::setFont(const QFont& font)
 {
-    if (tree_) tree_->setContentsFont(font);
+    if (auto* t = tree()) t->setContentsFont(font);
 }
 
-QFont CKvMCC::font() { return tree_ ? tree_->contentsFont() : QFont(); }
+QFont CKvMCC::font()
+{
+    auto* t = tree();
+    return t ? t->contentsFont() : QFont();
+}
 
-ComPtr<IMap> CKvMCC::map() { return tree_ ? tree_->shownMap() : ComPtr<IMap>(); }
+ComPtr<IMap> CKvMCC::map()
+{
+    auto* t = tree();
+    return t ? t->shownMap() : ComPtr<IMap>();
+}
 
 void CKvMCC::setCommandTarget(IUnknown* target)
 {
     ComPtr<IUnknown> hold(target);
-    if (tree_) tree_->SetCommandTarget(target);
+    if (auto* t = tree()) t->SetCommandTarget(target);
 }
 
-ComPtr<IUnknown> CKvMCC::currentTool() { return tree_ ? tree_->currentTool() : ComPtr<IUnknown>(); }
+ComPtr<IUnknown> CKvMCC::currentTool()
+{
+    auto* t = tree();
+    return t ? t->currentTool() : ComPtr<IUnknown>();
+}
 
 void CKvMCC::setCurrentTool(IUnknown* tool)
 {
     ComPtr<IUnknown> hold(tool);
-    if (tree_) tree_->SetCurrentTool(tool);
+    if (auto* t = tree()) t->SetCurrentTool(tool);
 }
 
-ComPtr<IUnknown> CKvMCC::hitTest(int32_t x, int32_t y) { return tree_ ? tree_->HitTestObject(x, y) : ComPtr<IUnknown>(); }
+ComPtr<IUnknown> CKvMCC::hitTest(int32_t x, int32_t y)
+{
+    auto* t = tree();
+    return t ? t->HitTestObject(x, y) : ComPtr<IUnknown>();
+}
 
-ComPtr<IUnknown> CKvMCC::selectedObject() { return tree_ ? tree_->NextSelectedObject(nullptr) : ComPtr<IUnknown>(); }
+ComPtr<IUnknown> CKvMCC::selectedObject()
+{
+    auto* t = tree();
+    return t ? t->NextSelectedObject(nullptr) : ComPtr<IUnknown>();
+}
 
 void CKvMCC::selectObject(IUnknown* object)
 {
     ComPtr<IUnknown> hold(object);
-    if (tree_) tree_->SelectObject(object);
+    if (auto* t = tree()) t->SelectObject(object);
 }
 
 void CKvMCC::refresh(IUnknown* object)
 {
     ComPtr<IUnknown> hold(object);
-    if (tree_) tree_->RebuildLayerNode(object);
+    if (auto* t = tree()) t->RebuildLayerNode(object);
 }
 
 void CKvMCC::setFillLegendPath(const int32_t* points, int32_t count)
 {
-    if (tree_) tree_->SetFillLegendPath(points, count);
+    if (auto* t = tree()) t->SetFillLegendPath(points, count);
 }
 
 void CKvMCC::setLineLegendPath(const int32_t* points, int32_t count)
 {
-    if (tree_) tree_->SetLineLegendPath(points, count);
+    if (auto* t = tree()) t->SetLineLegendPath(points, count);
 }
 
 void CKvMCC::expandObject(IUnknown* object)
 {
     ComPtr<IUnknown> hold(object);
-    if (tree_) tree_->ExpandObject(object);
+    if (auto* t = tree()) t->ExpandObject(object);
 }
 
 void CKvMCC::collapseObject(IUnknown* object)
 {
     ComPtr<IUnknown> hold(object);
-    if (tree_) tree_->CollapseObject(object);
+    if (auto* t = tree()) t->CollapseObject(object);
 }
 
 ComPtr<IUnknown> CKvMCC::nextSelectedObject(IUnknown* object)
 {
     ComPtr<IUnknown> hold(object);
-    return tree_ ? tree_->NextSelectedObject(object) : ComPtr<IUnknown>();
+    auto* t = tree();
+    return t ? t->NextSelectedObject(object) : ComPtr<IUnknown>();
 }
 
 ComPtr<IMapContentCtrl> QueryContentsControl(IUnknown* object) { return kv::com::query<IMapContentCtrl>(object); }

@@ -1,16 +1,23 @@
 #pragma once
 // The map contents tree's control object: the contents-control contract over
-// the program's own tree. Holders may keep it after the tree is gone; its
+// the program's own tree. Whoever makes the tree makes its control; the tree
+// knows nothing of it. Holders may keep it after the tree is gone; its
 // members then do nothing and give empty results.
+#include <QObject>
+#include <QPointer>
+
 #include "engine/control/IMapContentCtrl.h"
 #include "panes/IMapContentTree.h"
 #include "platform/com/ComObject.h"
 
 class CKvMCC : public kv::com::ComObject<IMapContentCtrl2> {
 public:
-    explicit CKvMCC(kv::panes::IMapContentTree* tree) : tree_(tree) {}
-    // The tree goes: the object stays for its holders, without a tree.
-    void detach() { tree_ = nullptr; }
+    // Tree is a widget with the tree's face: the control follows the
+    // widget's life, so the tree need not tell it when it goes.
+    template <class Tree>
+    explicit CKvMCC(Tree* tree) : tree_(tree), widget_(static_cast<QObject*>(tree))
+    {
+    }
 
     void setFont(const QFont& font) override;
     QFont font() override;
@@ -29,7 +36,11 @@ public:
     kv::com::ComPtr<IUnknown> nextSelectedObject(IUnknown* object) override;
 
 private:
+    // The tree while its widget lives; none once it is gone.
+    kv::panes::IMapContentTree* tree() const { return widget_ ? tree_ : nullptr; }
+
     kv::panes::IMapContentTree* tree_;
+    QPointer<QObject> widget_;
 };
 
 // The contents control of an object; none when it has none.

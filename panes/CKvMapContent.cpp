@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "engine/display/IDisplayTransformation.h"
-#include "panes/CKvMCC.h"
 #include "panes/ContentDelegate.h"
 
 using kv::com::ComPtr;
@@ -41,8 +40,6 @@ IMapContentPane& noPane()
 
 CKvMapContent::CKvMapContent(QWidget* parent) : QTreeWidget(parent), pane_(&noPane())
 {
-    control_ = new CKvMCC(this);
-    control_->AddRef();
     setObjectName(QStringLiteral("mapContents"));
     for (QTimer* t : {&delayedEditTimer_, &dragStartTimer_, &dragGuardTimer_}) t->setSingleShot(true);
     connect(&delayedEditTimer_, &QTimer::timeout, this, [this] { OnTimer(kDelayedEditTimer); });
@@ -52,21 +49,10 @@ CKvMapContent::CKvMapContent(QWidget* parent) : QTreeWidget(parent), pane_(&noPa
 
 CKvMapContent::~CKvMapContent()
 {
-    // Holders of the control keep a harmless object once the tree is gone.
-    if (control_) {
-        control_->detach();
-        control_->Release();
-        control_ = nullptr;
-    }
     dragList_.clear();
 }
 
 void CKvMapContent::setPane(IMapContentPane* pane) { pane_ = pane ? pane : &noPane(); }
-
-ComPtr<IUnknown> CKvMapContent::GetControlDispatch() const
-{
-    return ComPtr<IUnknown>(static_cast<IUnknown*>(static_cast<IMapContentCtrl2*>(control_)));
-}
 
 void CKvMapContent::InitializeTree()
 {

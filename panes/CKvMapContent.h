@@ -22,7 +22,6 @@
 #include "panes/TreeFunctions.h"
 #include "platform/com/ComPtr.h"
 
-class CKvMCC;
 class QMimeData;
 
 namespace kv::panes {
@@ -48,8 +47,6 @@ public:
     ~CKvMapContent() override;
 
     void InitializeTree();
-    // The tree's contents-control object, with a reference.
-    kv::com::ComPtr<IUnknown> GetControlDispatch() const;
 
     // The pane the tree passes its clicks, menus and document work to (none:
     // nothing is passed on). The pane stays while the tree lives or hands in none.
@@ -183,7 +180,6 @@ private:
     void forgetItems(QTreeWidgetItem* node);
     QFontMetrics rowMetrics() const;
 
-    CKvMCC* control_ = nullptr;
     kv::panes::IMapContentPane* pane_;
     kv::panes::ContentDelegate* delegate_ = nullptr;
     kv::com::ComPtr<ICommandTarget> commandTarget_;

@@ -13,7 +13,6 @@
 #include "engine/data/IFeature.h"
 #include "engine/data/IWorkspaceEdit.h"
 #include "engine/sources/TableSource.h"
-#include "panes/CKvTableSourceControl.h"
 #include "panes/TreeFunctions.h"
 #include "resources/ids/Ids.h"
 
@@ -60,14 +59,9 @@ bool isSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\
 CKvTableContent::CKvTableContent(QWidget* parent) : QTreeWidget(parent)
 {
     setObjectName(QStringLiteral("tableContents"));
-    control_ = kv::com::make<CKvTableSourceControl>(this).detach();
 }
 
-CKvTableContent::~CKvTableContent()
-{
-    control_->detach();
-    control_->Release();
-}
+CKvTableContent::~CKvTableContent() = default;
 
 void CKvTableContent::InitializeTree()
 {
@@ -297,8 +291,6 @@ void CKvTableContent::SerializeTableSources(XmlNode element, bool loading)
     loading_ = false;
     setUpdatesEnabled(true);
 }
-
-ComPtr<IUnknown> CKvTableContent::GetTableSourceControl() { return ComPtr<IUnknown>(control_->identity()); }
 
 void CKvTableContent::SetCommandTarget(IUnknown* target)
 {

@@ -13,8 +13,6 @@
 #include "panes/ITableSourceList.h"
 #include "platform/com/ComPtr.h"
 
-class CKvTableSourceControl;
-
 // A node's record: a workspace node keeps its workspace text, a table node
 // the table source (one reference, released with the node).
 class TableContentItem : public QTreeWidgetItem {
@@ -64,7 +62,6 @@ public:
     // kind 1: marked workspace nodes; kind 2: marked table nodes.
     int CountSelected(int kind);
     void SerializeTableSources(XmlNode element, bool loading);
-    kv::com::ComPtr<IUnknown> GetTableSourceControl();
     void SetCommandTarget(IUnknown* target);
     kv::com::ComPtr<IMap> targetMap() const { return targetMap_; }
 
@@ -114,6 +111,5 @@ private:
     kv::com::ComPtr<IMap> targetMap_;
     bool rightTracking_ = false;
     QTreeWidgetItem* anchor_ = nullptr;
-    CKvTableSourceControl* control_ = nullptr;
     bool loading_ = false;
 };

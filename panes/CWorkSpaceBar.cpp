@@ -92,7 +92,8 @@ int CWorkSpaceBar::OnCreate()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(site_.tree);
-    site_.control = site_.tree->GetControlDispatch().query<IMapContentCtrl2>();
+    // The control goes with the pane to its clients; the tree knows nothing of it.
+    site_.control = kv::com::make<CKvMCC>(site_.tree.data()).query<IMapContentCtrl2>();
     if (!site_.control) return -1;
     site_.tree->InitializeTree();
     site_.tree->setActiveMapSuffix(LoadLocalizedString(IDS_ACTIVE_MAP_SUFFIX));

@@ -16,6 +16,7 @@
 #include "engine/data/IWorkspaceEdit.h"
 #include "panes/CDlgAddTable.h"
 #include "panes/CKvTableContent.h"
+#include "panes/CKvTableSourceControl.h"
 #include "panes/CommandMenus.h"
 #include "panes/ITableWindows.h"
 #include "panes/TreeFunctions.h"
@@ -43,6 +44,8 @@ CWorkSpaceTableBar::~CWorkSpaceTableBar() { CloseAllTableWindows(); }
 int CWorkSpaceTableBar::OnCreate()
 {
     tree_ = new CKvTableContent(this);
+    // The control goes with the pane to its clients; the tree knows nothing of it.
+    control_ = kv::com::make<CKvTableSourceControl>(tree_.data()).query<IUnknown>();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tree_);

@@ -31,6 +31,8 @@ public:
     // Creates and initialises the tree; 0, or -1 when it could not be made.
     int OnCreate();
     CKvTableContent* tree() const { return tree_; }
+    // The tree's control object for the pane's clients (none before OnCreate).
+    kv::com::ComPtr<IUnknown> GetTableSourceControl() const { return control_; }
 
     // Whether the pane carries out a command of its menus now, and running one.
     bool CommandEnabled(int id);
@@ -107,6 +109,7 @@ private:
 
     CMainFrame* frame_;
     QPointer<CKvTableContent> tree_;
+    kv::com::ComPtr<IUnknown> control_;
     std::vector<QPointer<QWidget>> tableWindows_;
     bool editing_ = false;
 };

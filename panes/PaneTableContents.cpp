@@ -33,7 +33,7 @@ std::vector<kv::com::ComPtr<IUnknown>> PaneTableContents::listedTableSources()
 kv::com::ComPtr<IUnknown> PaneTableContents::tableSourceControl()
 {
     CWorkSpaceTableBar* pane = pane_;
-    return pane ? pane->tree()->GetTableSourceControl() : kv::com::ComPtr<IUnknown>();
+    return pane ? pane->GetTableSourceControl() : kv::com::ComPtr<IUnknown>();
 }
 
 // The document's closing check stops the edits as the command does, so the

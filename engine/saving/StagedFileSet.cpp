@@ -13,11 +13,6 @@ namespace kv::engine {
 
 namespace fs = std::filesystem;
 
-void takeStagedSet(FileSetSwap& swap, const std::string& target, std::initializer_list<const char*> endings)
-{
-    takeStagedSet(swap, target, std::vector<std::string>(endings.begin(), endings.end()));
-}
-
 void takeStagedSet(FileSetSwap& swap, const std::string& target, const std::vector<std::string>& endings)
 {
     const fs::path staging = fs::path(swap.staged("-")).parent_path();

@@ -3,7 +3,6 @@
 // over an old shapefile, a KVG file written again): every file made there
 // takes its namesake's place, and the files of the old set the new one has
 // not go with the old set, so the folder never holds parts of both.
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -13,10 +12,9 @@ namespace kv::engine {
 
 // Adds to swap every file made in its staging folder, and drops every file
 // beside target named as target with one of endings (without the dot,
-// compared without regard to ASCII case) that the new set has not. The
-// caller then calls swap.replace().
-void takeStagedSet(FileSetSwap& swap, const std::string& target, std::initializer_list<const char*> endings);
-// The same with the endings of the format table (DataFormat::setEndings).
+// compared without regard to ASCII case; the format table's
+// DataFormat::setEndings) that the new set has not. The caller then calls
+// swap.replace().
 void takeStagedSet(FileSetSwap& swap, const std::string& target, const std::vector<std::string>& endings);
 
 }  // namespace kv::engine

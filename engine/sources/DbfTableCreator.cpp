@@ -272,7 +272,7 @@ void DbfTableCreator::commit(Staging& s, int64_t rows)
     // The table and its companions (the code page) take the old ones'
     // places together; an old companion the new table has not goes with them.
     try {
-        takeStagedSet(*s.swap, path_, {"cpg"});
+        takeStagedSet(*s.swap, path_, dbaseFormat().setEndings(path_));
         s.swap->replace();
     } catch (const ComError& e) {
         throw ComError(e.result(), IDbfTableCreator::iid, e.text());

@@ -214,7 +214,7 @@ TEST_F(TableContentsTest, AWorkspaceListsATableNameOnceWhateverItsCase)
     EXPECT_EQ(tree->GetFirstSelectedSource().get(), sourceOf("Roads.dbf").query<IUnknown>().get());
 
     // Clients walk the tables in tree order through the control.
-    auto control = tree->GetTableSourceControl().query<ITableSourceControl>();
+    auto control = pane->GetTableSourceControl().query<ITableSourceControl>();
     ASSERT_TRUE(control);
     std::vector<std::string> walked;
     IUnknown* next = nullptr;
@@ -232,6 +232,35 @@ TEST_F(TableContentsTest, AWorkspaceListsATableNameOnceWhateverItsCase)
     control->RemoveTableSource(roads.get());
     tree->RemoveTableSource(sourceOf("x.dbf").get());
     EXPECT_EQ(listing(), (std::vector<std::vector<std::string>>{{"/b"}, {"/a", "lakes.dbf", "Roads.dbf"}}));
+}
+
+// A client may keep the control after the pane and its tree closed: it then
+// answers every call and changes nothing.
+TEST(TableContentsControl, AControlKeptAfterItsTreeClosedAnswersAndDoesNothing)
+{
+    const auto first = [](ITableSourceControl* control) {
+        IUnknown* next = nullptr;
+        EXPECT_EQ(control->NextTableSourceItem(nullptr, &next), S_OK);
+        return ComPtr<IUnknown>::attach(next);
+    };
+    auto roads = sourceAt("/a/roads.dbf");
+    ComPtr<ITableSourceControl> control;
+    {
+        CWorkSpaceTableBar pane(nullptr);
+        ASSERT_EQ(pane.OnCreate(), 0);
+        control = pane.GetTableSourceControl().query<ITableSourceControl>();
+        ASSERT_TRUE(control);
+        EXPECT_EQ(control->AddTableSource(roads.get()), S_OK);
+        EXPECT_TRUE(kv::com::sameObject(first(control.get()), roads));
+        ASSERT_TRUE(pane.tree());
+        delete pane.tree();
+        EXPECT_FALSE(first(control.get()));
+    }
+    EXPECT_EQ(control->AddTableSource(roads.get()), S_OK);
+    EXPECT_EQ(control->RemoveTableSource(roads.get()), S_OK);
+    EXPECT_FALSE(first(control.get()));
+    IUnknown** none = nullptr;
+    EXPECT_EQ(control->NextTableSourceItem(nullptr, none), E_POINTER);
 }
 
 TEST_F(TableContentsTest, CsvAndDbaseTablesSurviveSavingAndReopening)

@@ -45,6 +45,14 @@ void settleInterruptedSave(const std::string& path)
         for (std::string& note : recoverInterruptedSaves(path, dataFormats())) noteForUser(std::move(note));
 }
 
+// The files of a KVG set at path, as the format table names them.
+std::vector<std::string> kvgSetEndings(const std::string& path)
+{
+    const DataFormat* kvg = dataFormats().byId("kvg");
+    if (!kvg) throw ComError(E_NOTIMPL, IFeatureClassEdit::iid, "KVG files cannot be written: " + path);
+    return kvg->setEndings(path);
+}
+
 }  // namespace
 
 KvgFeatureClass::KvgFeatureClass() = default;
@@ -336,7 +344,7 @@ void KvgFeatureClass::flush()
         writer->commit();
         writer.reset();
         attributes_ = nullptr;  // closes the dBase file
-        takeStagedSet(*swap, path_, {"kvg", "dbf", "cpg", "prj"});
+        takeStagedSet(*swap, path_, kvgSetEndings(path_));
         swap->replace();
         reader = std::make_unique<KvgReader>(path_);
     } catch (const KvgError& e) {

@@ -276,7 +276,9 @@ public:
                          .endings = {".dbf"},
                          .check = OgrFileCheck::DbaseFile,
                          .tablesOnly = true,
-                         .codePages = true})
+                         .codePages = true,
+                         // The code page of a table written in one is named beside it.
+                         .sideEndings = {"cpg"}})
     {
     }
 

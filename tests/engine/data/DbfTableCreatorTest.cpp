@@ -288,3 +288,23 @@ TEST(DbfTableCreator, ANewTableReplacesTheOldTableAndItsCodePageTogetherOrNotAtA
         EXPECT_EQ(bytes(folder + "/out.cpg"), codePage);
     }
 }
+
+// What GDAL kept beside the old table about it describes a table that is gone;
+// a file of another name that only begins as the table's stays.
+TEST(DbfTableCreator, ANewTableTakesTheOldTablesSideFilesAwayAndLeavesOtherFiles)
+{
+    const std::string folder = kv::test::scratchDir();
+    const std::string path = folder + "/out.dbf";
+    auto write = [&](const char* name) {
+        auto creator = kv::com::make<DbfTableCreator>();
+        ASSERT_TRUE(creator->createDbfTable(path, fieldsOf({field(name, kFieldTypeText, 20)}).get(), 0)) << creator->errorText();
+    };
+    write("OLD");
+    std::ofstream(folder + "/out.dbf.aux.xml") << "<PAMDataset><Metadata><MDI key=\"OLD\">stale</MDI></Metadata></PAMDataset>";
+    std::ofstream(folder + "/out.notes.txt") << "kept";
+    write("NEW");
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"out.cpg", "out.dbf", "out.notes.txt"}));
+    GdalDatasetPtr ds = openGdalDataset(path, GDAL_OF_VECTOR | GDAL_OF_READONLY);
+    ASSERT_TRUE(ds);
+    EXPECT_EQ(ds->GetLayer(0)->GetLayerDefn()->GetFieldIndex("NEW"), 0);
+}
