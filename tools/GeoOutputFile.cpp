@@ -54,11 +54,12 @@ GeoOutputFile::~GeoOutputFile() = default;
 bool GeoOutputFile::ready(QString* reason) const
 {
     // A KVG file and a shapefile keep their attributes in the dBase file of
-    // their name, which may be another data set's.
+    // their name, and a KVG its system in the .prj of its name, which may be
+    // another data set's.
     const std::string target = localPath(path_);
     std::string taken;
     if (kv::engine::dataFormats().is(target, "kvg")) {
-        taken = kv::engine::KvgFeatureClass::foreignAttributeFile(target);
+        taken = kv::engine::KvgFeatureClass::foreignSetFile(target);
     } else {
         taken = kv::engine::sharedAttributeTable(target);
     }

@@ -42,6 +42,7 @@
 #include "engine/mapexport/StripPlan.h"
 #include "engine/saving/SaveRecovery.h"
 #include "tests/panes/TestRasters.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 #include "tools/BufferFeatures.h"
@@ -664,6 +665,42 @@ TEST(OutputKill, AnOutputThatWouldTakeAFileOfOtherDataOfItsNameIsRefused)
     EXPECT_NE(why.find("roads.dbf"), std::string::npos) << why;
     EXPECT_NE(why.find("choose another name"), std::string::npos) << why;
     EXPECT_EQ(filesOf(folder + "/out"), kvg) << names(filesOf(folder + "/out"));
+}
+
+// A KVG output named as a raster beside it ("roads.kvg" beside "roads.tif",
+// whose system is in "roads.prj") would replace or remove the raster's
+// system file: it is refused with that file named, and the raster keeps its
+// files, whether the output has a system of its own or not.
+TEST(OutputKill, AKvgOutputNamedAsARasterBesideItLeavesTheRastersSystemFile)
+{
+    kv::engine::ensureGdal();
+    const std::string folder = kv::test::scratchDir() + "/namesake-raster";
+    fs::remove_all(folder);
+    fs::create_directories(folder + "/in");
+    const std::string clip = folder + "/in/clip.shp";
+    writeSquare(clip, -1, 100);
+    for (const bool withSystem : {true, false}) {
+        SCOPED_TRACE(withSystem ? "an output with a system" : "an output without one");
+        const std::string out = folder + (withSystem ? "/with" : "/without");
+        fs::create_directories(out);
+        kv::test::TestRaster r;
+        r.name = withSystem ? "namesake-with.tif" : "namesake-without.tif";
+        fs::copy_file(kv::test::writeTestRaster(r), out + "/roads.tif");
+        std::ofstream(out + "/roads.prj") << "PROJCS[\"the raster's own\"]";
+        const Files before = filesOf(out);
+        const std::string in = folder + "/in/points" + (withSystem ? "1" : "2") + ".shp";
+        writePoints(in, 10, 1.0);
+        if (!withSystem) fs::remove(fs::path(in).replace_extension(".prj"));
+        auto input = kv::engine::openFeatureClass(in);
+        auto clipper = kv::engine::openFeatureClass(clip);
+        const GeoOutcome result =
+            ClipFeatures({{input.get(), nullptr}, {clipper.get(), nullptr}, QString::fromStdString(out + "/roads.kvg")}, {});
+        EXPECT_NE(result.result, GeoOutcome::Written);
+        const std::string why = result.message.toStdString();
+        EXPECT_NE(why.find("roads.prj"), std::string::npos) << why;
+        EXPECT_EQ(filesOf(out), before) << names(filesOf(out));
+        EXPECT_EQ(kv::test::readAll(out + "/roads.prj"), QByteArray("PROJCS[\"the raster's own\"]"));
+    }
 }
 
 namespace output_kill {

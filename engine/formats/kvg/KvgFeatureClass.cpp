@@ -7,6 +7,7 @@
 
 #include "engine/data/CodePages.h"
 #include "engine/formats/DataFormats.h"
+#include "engine/formats/SharedSetFiles.h"
 #include "engine/saving/FileSetSwap.h"
 #include "engine/formats/gdal/GdalSupport.h"
 #include "engine/formats/kvg/KvgFeature.h"
@@ -156,22 +157,31 @@ bool KvgFeatureClass::create(const std::string& path, IFields* fields, int32_t c
     });
 }
 
-std::string KvgFeatureClass::foreignAttributeFile(const std::string& path)
+std::string KvgFeatureClass::foreignSetFile(const std::string& path)
 {
+    std::error_code ec;
     // The writer names its attribute file exactly so (replaceExt below).
     const std::string dbf = replaceExt(path, ".dbf");
-    std::error_code ec;
-    if (!fs::exists(dbf, ec)) return {};
-    // Beside an older KVG of that name the file is its own, unless a shapefile
-    // of the same name shares it too.
-    const bool ownKvg = fs::exists(path, ec);
-    std::string shapefile;
-    try {
-        shapefile = siblingFile(path, ".shp");
-    } catch (const ComError&) {
-        shapefile = replaceExt(path, ".shp");  // something unreadable of that name: keep away from it
+    if (fs::exists(dbf, ec)) {
+        // Beside an older KVG of that name the file is its own, unless a
+        // shapefile of the same name shares it too.
+        const bool ownKvg = fs::exists(path, ec);
+        std::string shapefile;
+        try {
+            shapefile = siblingFile(path, ".shp");
+        } catch (const ComError&) {
+            shapefile = replaceExt(path, ".shp");  // something unreadable of that name: keep away from it
+        }
+        if (!ownKvg || !shapefile.empty()) return dbf;
     }
-    return ownKvg && shapefile.empty() ? std::string() : dbf;
+    // Any other file of the set that other data of that name keeps beside it
+    // (the system of a raster "roads.tif" in "roads.prj"): a new KVG with a
+    // system would replace it, one without would read it as its own.
+    for (const std::string& ending : sharedSetEndings(path)) {
+        const std::string file = replaceExt(path, ("." + ending).c_str());
+        if (fs::exists(file, ec)) return file;
+    }
+    return {};
 }
 
 void KvgFeatureClass::createFile(const std::string& path, IFields* fields, int32_t codePage, int32_t shapeCode,
@@ -181,9 +191,9 @@ void KvgFeatureClass::createFile(const std::string& path, IFields* fields, int32
     if (!shapecode::isKvg(shapeCode))
         throw ComError(E_INVALIDARG, IKvgFeatureClass::iid, "KVG files have no geometry code " + std::to_string(shapeCode));
     if (!dataFormats().is(path, "kvg")) throw ComError(E_INVALIDARG, IKvgFeatureClass::iid, path + " is not a KVG file name");
-    if (const std::string taken = foreignAttributeFile(path); !taken.empty())
+    if (const std::string taken = foreignSetFile(path); !taken.empty())
         throw ComError(STG_E_ACCESSDENIED, IKvgFeatureClass::iid,
-                       fs::path(path).filename().string() + " would overwrite " + fs::path(taken).filename().string() +
+                       fs::path(path).filename().string() + " would replace " + fs::path(taken).filename().string() +
                            ", which belongs to other data of that name; choose another name");
     // The new file and its companions are made beside an old set of that
     // name, which they replace whole when the file is complete (flush).

@@ -59,12 +59,13 @@ public:
     // ILayerDataSource
     std::string typeText() override;
     std::string path() override { return path_; }
-    // The attribute file beside path that a new KVG there would overwrite
-    // although it is not that KVG's own (a shapefile's or a dBase table's of
-    // the same name); empty when there is none.
-    static std::string foreignAttributeFile(const std::string& path);
+    // A file beside path that a new KVG there would take although it is not
+    // that KVG's own (the attribute file of a shapefile or a dBase table of
+    // the same name, the system file of a raster of that name); empty when
+    // there is none.
+    static std::string foreignSetFile(const std::string& path);
     // Makes new files at path (old ones are replaced). Throws ComError with the
-    // reason, also when another data set's attribute file is in the way.
+    // reason, also when a file of another data set is in the way.
     void createFile(const std::string& path, IFields* fields, int32_t codePage, int32_t shapeCode,
                     ISpatialReference* sr);
     // IKvgFeatureClass
