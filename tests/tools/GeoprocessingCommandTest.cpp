@@ -363,7 +363,7 @@ TEST_F(AppTest, GeoprocessingToleranceSnapsTheRunAndIsRestored)
     for (const Case& c : cases) {
         if (c.before) store.write(name, *c.before);
         else
-            store.erase(name);
+            store.eraseValue(name);
         const QString out = scratch.filePath(c.output);
         QString proposed;
         std::optional<double> during;
@@ -399,7 +399,7 @@ TEST_F(AppTest, GeoprocessingToleranceSnapsTheRunAndIsRestored)
         EXPECT_EQ(shapes[0].first, 1) << c.output << ": the gap below the tolerance is closed";
         EXPECT_NEAR(shapes[0].second, 200.0, 1e-6) << c.output << ": the vertices snapped to the centimetre";
     }
-    store.erase(name);
+    store.eraseValue(name);
     app.ExitInstance();
 }
 
