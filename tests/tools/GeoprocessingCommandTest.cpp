@@ -444,7 +444,7 @@ TEST_F(AppTest, GeoprocessingTipPictureShowsTheChosenOperation)
         if (!control) return kv::framework::IDCANCEL;
         for (int op : {2, 4, 0, 1, 3}) {
             findControlAs<QRadioButton>(&d, kDissolveRadio + op)->click();
-            shown.push_back(control->operation());
+            shown.push_back(control->tipOperation());
             // The first drawing settles the dialog's layout (a hidden dialog lays out late).
             control->grab();
             const QSize size = control->size();
