@@ -24,7 +24,7 @@ public:
     explicit Reader(const QByteArray& bytes) : data_(bytes) {}
     int64_t left() const { return int64_t(data_.size()) - at_; }
     bool atEnd() const { return at_ >= data_.size(); }
-    bool byte(uint8_t& v)
+    bool takeByte(uint8_t& v)
     {
         if (left() < 1) return false;
         v = uint8_t(data_[at_++]);
@@ -72,7 +72,7 @@ bool toolBars(Reader& r)
         if (!r.number(side) || side < 0 || side > 3 || !r.count(count, kToolBarBytes)) return false;
         for (int32_t k = 0; k < count; ++k) {
             uint8_t shown = 0;
-            if (!r.text() || !r.byte(shown) || !r.skipNumbers(4)) return false;
+            if (!r.text() || !r.takeByte(shown) || !r.skipNumbers(4)) return false;
         }
     }
     return true;
@@ -81,15 +81,15 @@ bool toolBars(Reader& r)
 bool paneSide(Reader& r, int depth)
 {
     uint8_t marker = 0, orientation = 0;
-    if (depth > kDeepest || !r.byte(marker) || (marker != kTabMarker && marker != kSequenceMarker)) return false;
+    if (depth > kDeepest || !r.takeByte(marker) || (marker != kTabMarker && marker != kSequenceMarker)) return false;
     if (marker == kTabMarker && !r.skipNumbers(1)) return false;
     int32_t count = 0;
-    if (!r.byte(orientation) || !r.count(count, kPaneBytes < kSideBytes ? kPaneBytes : kSideBytes)) return false;
+    if (!r.takeByte(orientation) || !r.count(count, kPaneBytes < kSideBytes ? kPaneBytes : kSideBytes)) return false;
     for (int32_t i = 0; i < count; ++i) {
         uint8_t next = 0, flags = 0;
-        if (!r.byte(next)) return false;
+        if (!r.takeByte(next)) return false;
         if (next == kWidgetMarker) {
-            if (!r.text() || !r.byte(flags) || !r.skipNumbers(4)) return false;
+            if (!r.text() || !r.takeByte(flags) || !r.skipNumbers(4)) return false;
         } else if (next == kSequenceMarker) {
             if (!r.skipNumbers(4) || !paneSide(r, depth + 1)) return false;
         } else {
@@ -120,7 +120,7 @@ bool DockLayoutIsWhole(const QByteArray& state, int version)
     if (!r.number(marker) || !r.number(stored) || marker != kVersionMarker || stored != version) return false;
     while (!r.atEnd()) {
         uint8_t section = 0;
-        r.byte(section);
+        r.takeByte(section);
         bool whole = false;
         if (section == kToolBarMarker || section == kToolBarMarkerEx) whole = toolBars(r);
         else if (section == kDockMarker) whole = panes(r);

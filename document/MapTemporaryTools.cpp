@@ -13,7 +13,7 @@ int MapTemporaryTools::slotOf(int key)
     }
 }
 
-void MapTemporaryTools::hold(int slot, int toolId, kv::com::ComPtr<IUnknown> tool)
+void MapTemporaryTools::holdTool(int slot, int toolId, kv::com::ComPtr<IUnknown> tool)
 {
     held_[slot] = true;
     keptToolId_ = toolId;

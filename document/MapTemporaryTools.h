@@ -16,7 +16,7 @@ public:
     bool anyHeld() const { return held_[0] || held_[1] || held_[2] || held_[3]; }
     // The key of slot took its tool: the tool current before (its command
     // identifier and object) is kept to come back.
-    void hold(int slot, int toolId, kv::com::ComPtr<IUnknown> tool);
+    void holdTool(int slot, int toolId, kv::com::ComPtr<IUnknown> tool);
     // The key of slot came up: true when it was the last one held, so that
     // the kept tool comes back. Nothing while Ctrl is down.
     bool letGo(int slot);

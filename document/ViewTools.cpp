@@ -449,7 +449,8 @@ void CKestrava3View::OnMapKeyDown(int key, int shift)
         slot >= 0 && !temporaryTools_->ctrlDown() && !temporaryTools_->anyHeld()) {
         const auto [tool, allowed] = temps[slot];
         if (allowed && settings.currentToolId != tool && builtInTool(tool)) {
-            temporaryTools_->hold(slot, settings.currentToolId, mapCtrl_ ? mapCtrl_->currentTool() : ComPtr<ITool>());
+            temporaryTools_->holdTool(slot, settings.currentToolId,
+                                      mapCtrl_ ? mapCtrl_->currentTool() : ComPtr<ITool>());
             SelectBuiltInTool(tool);
         }
         return;

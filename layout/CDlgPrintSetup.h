@@ -19,8 +19,8 @@ public:
     explicit CDlgPrintSetup(QPrinter* printer, QWidget* parent = nullptr);
 
     // The size shown, each in the unit last chosen for its box.
-    double width() const { return width_; }
-    double height() const { return height_; }
+    double paperWidth() const { return width_; }
+    double paperHeight() const { return height_; }
     // Unit indexes: 0 inches, 1 centimetres, 2 millimetres.
     int widthUnit() const;
     int heightUnit() const;

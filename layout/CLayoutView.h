@@ -113,7 +113,7 @@ public:
     // The current map's new extent: its unlocked frame element shows it.
     bool UpdateMapFrame(const WKSEnvelope& extent);
     void SetActiveMap(IMap* map);
-    IMap* activeMap() const { return activeMap_.get(); }
+    IMap* currentFrameMap() const { return activeMap_.get(); }
     // Map tools and navigation on the current map's frame. NavigateFrame
     // shows the extent in the frame (unless it is locked) and moves the map
     // view with it (a pan keeps the map view's scale); false when nothing

@@ -108,7 +108,7 @@ void keepFrameView(pugi::xml_node stored, IPersistXML* persist)
     draft.set_value(current.attribute("draft").value());
 }
 
-void restore(const ElementState& s, const LiveFrame& live)
+void restoreElement(const ElementState& s, const LiveFrame& live)
 {
     if (s.element->name() != s.name) s.element->setName(s.name);
     if (s.element->flags() != s.flags) s.element->setFlags(s.flags);
@@ -121,7 +121,7 @@ void restore(const ElementState& s, const LiveFrame& live)
                 if (keeps(m, live)) group->addMember(m.element.get());
         }
         for (const ElementState& m : s.members)
-            if (keeps(m, live)) restore(m, live);
+            if (keeps(m, live)) restoreElement(m, live);
         return;
     }
     if (!s.settings) return;
@@ -195,7 +195,7 @@ void RestorePage(IGraphicsLayer* layer, const PageSnapshot& snapshot, const Live
         while (layer->count() > 0) layer->remove(layer->element(layer->count() - 1).get());
         for (const ElementState* s : top) layer->add(s->element.get());
     }
-    for (const ElementState* s : top) restore(*s, live);
+    for (const ElementState* s : top) restoreElement(*s, live);
     if (!sameOrder) {
         // Frames that were in a group the snapshot does not have stand on their own.
         std::vector<kv::com::ComPtr<IMapElement>> placed;

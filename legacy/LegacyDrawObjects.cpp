@@ -98,7 +98,7 @@ void readDrawBody(LegacyStream& in, LegacyDrawObject& o)
         return;
     case LegacyDrawKind::Ole:
         readDrawCommon(in, o);
-        in.block(8);
+        in.rawBytes(8);
         in.archive().readClass(&oleItemClass);
         in.int32();
         in.int32();
@@ -195,7 +195,7 @@ void readDrawBody(LegacyStream& in, LegacyDrawObject& o)
     case LegacyDrawKind::Table:
         readDrawRect(in, o);
         o.tablePath = in.text();
-        in.block(512);
+        in.rawBytes(512);
         for (int i = 0; i < 6; ++i) in.int32();
         readLegacyTextSymbol(in);
         readLegacyTextSymbol(in);

@@ -112,7 +112,7 @@ LegacyImageLayer readLegacyUserImageLayer(LegacyStream& in)
 
 QString readLegacyPluginId(LegacyStream& in)
 {
-    const QByteArray id = in.block(16);
+    const QByteArray id = in.rawBytes(16);
     // A GUID in its usual byte order: three little-endian fields, then 8 bytes.
     uint32_t d1;
     uint16_t d2, d3;
@@ -122,7 +122,7 @@ QString readLegacyPluginId(LegacyStream& in)
     const auto b = [&id](int i) { return uchar(id[i]); };
     const QString text =
         QUuid(d1, d2, d3, b(8), b(9), b(10), b(11), b(12), b(13), b(14), b(15)).toString(QUuid::WithoutBraces).toUpper();
-    in.block(in.count(1));
+    in.rawBytes(in.count(1));
     return text;
 }
 

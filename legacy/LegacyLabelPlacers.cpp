@@ -45,7 +45,7 @@ LegacyLabelPlacer readLegacyLabelPlacer(LegacyStream& in, LegacyShapeKind geomet
         return p;
     }
     p.pointMode = in.int32();
-    for (uint8_t& v : p.positions) v = in.byte();
+    for (uint8_t& v : p.positions) v = in.uint8();
     // The framework's collection count (16 bits, 0xFFFF escaping to 32).
     const uint64_t n = in.archive().readCount();
     if (n > uint64_t(in.remaining()) / 8)

@@ -21,13 +21,13 @@ void readLegacyLayoutView(LegacyStream& in, LegacyLayoutView& out)
         s.unit = in.int32();
         s.landscape = in.int32();
         s.printerMargin = in.int32();
-        in.block(2);
+        in.rawBytes(2);
         out.settings = s;
     }
     const LegacyRectangle page = readLegacyRectangle(in);
     for (int list = 0; list < 4; ++list) {
         const int32_t n = in.count(8);
-        in.block(int64_t{n} * 8);
+        in.rawBytes(int64_t{n} * 8);
     }
     out.page = page;
 }
@@ -36,7 +36,7 @@ void readLegacyLegendView(LegacyStream& in)
 {
     in.text();
     in.text();
-    in.block(in.count(1));
+    in.rawBytes(in.count(1));
 }
 
 }  // namespace kv::legacy

@@ -55,12 +55,12 @@ struct LegacyToolBar : kv::storage::ArchiveObject {
         LegacyStream& in = *currentToolBars->stream;
         in.text();  // title
         for (int i = 0; i < 7; ++i) in.int32();
-        in.block(16);
+        in.rawBytes(16);
         const int32_t buttons = in.count(5);
         for (int32_t i = 0; i < buttons; ++i) {
             const int32_t id = in.int32();
-            in.byte();
-            if (carriesBlock(*currentToolBars, id)) in.block(in.int32());
+            in.uint8();
+            if (carriesBlock(*currentToolBars, id)) in.rawBytes(in.int32());
         }
     }
 };
@@ -78,7 +78,7 @@ void readLegacyMainFrameTail(LegacyStream& in)
     ToolBarContext context;
     context.stream = &in;
     const int32_t commands = in.count(16);
-    if (commands > 0) context.commands = in.block(int64_t{commands} * 16);
+    if (commands > 0) context.commands = in.rawBytes(int64_t{commands} * 16);
 
     const uint64_t buttons = ar.readCount();
     for (uint64_t i = 0; i < buttons; ++i) ar.readObject(&LegacyCustomButton::cls);

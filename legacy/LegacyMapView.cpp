@@ -21,12 +21,12 @@ void readLegacyMapView(LegacyStream& in, std::vector<LegacyDrawObject>& drawings
     in.int32();
     if (in.format() >= 3003) {
         in.int32();
-        in.block(16);
+        in.rawBytes(16);
         in.int32();
         in.int32();
         readLegacyFillSymbol(in);
         in.int32();
-        in.block(16);
+        in.rawBytes(16);
         for (int i = 0; i < 3; ++i) in.int32();
     }
     readLegacyFillSymbol(in);

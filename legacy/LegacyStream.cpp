@@ -17,7 +17,7 @@ QString LegacyStream::text() { return archive_.readString(); }
 
 QString LegacyStream::decode(const QByteArray& bytes) const { return kv::storage::decodeCodePage(bytes, codePage_); }
 
-QByteArray LegacyStream::block(int64_t n)
+QByteArray LegacyStream::rawBytes(int64_t n)
 {
     if (n < 0 || n > remaining())
         throw ArchiveError(ArchiveError::endOfFile, "Unexpected end of the archive: a block of " + std::to_string(n) +

@@ -28,13 +28,13 @@ public:
 
     int32_t int32() { return value<int32_t>(); }
     int16_t int16() { return value<int16_t>(); }
-    uint8_t byte() { return value<uint8_t>(); }
+    uint8_t uint8() { return value<uint8_t>(); }
     double float64() { return value<double>(); }
     QString text();
     // 8-bit text of the file (fixed-size name blocks) in the file's code page.
     QString decode(const QByteArray& bytes) const;
     // Exactly n bytes (n checked against what is left).
-    QByteArray block(int64_t n);
+    QByteArray rawBytes(int64_t n);
     // A count stored as int32 whose elements take at least `minBytes` each:
     // negative counts mean none; a count the rest cannot hold is refused.
     int32_t count(int minBytes);

@@ -30,7 +30,7 @@ LegacyLineSymbol readLegacyLineSymbol(LegacyStream& in)
     s.c = in.int32();
     s.d = in.int32();
     s.e = in.int32();
-    s.flag = in.byte();
+    s.flag = in.uint8();
     s.name = in.text();
     return s;
 }
@@ -42,8 +42,8 @@ LegacyFillSymbol readLegacyFillSymbol(LegacyStream& in)
     s.a = in.int32();
     s.b = in.int32();
     s.c = in.int32();
-    s.flag1 = in.byte();
-    s.flag2 = in.byte();
+    s.flag1 = in.uint8();
+    s.flag2 = in.uint8();
     s.name = in.text();
     s.outline = readLegacyLineSymbol(in);
     return s;
@@ -68,7 +68,7 @@ LegacyPointSymbol readLegacyPointSymbol(LegacyStream& in)
 
 void readLegacyFont(LegacyStream& in, LegacyTextSymbol& s)
 {
-    const QByteArray font = in.block(28);
+    const QByteArray font = in.rawBytes(28);
     s.height = fromBytes(font, 0);
     s.width = fromBytes(font, 4);
     s.escapement = fromBytes(font, 8);
@@ -78,7 +78,7 @@ void readLegacyFont(LegacyStream& in, LegacyTextSymbol& s)
     s.underline = static_cast<uint8_t>(font[21]);
     s.strikeOut = static_cast<uint8_t>(font[22]);
     s.charSet = static_cast<uint8_t>(font[23]);
-    QByteArray face = in.block(32);
+    QByteArray face = in.rawBytes(32);
     // A name that fills all 32 bytes has no terminating zero.
     const qsizetype end = face.indexOf('\0');
     if (end >= 0) face.truncate(end);
@@ -94,7 +94,7 @@ LegacyTextSymbol readLegacyTextSymbol(LegacyStream& in)
     s.t = in.int32();
     s.switchValue = in.int32();
     s.u = in.int32();
-    const QByteArray v = in.block(8);
+    const QByteArray v = in.rawBytes(8);
     std::memcpy(&s.v, v.constData(), sizeof s.v);
     s.w = in.int32();
     s.x = in.int32();

@@ -52,7 +52,7 @@ int depthOf(QTreeWidgetItem* item)
     return d;
 }
 
-bool isSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
+bool isPathSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
 
 }  // namespace
 
@@ -95,7 +95,7 @@ bool CKvTableContent::ListingOf(IUnknown* source, QString& workspace, QString& l
     if (auto src = kv::com::query<ILayerDataSource>(ts->dataset().get())) {
         const QString path = QString::fromStdString(src->path());
         int cut = int(path.size()) - 1;
-        while (cut >= 0 && !isSeparator(path[cut])) --cut;
+        while (cut >= 0 && !isPathSeparator(path[cut])) --cut;
         if (cut < 0) {
             workspace.clear();
             label = path;
@@ -104,11 +104,11 @@ bool CKvTableContent::ListingOf(IUnknown* source, QString& workspace, QString& l
         label = path.mid(cut + 1);
         QString folder = path.left(cut);
         // Trailing separators go (the file system's root keeps its one) and doubled ones are made single.
-        while (folder.size() > 1 && isSeparator(folder.back())) folder.chop(1);
+        while (folder.size() > 1 && isPathSeparator(folder.back())) folder.chop(1);
         if (folder.isEmpty()) folder = path.left(1);
         workspace.clear();
         for (QChar c : folder)
-            if (!(isSeparator(c) && !workspace.isEmpty() && workspace.back() == c)) workspace += c;
+            if (!(isPathSeparator(c) && !workspace.isEmpty() && workspace.back() == c)) workspace += c;
         return true;
     }
     if (auto text = kv::com::query<IWorkspaceText>(source)) {

@@ -362,8 +362,8 @@ ComPtr<IGeographicCoordinateSystem> CDlgNewTrans::systemOf(QComboBox* box) const
     return i >= 0 && size_t(i) < systems_.size() ? systems_[size_t(i)] : nullptr;
 }
 
-void CDlgNewTrans::setSource(ISpatialReference* gcs) { setSystem(source_, gcs); }
-void CDlgNewTrans::setTarget(ISpatialReference* gcs) { setSystem(target_, gcs); }
+void CDlgNewTrans::setSourceSystem(ISpatialReference* gcs) { setSystem(source_, gcs); }
+void CDlgNewTrans::setTargetSystem(ISpatialReference* gcs) { setSystem(target_, gcs); }
 
 void CDlgNewTrans::listOperations()
 {

@@ -65,8 +65,8 @@ public:
     std::vector<kv::com::ComPtr<ISpatialReference>> offeredSystems;  // the layers', in map order
 
     // What the controls do.
-    void setSource(ISpatialReference* gcs);
-    void setTarget(ISpatialReference* gcs);
+    void setSourceSystem(ISpatialReference* gcs);
+    void setTargetSystem(ISpatialReference* gcs);
     // Selects the listed operation of that authority code ("EPSG:1173"); false when not listed.
     bool chooseOperation(const QString& authorityCode);
     int operationCount() const;

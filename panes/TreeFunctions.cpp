@@ -200,11 +200,11 @@ ContentItem* makeNode(IUnknown* entry, const QFontMetrics* metrics)
     return item;
 }
 
-void expandAll(QTreeWidgetItem* item)
+void expandBranch(QTreeWidgetItem* item)
 {
     if (item->childCount() == 0) return;
     item->setExpanded(true);
-    for (int i = 0; i < item->childCount(); ++i) expandAll(item->child(i));
+    for (int i = 0; i < item->childCount(); ++i) expandBranch(item->child(i));
 }
 
 }  // namespace
@@ -229,7 +229,7 @@ QTreeWidgetItem* InsertLayerNode(QTreeWidget* tree, IUnknown* entry, const QFont
     } else {
         tree->insertTopLevelItem(at, item);
     }
-    expandAll(item);
+    expandBranch(item);
     return item;
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 constexpr qint64 kMaxBytes = 2 * kExpressionFileMaxChars;
 
-QString tr(const char* text) { return QCoreApplication::translate("ExpressionFile", text); }
+QString expressionMessage(const char* text) { return QCoreApplication::translate("ExpressionFile", text); }
 
 }  // namespace
 
@@ -22,12 +22,12 @@ ExpressionFileText ReadExpressionFile(const QString& path)
     ExpressionFileText result;
     const QFileInfo info(path);
     if (!info.exists()) {
-        result.reason = tr("The file does not exist.");
+        result.reason = expressionMessage("The file does not exist.");
         return result;
     }
     // A pipe or a device would block or never end; a folder has no text.
     if (!info.isFile()) {
-        result.reason = tr("It is not a file.");
+        result.reason = expressionMessage("It is not a file.");
         return result;
     }
     QFile file(path);
@@ -60,7 +60,7 @@ ExpressionFileText ReadExpressionFile(const QString& path)
     const bool endsAtLimit =
         bytes.size() > kMaxBytes && data[kMaxBytes] == 0 && (bytes.size() == kMaxBytes + 1 || data[kMaxBytes + 1] == 0);
     if (!terminated && bytes.size() > kMaxBytes && !endsAtLimit) {
-        result.reason = tr("The expression is longer than %1 characters.").arg(kExpressionFileMaxChars);
+        result.reason = expressionMessage("The expression is longer than %1 characters.").arg(kExpressionFileMaxChars);
         return result;
     }
     result.ok = true;
@@ -71,7 +71,8 @@ ExpressionFileText ReadExpressionFile(const QString& path)
 bool WriteExpressionFile(const QString& path, const QString& text, QString* reason)
 {
     if (text.size() > kExpressionFileMaxChars) {
-        if (reason) *reason = tr("The expression is longer than %1 characters.").arg(kExpressionFileMaxChars);
+        if (reason)
+            *reason = expressionMessage("The expression is longer than %1 characters.").arg(kExpressionFileMaxChars);
         return false;
     }
     QByteArray bytes;

@@ -32,7 +32,7 @@ uint64_t textBits(const std::string& s, size_t chunk = 0)
 
 }  // namespace
 
-void SortKeyColumn::reserve(size_t rows)
+void SortKeyColumn::reserveRows(size_t rows)
 {
     ordered_.reserve(rows);
     if (isText()) texts_.reserve(rows);

@@ -14,7 +14,7 @@ class SortKeyColumn {
 public:
     explicit SortKeyColumn(int32_t kind) : kind_(kind) {}
     int32_t kind() const { return kind_; }
-    void reserve(size_t rows);
+    void reserveRows(size_t rows);
     // Appends the next row's value.
     void add(const kv::engine::FieldValue& value);
     size_t size() const { return ordered_.size(); }

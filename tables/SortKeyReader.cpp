@@ -93,7 +93,7 @@ void SortKeyReader::open()
     }
     const size_t reserve = expected_ > 0 ? size_t(expected_) : (onlyPositions_ ? positions_.size() : 0);
     rowKeys_.reserve(reserve);
-    for (auto& c : columns_) c.reserve(reserve);
+    for (auto& c : columns_) c.reserveRows(reserve);
 }
 
 void SortKeyReader::addValues(IFeature* feature, ITableRow* row, int32_t identifier)

@@ -29,7 +29,7 @@ public:
         return count_ > 0 && firstRow >= first_ && lastRow < first_ + count_;
     }
     bool holdsRow(int row) const { return count_ > 0 && row >= first_ && row < first_ + count_; }
-    int first() const { return first_; }
+    int firstCachedRow() const { return first_; }
     int count() const { return count_; }
     int columns() const { return columns_; }
     // The text of a row and data column; empty outside the cache.

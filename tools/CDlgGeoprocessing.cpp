@@ -274,7 +274,7 @@ void CDlgGeoprocessing::refillOperationCombo(int filter)
 void CDlgGeoprocessing::OnOperation(int operation)
 {
     operation_ = operation;
-    picture_->setOperation(operation);
+    picture_->setTipOperation(operation);
     tip_->setText(LoadLocalizedString(kGeoOperations[operation].tip));
     if (operation == Merge && pointLayers_ + lineLayers_ + polygonLayers_ == 0) UpdateOperationButtons();
     int inputFilter = kGeoAllKinds;

@@ -156,7 +156,7 @@ CGeoprocessingTipPicture::CGeoprocessingTipPicture(QWidget* parent) : QWidget(pa
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void CGeoprocessingTipPicture::setOperation(int operation)
+void CGeoprocessingTipPicture::setTipOperation(int operation)
 {
     if (operation == operation_) return;
     operation_ = operation;

@@ -15,8 +15,8 @@ class CGeoprocessingTipPicture : public QWidget {
     Q_OBJECT
 public:
     explicit CGeoprocessingTipPicture(QWidget* parent = nullptr);
-    void setOperation(int operation);
-    int operation() const { return operation_; }
+    void setTipOperation(int operation);
+    int tipOperation() const { return operation_; }
     QSize sizeHint() const override { return {200, 70}; }
 
 protected:

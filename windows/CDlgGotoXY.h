@@ -40,7 +40,7 @@ public:
     std::optional<std::pair<double, double>> ReadPlace();
     void RecordPlace(double& x, double& y);
 
-    int unit() const { return unit_; }
+    int chosenUnit() const { return unit_; }
     int historySize() const { return static_cast<int>(mapX_.size()); }
     std::pair<double, double> mapEntry(int i) const { return {mapX_[i], mapY_[i]}; }
     std::pair<double, double> degreeEntry(int i) const { return {degX_[i], degY_[i]}; }

@@ -109,7 +109,7 @@ py::object DispatchHandle::getAttribute(const std::string& name) const
                             py::name(callable->name.c_str()));
 }
 
-void DispatchHandle::setAttribute(const std::string& name, const py::object& value) const
+void DispatchHandle::setDispatchAttribute(const std::string& name, const py::object& value) const
 {
     if (table_) {
         for (const Member& m : table_->members()) {
@@ -357,7 +357,7 @@ void defineDispatchType(py::module_& m)
     py::class_<DispatchHandle>(m, "Object")
         .def("__getattr__", &DispatchHandle::getAttribute)
         .def("__setattr__", [](const DispatchHandle& self, const std::string& name, const py::object& value) {
-            self.setAttribute(name, value);
+            self.setDispatchAttribute(name, value);
         })
         .def("__dir__", &DispatchHandle::memberNames)
         .def("__repr__", [](const DispatchHandle& self) { return "<kvpy " + self.describe() + ">"; })

@@ -26,7 +26,7 @@ public:
     explicit DispatchHandle(kv::com::ComPtr<IDispatch> object);
 
     pybind11::object getAttribute(const std::string& name) const;
-    void setAttribute(const std::string& name, const pybind11::object& value) const;
+    void setDispatchAttribute(const std::string& name, const pybind11::object& value) const;
     pybind11::list memberNames() const;
     std::string describe() const;
     const kv::com::ComPtr<IDispatch>& object() const { return object_; }

@@ -33,7 +33,7 @@ public:
     // Starts the interpreter once with the Python home (empty or missing:
     // the interpreter's own); false with the reason when it cannot start.
     bool start(const QString& pythonHome, QString* reason = nullptr);
-    bool started() const { return started_; }
+    bool interpreterStarted() const { return started_; }
 
     // Runs code in the main module with fresh capture objects. `values` are
     // bound in the main module under their names before the code runs, so

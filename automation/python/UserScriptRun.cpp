@@ -68,7 +68,7 @@ UserScriptOutcome RunUserCommandScript(CMainFrame& frame, CKvCustBase& command, 
 {
     UserScriptOutcome outcome;
     CPythonWindow* pane = PythonConsolePane();
-    if (!pane || !kv::automation::python::PythonBridge::instance().started()) return outcome;
+    if (!pane || !kv::automation::python::PythonBridge::instance().interpreterStarted()) return outcome;
     // The class name goes into the code: only a plain Python name will do.
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!identifier.match(command.m_className).hasMatch()) {

@@ -19,7 +19,7 @@ public:
     // The painter to draw with, in the target's coordinates.
     QPainter* painter() { return offScreen_ ? &memory_ : target_; }
     bool offScreen() const { return offScreen_; }
-    QRect rect() const { return rect_; }
+    QRect paintedRect() const { return rect_; }
 
 private:
     QPainter* target_;

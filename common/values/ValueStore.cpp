@@ -26,7 +26,7 @@ void ValueStore::write(const std::string& name, const StoredValue& value)
     values_[name] = value;
 }
 
-void ValueStore::erase(const std::string& name)
+void ValueStore::eraseValue(const std::string& name)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     values_.erase(name);
@@ -93,7 +93,7 @@ ScopedStoredValue::~ScopedStoredValue()
     if (scopes.empty()) live.byName.erase(name_);
     if (before_) ValueStore::instance().write(name_, *before_);
     else
-        ValueStore::instance().erase(name_);
+        ValueStore::instance().eraseValue(name_);
 }
 
 }  // namespace kv::values

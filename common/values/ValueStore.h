@@ -23,7 +23,7 @@ public:
     std::optional<StoredValue> read(const std::string& name) const;
     void write(const std::string& name, const StoredValue& value);
     // Takes the name out: a read answers nothing again.
-    void erase(const std::string& name);
+    void eraseValue(const std::string& name);
 
     // The value as a number (a whole number converted); fallback when unset.
     double real(const std::string& name, double fallback) const;

@@ -30,19 +30,19 @@ struct Part {
     std::vector<double> m;
 
     size_t size() const { return xy.size(); }
-    void insert(size_t at, const SketchVertex& v)
+    void insertVertex(size_t at, const SketchVertex& v)
     {
         xy.insert(xy.begin() + static_cast<std::ptrdiff_t>(at), WKSPoint{v.x, v.y});
         z.insert(z.begin() + static_cast<std::ptrdiff_t>(at), v.z);
         m.insert(m.begin() + static_cast<std::ptrdiff_t>(at), v.m);
     }
-    void erase(size_t at)
+    void eraseVertex(size_t at)
     {
         xy.erase(xy.begin() + static_cast<std::ptrdiff_t>(at));
         z.erase(z.begin() + static_cast<std::ptrdiff_t>(at));
         m.erase(m.begin() + static_cast<std::ptrdiff_t>(at));
     }
-    void set(size_t at, const SketchVertex& v)
+    void setVertex(size_t at, const SketchVertex& v)
     {
         xy[at] = {v.x, v.y};
         z[at] = v.z;
@@ -175,9 +175,9 @@ public:
         Part& p = partAt(part);
         // A single point sketch holds one point: a new one takes its place.
         if (kind_ == 1 && p.type == GeometryType::Point && p.size() == 1) {
-            p.set(0, v);
+            p.setVertex(0, v);
         } else {
-            p.insert(index == -1 ? p.size() : vertexIndex(p, index, true), v);
+            p.insertVertex(index == -1 ? p.size() : vertexIndex(p, index, true), v);
         }
         state_ = true;
         modified();
@@ -187,7 +187,7 @@ public:
         Part& p = partAt(part);
         const size_t at = vertexIndex(p, index, false);
         if (!stretchWhenVertexMoves() || p.type != GeometryType::LineString || p.size() < 3) {
-            p.set(at, v);
+            p.setVertex(at, v);
             modified();
             return;
         }
@@ -207,7 +207,7 @@ public:
     void removeVertex(int32_t part, int32_t index) override
     {
         Part& p = partAt(part);
-        p.erase(vertexIndex(p, index, false));
+        p.eraseVertex(vertexIndex(p, index, false));
         modified();
     }
     void removeVertices(int32_t part, const int32_t* indices, int32_t count) override
@@ -218,7 +218,7 @@ public:
         for (int32_t k = 0; k < count; ++k) order.push_back(vertexIndex(p, indices[k], false));
         std::sort(order.begin(), order.end());
         order.erase(std::unique(order.begin(), order.end()), order.end());
-        for (auto it = order.rbegin(); it != order.rend(); ++it) p.erase(*it);
+        for (auto it = order.rbegin(); it != order.rend(); ++it) p.eraseVertex(*it);
         modified();
     }
     void removePart(int32_t part) override
@@ -237,9 +237,9 @@ public:
         if (count < 0 || (count > 0 && !vertices)) throw ComError(E_INVALIDARG, IGeometryEditTool::iid);
         for (int32_t i = 0; i < count; ++i) {
             if (static_cast<size_t>(i) < p.size()) {
-                p.set(static_cast<size_t>(i), vertices[i]);
+                p.setVertex(static_cast<size_t>(i), vertices[i]);
             } else {
-                p.insert(p.size(), vertices[i]);
+                p.insertVertex(p.size(), vertices[i]);
             }
         }
         modified();

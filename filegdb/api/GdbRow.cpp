@@ -20,7 +20,7 @@ GdbRow::~GdbRow() = default;
 GdbRow::GdbRow(GdbRow&&) noexcept = default;
 GdbRow& GdbRow::operator=(GdbRow&&) noexcept = default;
 
-GdbResult GdbRow::slot(int field, GdbFieldType a, GdbFieldType b, int& ogrField) const
+GdbResult GdbRow::ogrFieldOfType(int field, GdbFieldType a, GdbFieldType b, int& ogrField) const
 {
     if (!feature_ || !table_) return kGdbInvalidArg;
     if (field < 0 || field >= static_cast<int>(table_->fields().size())) return kGdbFieldNotFound;
@@ -230,7 +230,8 @@ GdbResult GdbRow::setNull(int field)
 GdbResult GdbRow::getShort(int field, int16_t& v) const
 {
     int i;
-    if (const GdbResult r = slot(field, GdbFieldType::SmallInteger, GdbFieldType::SmallInteger, i); r) return r;
+    if (const GdbResult r = ogrFieldOfType(field, GdbFieldType::SmallInteger, GdbFieldType::SmallInteger, i); r)
+        return r;
     const OGRField* raw = rawValue(i);
     if (!raw) return kGdbNullValue;
     v = static_cast<int16_t>(raw->Integer);
@@ -240,7 +241,8 @@ GdbResult GdbRow::getShort(int field, int16_t& v) const
 GdbResult GdbRow::setShort(int field, int16_t v)
 {
     int i;
-    if (const GdbResult r = slot(field, GdbFieldType::SmallInteger, GdbFieldType::SmallInteger, i); r) return r;
+    if (const GdbResult r = ogrFieldOfType(field, GdbFieldType::SmallInteger, GdbFieldType::SmallInteger, i); r)
+        return r;
     feature_->SetField(i, static_cast<int>(v));
     return kGdbOk;
 }
@@ -248,7 +250,7 @@ GdbResult GdbRow::setShort(int field, int16_t v)
 GdbResult GdbRow::getInteger(int field, int32_t& v) const
 {
     int i;
-    if (const GdbResult r = slot(field, GdbFieldType::Integer, GdbFieldType::Integer, i); r) return r;
+    if (const GdbResult r = ogrFieldOfType(field, GdbFieldType::Integer, GdbFieldType::Integer, i); r) return r;
     const OGRField* raw = rawValue(i);
     if (!raw) return kGdbNullValue;
     v = table_->wideInteger(field) ? static_cast<int32_t>(raw->Integer64) : raw->Integer;
@@ -258,7 +260,7 @@ GdbResult GdbRow::getInteger(int field, int32_t& v) const
 GdbResult GdbRow::setInteger(int field, int32_t v)
 {
     int i;
-    if (const GdbResult r = slot(field, GdbFieldType::Integer, GdbFieldType::Integer, i); r) return r;
+    if (const GdbResult r = ogrFieldOfType(field, GdbFieldType::Integer, GdbFieldType::Integer, i); r) return r;
     feature_->SetField(i, v);
     return kGdbOk;
 }
@@ -266,7 +268,7 @@ GdbResult GdbRow::setInteger(int field, int32_t v)
 GdbResult GdbRow::getFloat(int field, float& v) const
 {
     int i;
-    if (const GdbResult r = slot(field, GdbFieldType::Single, GdbFieldType::Single, i); r) return r;
+    if (const GdbResult r = ogrFieldOfType(field, GdbFieldType::Single, GdbFieldType::Single, i); r) return r;
     const OGRField* raw = rawValue(i);
     if (!raw) return kGdbNullValue;
     v = static_cast<float>(raw->Real);
@@ -276,7 +278,7 @@ GdbResult GdbRow::getFloat(int field, float& v) const
 GdbResult GdbRow::setFloat(int field, float v)
 {
     int i;
-    if (const GdbResult r = slot(field, GdbFieldType::Single, GdbFieldType::Single, i); r) return r;
+    if (const GdbResult r = ogrFieldOfType(field, GdbFieldType::Single, GdbFieldType::Single, i); r) return r;
     feature_->SetField(i, static_cast<double>(v));
     return kGdbOk;
 }
@@ -284,7 +286,7 @@ GdbResult GdbRow::setFloat(int field, float v)
 GdbResult GdbRow::getDouble(int field, double& v) const
 {
     int i;
-    if (const GdbResult r = slot(field, GdbFieldType::Double, GdbFieldType::Double, i); r) return r;
+    if (const GdbResult r = ogrFieldOfType(field, GdbFieldType::Double, GdbFieldType::Double, i); r) return r;
     const OGRField* raw = rawValue(i);
     if (!raw) return kGdbNullValue;
     v = raw->Real;
@@ -294,7 +296,7 @@ GdbResult GdbRow::getDouble(int field, double& v) const
 GdbResult GdbRow::setDouble(int field, double v)
 {
     int i;
-    if (const GdbResult r = slot(field, GdbFieldType::Double, GdbFieldType::Double, i); r) return r;
+    if (const GdbResult r = ogrFieldOfType(field, GdbFieldType::Double, GdbFieldType::Double, i); r) return r;
     feature_->SetField(i, v);
     return kGdbOk;
 }
@@ -302,7 +304,7 @@ GdbResult GdbRow::setDouble(int field, double v)
 GdbResult GdbRow::getDate(int field, GdbCalendarTime& v) const
 {
     int i;
-    if (const GdbResult r = slot(field, GdbFieldType::Date, GdbFieldType::Date, i); r) return r;
+    if (const GdbResult r = ogrFieldOfType(field, GdbFieldType::Date, GdbFieldType::Date, i); r) return r;
     const OGRField* raw = rawValue(i);
     if (!raw) return kGdbNullValue;
     v = {raw->Date.Year, raw->Date.Month, raw->Date.Day, raw->Date.Hour, raw->Date.Minute,
@@ -313,7 +315,7 @@ GdbResult GdbRow::getDate(int field, GdbCalendarTime& v) const
 GdbResult GdbRow::setDate(int field, const GdbCalendarTime& v)
 {
     Slot s;
-    if (const GdbResult r = slot(field, GdbFieldType::Date, GdbFieldType::Date, s.ogrField); r) return r;
+    if (const GdbResult r = ogrFieldOfType(field, GdbFieldType::Date, GdbFieldType::Date, s.ogrField); r) return r;
     return putDate(s, v);
 }
 
@@ -330,8 +332,8 @@ GdbResult GdbRow::putDate(const Slot& s, const GdbCalendarTime& v)
 GdbResult GdbRow::getString(int field, std::string& v) const
 {
     int i;
-    GdbResult r = slot(field, GdbFieldType::String, GdbFieldType::Guid, i);
-    if (r == kGdbFieldInvalidType) r = slot(field, GdbFieldType::GlobalId, GdbFieldType::Xml, i);
+    GdbResult r = ogrFieldOfType(field, GdbFieldType::String, GdbFieldType::Guid, i);
+    if (r == kGdbFieldInvalidType) r = ogrFieldOfType(field, GdbFieldType::GlobalId, GdbFieldType::Xml, i);
     if (r) return r;
     const OGRField* raw = rawValue(i);
     if (!raw) return kGdbNullValue;
@@ -343,8 +345,8 @@ GdbResult GdbRow::getString(int field, std::string& v) const
 GdbResult GdbRow::setString(int field, const std::string& v)
 {
     int i;
-    GdbResult r = slot(field, GdbFieldType::String, GdbFieldType::Guid, i);
-    if (r == kGdbFieldInvalidType) r = slot(field, GdbFieldType::Xml, GdbFieldType::Xml, i);
+    GdbResult r = ogrFieldOfType(field, GdbFieldType::String, GdbFieldType::Guid, i);
+    if (r == kGdbFieldInvalidType) r = ogrFieldOfType(field, GdbFieldType::Xml, GdbFieldType::Xml, i);
     if (r) return r;  // global identifiers are given by the driver
     feature_->SetField(i, v.c_str());
     return kGdbOk;
@@ -353,7 +355,7 @@ GdbResult GdbRow::setString(int field, const std::string& v)
 GdbResult GdbRow::getBinary(int field, std::vector<uint8_t>& v) const
 {
     int i;
-    if (const GdbResult r = slot(field, GdbFieldType::Blob, GdbFieldType::Raster, i); r) return r;
+    if (const GdbResult r = ogrFieldOfType(field, GdbFieldType::Blob, GdbFieldType::Raster, i); r) return r;
     if (!feature_->IsFieldSetAndNotNull(i)) return kGdbNullValue;
     int n = 0;
     const GByte* p = feature_->GetFieldAsBinary(i, &n);
@@ -364,7 +366,7 @@ GdbResult GdbRow::getBinary(int field, std::vector<uint8_t>& v) const
 GdbResult GdbRow::setBinary(int field, const std::vector<uint8_t>& v)
 {
     int i;
-    if (const GdbResult r = slot(field, GdbFieldType::Blob, GdbFieldType::Blob, i); r) return r;
+    if (const GdbResult r = ogrFieldOfType(field, GdbFieldType::Blob, GdbFieldType::Blob, i); r) return r;
     feature_->SetField(i, static_cast<int>(v.size()), v.data());
     return kGdbOk;
 }

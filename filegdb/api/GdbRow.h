@@ -84,7 +84,8 @@ public:
 private:
     friend class GdbTable;
     friend class GdbEnumRows;
-    GdbResult slot(int field, GdbFieldType a, GdbFieldType b, int& ogrField) const;
+    // The OGR field of `field` when its type is a or b; an error otherwise.
+    GdbResult ogrFieldOfType(int field, GdbFieldType a, GdbFieldType b, int& ogrField) const;
     // Null for a null or unset value.
     const OGRField* rawValue(int ogrField) const;
 

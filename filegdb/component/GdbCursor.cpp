@@ -51,7 +51,7 @@ GdbFeature& GdbCursor::reusable()
     return *current_;
 }
 
-bool GdbCursor::advance()
+bool GdbCursor::loadNextPassing()
 {
     for (;;) {
         GdbFeature* f = nullptr;
@@ -93,19 +93,19 @@ bool GdbCursor::advance()
 
 ComPtr<IFeature> GdbCursor::next()
 {
-    if (!advance()) return {};
+    if (!loadNextPassing()) return {};
     return ComPtr<IFeature>(static_cast<IFeature*>(current_.get()));
 }
 
 ComPtr<ITableRow> GdbCursor::nextRow()
 {
-    if (!advance()) return {};
+    if (!loadNextPassing()) return {};
     return ComPtr<ITableRow>(static_cast<ITableRow*>(current_.get()));
 }
 
 IFeature* GdbCursor::nextShape(kv::engine::GeometryBuffer& shape)
 {
-    if (!advance()) {
+    if (!loadNextPassing()) {
         shape.clear();
         return nullptr;
     }

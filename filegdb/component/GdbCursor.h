@@ -29,7 +29,7 @@ public:
 
 private:
     // The next feature that passes, loaded into current_; false at the end.
-    bool advance();
+    bool loadNextPassing();
     GdbFeature& reusable();
 
     kv::com::ComPtr<GdbFeatureClass> owner_;

@@ -1009,15 +1009,15 @@ HRESULT GdbFeatureClass::GetClassID(CLSID* clsid)
 
 void GdbFeatureClass::Save(pugi::xml_node element)
 {
-    persistence_.save(element, [this](uint32_t v, pugi::xml_node e, bool l) { exchange(v, e, l); });
+    persistence_.save(element, [this](uint32_t v, pugi::xml_node e, bool l) { exchangeSettings(v, e, l); });
 }
 
 void GdbFeatureClass::Load(pugi::xml_node element)
 {
-    persistence_.load(element, [this](uint32_t v, pugi::xml_node e, bool l) { exchange(v, e, l); });
+    persistence_.load(element, [this](uint32_t v, pugi::xml_node e, bool l) { exchangeSettings(v, e, l); });
 }
 
-void GdbFeatureClass::exchange(uint32_t, pugi::xml_node element, bool loading)
+void GdbFeatureClass::exchangeSettings(uint32_t, pugi::xml_node element, bool loading)
 {
     if (!loading) {
         if (!folder_.empty()) GdbWorkspaceObject::writeConnection(element.append_child("Workspace"), folder_);

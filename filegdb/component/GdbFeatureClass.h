@@ -225,7 +225,7 @@ private:
     void apply(const Change& change, bool forward);
     using Operation = std::vector<Change>;
 
-    void exchange(uint32_t version, pugi::xml_node element, bool loading);
+    void exchangeSettings(uint32_t version, pugi::xml_node element, bool loading);
 
     GdbWorkspace workspace_;
     XmlPersistence persistence_;

@@ -309,8 +309,8 @@ TEST_F(CoordinateSystemPageTest, ADatumOperationChosenInTheTransformationsIsUsed
     openPage([&](QDialog& d) {
         if (d.objectName() == QStringLiteral("newTransformationDialog")) {
             auto& dialog = static_cast<CDlgNewTrans&>(d);
-            dialog.setSource(nad27.get());
-            dialog.setTarget(wgs84.get());
+            dialog.setSourceSystem(nad27.get());
+            dialog.setTargetSystem(wgs84.get());
             operations = dialog.operationCount();
             EXPECT_TRUE(dialog.chooseOperation(QStringLiteral("EPSG:1172")));
             return IDOK;
@@ -359,8 +359,8 @@ TEST_F(CoordinateSystemPageTest, TheTransformationsListAsksBeforeReplacingAndDel
     kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
         if (d.objectName() == QStringLiteral("newTransformationDialog")) {
             auto& n = static_cast<CDlgNewTrans&>(d);
-            n.setSource(nad27.get());
-            n.setTarget(wgs84.get());
+            n.setSourceSystem(nad27.get());
+            n.setTargetSystem(wgs84.get());
             EXPECT_TRUE(n.chooseOperation(QStringLiteral("EPSG:1173")));
             return IDOK;
         }
@@ -388,8 +388,8 @@ TEST_F(CoordinateSystemPageTest, ANewTransformationStartsFromTheBestOperationAnd
     auto wgs84 = kv::engine::spatialReferenceFromCode(4326);
     kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
         auto& n = static_cast<CDlgNewTrans&>(d);
-        n.setSource(etrs89.get());
-        n.setTarget(wgs84.get());
+        n.setSourceSystem(etrs89.get());
+        n.setTargetSystem(wgs84.get());
         return IDOK;
     });
     CDlgNewTrans made(nullptr, 0, program.frame);

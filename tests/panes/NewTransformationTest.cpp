@@ -62,11 +62,11 @@ TEST_F(NewTransformationTest, OkOnlyForTwoDifferentSystemsAndValuesEditedOnlyOnC
         QTreeWidget* values = parametersOf(d);
         if (!okOf(d) || !values) return IDCANCEL;
         EXPECT_EQ(values->topLevelItemCount(), 7);
-        n.setSource(wgs84.get());
-        n.setTarget(wgs84.get());
+        n.setSourceSystem(wgs84.get());
+        n.setTargetSystem(wgs84.get());
         EXPECT_FALSE(okOf(d)->isEnabled()) << "equal systems";
         for (double v : n.parameterValues()) EXPECT_EQ(v, 0.0);
-        n.setSource(nad27.get());
+        n.setSourceSystem(nad27.get());
         EXPECT_TRUE(okOf(d)->isEnabled());
         // The catalogue lists the pair: a new transformation starts from it, on <Custom>.
         EXPECT_TRUE(n.catalogueUsed());
@@ -113,8 +113,8 @@ TEST_F(NewTransformationTest, ACustomTransformationMadeOnTheMapsPageIsUsedWhenPr
     kv::framework::UiSeam::setDialogResponder([&](QDialog& d) {
         if (d.objectName() == QStringLiteral("newTransformationDialog")) {
             auto& n = static_cast<CDlgNewTrans&>(d);
-            n.setSource(nad27.get());
-            n.setTarget(wgs84.get());
+            n.setSourceSystem(nad27.get());
+            n.setTargetSystem(wgs84.get());
             EXPECT_TRUE(n.customChosen());
             return IDOK;
         }

@@ -81,9 +81,9 @@ TEST_F(TableWindowTest, SortCommandsOrderTheRowsAndMarksGoWithThem)
     EXPECT_TRUE(grid->GetCellText(1, pop) == QStringLiteral("<NULL>") || grid->GetCellText(1, pop).isEmpty());
 
     // The same sort again changes nothing, not even the rows read.
-    const int cachedFirst = window->pageCache().first(), cachedCount = window->pageCache().count();
+    const int cachedFirst = window->pageCache().firstCachedRow(), cachedCount = window->pageCache().count();
     ASSERT_TRUE(choose(window, 0, pop, ID_TABLE_SORT_ASCENDING));
-    EXPECT_EQ(window->pageCache().first(), cachedFirst);
+    EXPECT_EQ(window->pageCache().firstCachedRow(), cachedFirst);
     EXPECT_EQ(window->pageCache().count(), cachedCount);
 
     // The sort stays with its column when the columns move: the population,
@@ -94,7 +94,7 @@ TEST_F(TableWindowTest, SortCommandsOrderTheRowsAndMarksGoWithThem)
     ASSERT_TRUE(grid->MoveColumn(pop, other));
     EXPECT_EQ(grid->GetSortColumn(), other);
     ASSERT_TRUE(choose(window, 0, other, ID_TABLE_SORT_ASCENDING));
-    EXPECT_EQ(window->pageCache().first(), cachedFirst);
+    EXPECT_EQ(window->pageCache().firstCachedRow(), cachedFirst);
     EXPECT_EQ(window->pageCache().count(), cachedCount);
     const int movedAside = grid->GetDisplayPosition(otherData);
     ASSERT_EQ(movedAside, other + 1);

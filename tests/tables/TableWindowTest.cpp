@@ -38,7 +38,7 @@ TEST_F(TableWindowTest, OpenTableShowsTheLayersRowsPageByPage)
     EXPECT_EQ(grid->GetColumnWidth(0), 52);
     // Only the rows in view (and three more) were read.
     const auto& cache = window->pageCache();
-    EXPECT_EQ(cache.first(), 1);
+    EXPECT_EQ(cache.firstCachedRow(), 1);
     EXPECT_GT(cache.count(), 3);
     EXPECT_LT(cache.count(), 60);
     EXPECT_EQ(grid->GetCellText(1, 0), QString::number(grid->GetRowData(1)));

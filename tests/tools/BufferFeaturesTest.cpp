@@ -244,7 +244,7 @@ TEST_F(BufferTool, TheQuadrantSettingShapesTheCurves)
         const auto before = store.read(kv::values::kBufferQuadrant);
         if (c.setting) quadrant.emplace(kv::values::kBufferQuadrant, *c.setting);
         else
-            store.erase(kv::values::kBufferQuadrant);
+            store.eraseValue(kv::values::kBufferQuadrant);
         BufferRequest r;
         r.input = input.get();
         r.distance = 10;

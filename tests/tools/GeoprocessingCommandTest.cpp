@@ -363,7 +363,7 @@ TEST_F(AppTest, GeoprocessingToleranceSnapsTheRunAndIsRestored)
     for (const Case& c : cases) {
         if (c.before) store.write(name, *c.before);
         else
-            store.erase(name);
+            store.eraseValue(name);
         const QString out = scratch.filePath(c.output);
         QString proposed;
         std::optional<double> during;
@@ -399,7 +399,7 @@ TEST_F(AppTest, GeoprocessingToleranceSnapsTheRunAndIsRestored)
         EXPECT_EQ(shapes[0].first, 1) << c.output << ": the gap below the tolerance is closed";
         EXPECT_NEAR(shapes[0].second, 200.0, 1e-6) << c.output << ": the vertices snapped to the centimetre";
     }
-    store.erase(name);
+    store.eraseValue(name);
     app.ExitInstance();
 }
 
@@ -444,7 +444,7 @@ TEST_F(AppTest, GeoprocessingTipPictureShowsTheChosenOperation)
         if (!control) return kv::framework::IDCANCEL;
         for (int op : {2, 4, 0, 1, 3}) {
             findControlAs<QRadioButton>(&d, kDissolveRadio + op)->click();
-            shown.push_back(control->operation());
+            shown.push_back(control->tipOperation());
             // The first drawing settles the dialog's layout (a hidden dialog lays out late).
             control->grab();
             const QSize size = control->size();

@@ -92,7 +92,7 @@ TEST(GotoXYIcon, AClickOnTheStatusBarIconOpensTheWindow)
 
 TEST_F(GotoXY, DegreesPanToTheirPlaceOnAProjectedMapAndEnterTheHistoryOnce)
 {
-    EXPECT_EQ(dialog->unit(), kNotationDecimalDegrees);
+    EXPECT_EQ(dialog->chosenUnit(), kNotationDecimalDegrees);
     EXPECT_TRUE(dialog->windowTitle().endsWith(QStringLiteral("(Decimal Degrees)")));
     EXPECT_FALSE(dialog->button(1076)->isEnabled());
     ASSERT_TRUE(program.frame->OnCmdMsg(ID_EDIT_GO_TO_XY));
@@ -202,7 +202,7 @@ TEST_F(GotoXY, TheUnitsMenuOffersMapUnitsOnlyForAMapNotInDegrees)
     dialog->OnChangeUnits();
     ASSERT_EQ(texts.size(), 4);
     EXPECT_EQ(texts.front(), pick);
-    EXPECT_EQ(dialog->unit(), kNotationMapUnits);
+    EXPECT_EQ(dialog->chosenUnit(), kNotationMapUnits);
     EXPECT_TRUE(dialog->windowTitle().endsWith(QStringLiteral("(") + pick + QStringLiteral(")")));
     // A new notation empties the boxes.
     EXPECT_TRUE(dialog->xEdit()->text().isEmpty());

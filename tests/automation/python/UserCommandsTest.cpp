@@ -113,7 +113,7 @@ protected:
     {
         MapContentsTest::SetUp();
         ASSERT_TRUE(PythonConsolePane());
-        ASSERT_TRUE(PythonBridge::instance().started());
+        ASSERT_TRUE(PythonBridge::instance().interpreterStarted());
         PythonBridge::instance().setSharedValue(kv::automation::python::kBusyFlagName, kv::com::Variant(short(-1)));
         kv::registry::WriteProfileString(QString::fromLatin1(kScriptTrustSection), QString(), QString());
         RemoveUserCommands();

@@ -31,7 +31,7 @@ TEST(ScopedStoredValue, TheValueBeforeTheFirstScopeComesBackWhicheverEndsLast)
         for (bool setBefore : {true, false}) {
             if (setBefore) ValueStore::instance().write(name, 0.5);
             else
-                ValueStore::instance().erase(name);
+                ValueStore::instance().eraseValue(name);
             std::vector<std::unique_ptr<ScopedStoredValue>> scopes;
             for (double v : {1.0, 2.0, 3.0}) scopes.push_back(std::make_unique<ScopedStoredValue>(name, v));
             ASSERT_EQ(ValueStore::instance().real(name, -1), 3.0);
@@ -45,7 +45,7 @@ TEST(ScopedStoredValue, TheValueBeforeTheFirstScopeComesBackWhicheverEndsLast)
             EXPECT_EQ(ValueStore::instance().read(name).has_value(), setBefore) << c.what;
         }
     }
-    ValueStore::instance().erase(name);
+    ValueStore::instance().eraseValue(name);
 }
 
 }  // namespace
