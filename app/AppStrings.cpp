@@ -53,4 +53,9 @@ QString LoadAppString(uint32_t id)
     return it == builtIn().end() ? QString() : QString::fromUtf8(it->second);
 }
 
+QString LoadCommandPrompt(uint32_t id)
+{
+    return LoadAppString(id).section(QLatin1Char('\n'), 0, 0);
+}
+
 }  // namespace kv::app

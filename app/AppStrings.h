@@ -7,5 +7,8 @@
 namespace kv::app {
 
 QString LoadAppString(uint32_t id);
+// The status prompt of a command: its text up to the first line feed (the
+// rest is the button's tooltip).
+QString LoadCommandPrompt(uint32_t id);
 
 }  // namespace kv::app

@@ -42,7 +42,7 @@ bool g_inClose = false;
 }  // namespace
 
 CMainFrame::CMainFrame(const ProgramParts& parts, const QString& caption)
-    : parts_(parts), bars_(*this, parts_.resources), caption_(caption)
+    : parts_(parts), bars_(*this, parts_.resources), help_(*this, parts_.settings), caption_(caption)
 {
     setObjectName(QStringLiteral("MainFrame"));
     // Files dropped from the desktop open or become layers.
@@ -55,14 +55,14 @@ CMainFrame::CMainFrame(const ProgramParts& parts, const QString& caption)
     InstallShowPaneCommands();
     InstallImageAnalyzerCommandStates();
     followProgramMoments();
-    // F1 in the program's dialogs asks this frame.
-    DialogHelp::setCurrent(this);
+    // F1 in the program's dialogs asks the frame's help.
+    DialogHelp::setCurrent(&help_);
 }
 
 CMainFrame::~CMainFrame()
 {
     if (!destroyed_) OnDestroy();
-    if (DialogHelp::current() == this) DialogHelp::setCurrent(nullptr);
+    if (DialogHelp::current() == &help_) DialogHelp::setCurrent(nullptr);
 }
 
 void CMainFrame::registerCommands()
@@ -92,6 +92,14 @@ void CMainFrame::registerCommands()
         ui.SetCheck(layoutView_ && layoutView_->showRulers);
     });
     registerPageRedrawCommands();
+}
+
+void CMainFrame::InstallHelpCommands()
+{
+    onCommand(ID_HELP, [this] { help_.ShowHelpTopics(); });
+    onUpdate(ID_HELP, [](kv::framework::CmdUI& ui) { ui.Enable(true); });
+    onCommand(ID_CONTEXT_HELP, [this] { help_.StartContextHelpMode(); });
+    onUpdate(ID_CONTEXT_HELP, [](kv::framework::CmdUI& ui) { ui.Enable(true); });
 }
 
 void CMainFrame::registerPageRedrawCommands()
@@ -264,8 +272,7 @@ void CMainFrame::ApplyCommandTexts()
 
 QString CMainFrame::GetMessageString(int id) const
 {
-    const QString s = kv::app::LoadAppString(uint32_t(id));
-    return s.section(QLatin1Char('\n'), 0, 0);
+    return kv::app::LoadCommandPrompt(uint32_t(id));
 }
 
 QString CMainFrame::GetToolbarButtonToolTipText(int id) const

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/CKvDToolBar.h"
-#include "app/DialogHelp.h"
 #include "app/ExtensionBarHost.h"
 #include "app/ExtensionMenuButton.h"
 #include "app/PlaceholderViews.h"
 #include "app/FrameBars.h"
+#include "app/ProgramHelp.h"
 #include "app/ProgramParts.h"
 #include "common/xml/XmlTypes.h"
 #include "engine/geometry/ICoordinateTransformer.h"
@@ -34,8 +34,6 @@ class CKvDToolBar;
 class CKestrava3View;
 class CMyCmdZoomPrev;
 class CMyCmdZoomNext;
-class HelpWindow;
-class CTipWnd;
 struct IEnvelope;
 struct IDisplay;
 struct ISpatialReference;
@@ -53,7 +51,7 @@ QString FormatCoordinateSystemLabel(ISpatialReference* sr);
 class CGraphicTool;
 struct DrawingToolSet;
 
-class CMainFrame : public kv::framework::FrameWnd, public DialogHelp, public ExtensionBarHost {
+class CMainFrame : public kv::framework::FrameWnd, public ExtensionBarHost {
     Q_OBJECT
 public:
     // The frame works with the program's parts the application lends it;
@@ -130,30 +128,9 @@ public:
     // x and y are a page position in millimetres shown in the layout's page unit.
     void ShowCursorCoordinates(IDisplay* display, int screenX, int screenY, double x, double y);
 
-    // --- Help.
-    // Help > Help Topics: the help window, at a page of the help folder when one is named.
-    void OnHelpTopics(const QString& page = {});
-    // What's This?: the next click on a command or window shows its help; Escape ends it.
-    void OnContextHelp();
-    void EndContextHelpMode();
-    bool contextHelpMode() const { return whatsThis_ != nullptr; }
-    // The help of a help identifier (commands 0x10000 + id, windows 0x50000 + id)
-    // at a screen point: its page "<id>.htm" in the context-help window, for a
-    // command without one its name, prompt and a link to its topic. Left Shift
-    // and Control held show the identifier instead, for page authors.
-    bool WinHelp(int helpId, QPoint at);
-    // A window's help: its own page, else the help window at its topic, else the contents.
-    void WindowHelp(QWidget* window, QPoint at);
-    // F1 in a dialog: the page "<dialog id>/<control id>.htm" beside the control;
-    // without one, the dialog's own topic in a help window (ShowDialogHelp).
-    bool ShowControlHelp(QWidget* dialog, int dialogId, QWidget* control) override;
-    // The topic of the help contents that names the dialog, in the help window;
-    // a modal dialog gets a help window of its own, as it blocks every other
-    // window. False when no topic names the dialog.
-    bool ShowDialogHelp(QWidget* dialog, int dialogId);
-    QString helpFolder() const;
-    HelpWindow* helpWindow();
-    CTipWnd* contextHelpWindow();
+    // --- Help: Help Topics, What's This? and F1 in the program's dialogs
+    // (the frame's Help commands go to it; it is the dialogs' DialogHelp).
+    ProgramHelp& help() { return help_; }
 
     // The image analysis pane reports whether each of its buttons can be
     // pressed; the commands of the same identifiers (the 500 from the image
@@ -416,6 +393,7 @@ protected:
 private:
     ProgramParts parts_;
     FrameBars bars_;
+    ProgramHelp help_;
     const QString caption_;
     QString titleText_;
     // The export proper: false with the reason in message (empty when cancelled).
@@ -460,9 +438,6 @@ private:
     void InstallShowPaneCommands();
     void InstallImageAnalyzerCommandStates();
     std::vector<uint8_t> imageAnalyzerStates_;  // 500 flags once reported
-    QPointer<HelpWindow> helpWindow_;
-    QPointer<CTipWnd> tipWnd_;
-    QObject* whatsThis_ = nullptr;
     QPointer<QComboBox> scaleBox_;
     QPointer<QAction> scaleBoxAction_;
     QPointer<QAction> layoutScaleAction_;

@@ -1,8 +1,9 @@
 #pragma once
-// Where F1 in one of the program's dialogs or property pages goes: the main
-// frame shows the help of the focused control. The frame puts itself in place
-// while it lives; the dialogs ask through this, so they need not know the
-// frame or the application. Without a frame F1 does nothing.
+// Where F1 in one of the program's dialogs or property pages goes: the
+// program's help (ProgramHelp) shows the help of the focused control. The main
+// frame puts its help in place while it lives; the dialogs ask through this, so
+// they need not know the help, the frame or the application. Without a frame
+// F1 does nothing.
 class QWidget;
 
 class DialogHelp {

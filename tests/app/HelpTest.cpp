@@ -18,6 +18,7 @@
 
 #include "app/CAboutDlg.h"
 #include "app/CKestrava3App.h"
+#include "app/CDlgInputStr.h"
 #include "app/CKvDialog.h"
 #include "app/COptionSheet.h"
 #include "app/HelpContents.h"
@@ -62,7 +63,7 @@ TEST_F(AppTest, HelpTopicsShowsTheProgramsPagesWithContentsIndexAndSearch)
     kv::test::ShownProgram p;
     ASSERT_TRUE(p.start());
     ASSERT_TRUE(p.frame->router()->execute(ID_HELP));
-    HelpWindow* help = p.frame->helpWindow();
+    HelpWindow* help = p.frame->help().helpWindow();
     ASSERT_TRUE(help->isVisible());
     ASSERT_EQ(help->loadError().toStdString(), "");
     EXPECT_TRUE(help->browser()->source().toString().endsWith(QStringLiteral("index.htm")));
@@ -108,15 +109,15 @@ TEST_F(AppTest, WhatsThisOnAToolbarButtonExplainsItsCommandAndLeadsToItsTopic)
     kv::test::ShownProgram p;
     ASSERT_TRUE(p.start());
     ASSERT_TRUE(p.frame->router()->execute(ID_CONTEXT_HELP));
-    ASSERT_TRUE(p.frame->contextHelpMode());
+    ASSERT_TRUE(p.frame->help().contextHelpMode());
     QToolButton* identify = buttonOf(p.frame, ID_IDENTIFY);
     ASSERT_TRUE(identify);
     bool ran = false;
     QObject::connect(identify->defaultAction(), &QAction::triggered, [&] { ran = true; });
     press(identify, identify->rect().center());
-    EXPECT_FALSE(p.frame->contextHelpMode());
+    EXPECT_FALSE(p.frame->help().contextHelpMode());
     EXPECT_FALSE(ran) << "the click asks for help and runs nothing";
-    CTipWnd* tip = p.frame->contextHelpWindow();
+    CTipWnd* tip = p.frame->help().contextHelpWindow();
     ASSERT_TRUE(tip->isVisible());
     const QString text = tip->browser()->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("Identify"))) << text.toStdString();
@@ -125,27 +126,27 @@ TEST_F(AppTest, WhatsThisOnAToolbarButtonExplainsItsCommandAndLeadsToItsTopic)
     // The link opens the help window at the topic.
     Q_EMIT tip->browser()->anchorClicked(QUrl(QStringLiteral("identify.htm")));
     EXPECT_FALSE(tip->isVisible());
-    ASSERT_TRUE(p.frame->helpWindow()->isVisible());
-    EXPECT_TRUE(p.frame->helpWindow()->browser()->source().toString().endsWith(QStringLiteral("identify.htm")));
+    ASSERT_TRUE(p.frame->help().helpWindow()->isVisible());
+    EXPECT_TRUE(p.frame->help().helpWindow()->browser()->source().toString().endsWith(QStringLiteral("identify.htm")));
 
     // A window: the map opens the navigation topic; Escape ends the mode without help.
-    p.frame->helpWindow()->hide();
+    p.frame->help().helpWindow()->hide();
     p.frame->router()->execute(ID_CONTEXT_HELP);
     QWidget* map = p.view->mapControl()->widget();
     press(map, map->rect().center());
-    EXPECT_TRUE(p.frame->helpWindow()->isVisible());
-    EXPECT_TRUE(p.frame->helpWindow()->browser()->source().toString().endsWith(QStringLiteral("navigating.htm")));
+    EXPECT_TRUE(p.frame->help().helpWindow()->isVisible());
+    EXPECT_TRUE(p.frame->help().helpWindow()->browser()->source().toString().endsWith(QStringLiteral("navigating.htm")));
     p.frame->router()->execute(ID_CONTEXT_HELP);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(map, &escape);
-    EXPECT_FALSE(p.frame->contextHelpMode());
+    EXPECT_FALSE(p.frame->help().contextHelpMode());
 
     // Every toolbar command reaches some help: its page, or its name, prompt and a topic.
     for (QToolButton* b : p.frame->findChildren<QToolButton*>()) {
         const int id = b->defaultAction() ? kv::framework::CommandRouter::commandId(b->defaultAction()) : 0;
         if (id <= 0) continue;
         tip->hide();
-        EXPECT_TRUE(p.frame->WinHelp(0x10000 + id, QPoint(10, 10))) << id;
+        EXPECT_TRUE(p.frame->help().WinHelp(0x10000 + id, QPoint(10, 10))) << id;
         EXPECT_TRUE(tip->isVisible() && tip->browser()->toPlainText().size() > 10) << id;
     }
 }
@@ -171,10 +172,10 @@ TEST_F(AppTest, F1InADialogOpensTheDialogsOwnPage)
         QApplication::setActiveWindow(&about);
         if (auto* ok = about.findChild<QPushButton*>()) ok->setFocus();
         f1(&about);
-        EXPECT_TRUE(shows(p.frame->helpWindow(), "dlg-about.htm", "About Kestrava"))
-            << p.frame->helpWindow()->browser()->source().toString().toStdString();
+        EXPECT_TRUE(shows(p.frame->help().helpWindow(), "dlg-about.htm", "About Kestrava"))
+            << p.frame->help().helpWindow()->browser()->source().toString().toStdString();
     }
-    p.frame->helpWindow()->hide();
+    p.frame->help().helpWindow()->hide();
 
     // The options sheet: the help of the page shown.
     {
@@ -185,9 +186,9 @@ TEST_F(AppTest, F1InADialogOpensTheDialogsOwnPage)
         sheet.SetActivePage(1);
         QApplication::setActiveWindow(&sheet);
         f1(&sheet);
-        EXPECT_TRUE(shows(p.frame->helpWindow(), "dlg-options.htm", "Map View"));
+        EXPECT_TRUE(shows(p.frame->help().helpWindow(), "dlg-options.htm", "Map View"));
     }
-    p.frame->helpWindow()->hide();
+    p.frame->help().helpWindow()->hide();
 
     // A modal dialog blocks the frame's windows: its help comes in a window of its own, above it.
     {
@@ -199,15 +200,15 @@ TEST_F(AppTest, F1InADialogOpensTheDialogsOwnPage)
         HelpWindow* own = dialog.findChild<HelpWindow*>();
         ASSERT_TRUE(own);
         EXPECT_TRUE(shows(own, "dlg-print-setup.htm", "Standard Paper"));
-        EXPECT_FALSE(p.frame->helpWindow()->isVisible());
+        EXPECT_FALSE(p.frame->help().helpWindow()->isVisible());
         EXPECT_EQ(own->parentWidget(), &dialog) << "within the modal dialog, the help can be read while it is open";
         EXPECT_TRUE(own->isWindow());
     }
 
     // A dialog that no topic names gets nothing.
     CKvDialog unknown(1, p.frame);
-    EXPECT_FALSE(p.frame->ShowControlHelp(&unknown, 1, nullptr));
-    EXPECT_FALSE(p.frame->helpWindow()->isVisible());
+    EXPECT_FALSE(p.frame->help().ShowControlHelp(&unknown, 1, nullptr));
+    EXPECT_FALSE(p.frame->help().helpWindow()->isVisible());
 }
 
 TEST_F(AppTest, PagesOfTheirOwnAreSizedByTheirMarkerAndABrokenContentsFileIsNamed)
@@ -224,8 +225,8 @@ TEST_F(AppTest, PagesOfTheirOwnAreSizedByTheirMarkerAndABrokenContentsFileIsName
     auto* box = new QWidget(&dlg);
     kv::framework::setControlId(box, 2702);
     dlg.show();
-    ASSERT_TRUE(p.frame->ShowControlHelp(&dlg, 2700, box));
-    CTipWnd* tip = p.frame->contextHelpWindow();
+    ASSERT_TRUE(p.frame->help().ShowControlHelp(&dlg, 2700, box));
+    CTipWnd* tip = p.frame->help().contextHelpWindow();
     EXPECT_EQ(tip->size(), QSize(320, 120));
     EXPECT_TRUE(tip->browser()->toPlainText().contains(QStringLiteral("Snap to edges")));
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -233,16 +234,73 @@ TEST_F(AppTest, PagesOfTheirOwnAreSizedByTheirMarkerAndABrokenContentsFileIsName
     EXPECT_FALSE(tip->isVisible());
     // OK and Cancel, and controls without a page, get no help.
     kv::framework::setControlId(box, 1);
-    EXPECT_FALSE(p.frame->ShowControlHelp(&dlg, 2700, box));
+    EXPECT_FALSE(p.frame->help().ShowControlHelp(&dlg, 2700, box));
     kv::framework::setControlId(box, 2703);
-    EXPECT_FALSE(p.frame->ShowControlHelp(&dlg, 2700, box));
+    EXPECT_FALSE(p.frame->help().ShowControlHelp(&dlg, 2700, box));
 
     kv::framework::UiSeam::clearLog();
     p.frame->router()->execute(ID_HELP);
-    const QString error = p.frame->helpWindow()->loadError();
+    const QString error = p.frame->help().helpWindow()->loadError();
     EXPECT_TRUE(error.contains(folder + QStringLiteral("Help/ENU/Contents.xml"))) << error.toStdString();
     ASSERT_FALSE(kv::framework::UiSeam::messages().empty());
     EXPECT_EQ(kv::framework::UiSeam::messages().back().text, error);
+}
+
+TEST_F(AppTest, F1OnAControlWithAPageOfItsOwnShowsItBesideTheControl)
+{
+    // A program folder of the test's own: the name box of the input dialog has
+    // a page, and the contents name the dialog's topic for everything else.
+    const QString folder = QString::fromStdString(kv::test::scratchDir()) + QStringLiteral("/program/");
+    const QString dialogFolder = folder + QStringLiteral("Help/ENU/") + QString::number(IDD_INPUT_NAME);
+    writeHelpFile(dialogFolder + QStringLiteral("/1005.htm"),
+                  "<html layout=\"260x90\"><body>The name the new item is given.</body></html>");
+    writeHelpFile(folder + QStringLiteral("Help/ENU/Contents.xml"),
+                  "<HelpContents><Topic title=\"Input Name\" page=\"dlg-input-name.htm\" dialogs=\"" +
+                      QByteArray::number(IDD_INPUT_NAME) + "\"/></HelpContents>");
+    writeHelpFile(folder + QStringLiteral("Help/ENU/dlg-input-name.htm"), "<html><body>Type a name, then OK.</body></html>");
+    CKestrava3App::SetProgramFolder(folder);
+    kv::test::ShownProgram p;
+    ASSERT_TRUE(p.start());
+
+    CDlgInputStr dialog(p.frame);
+    dialog.m_value = QStringLiteral("Layer");
+    dialog.Create(p.frame);
+    // At the screen's left, so the page fits beside the box.
+    dialog.move(0, 0);
+    QApplication::setActiveWindow(&dialog);
+    auto* edit = dialog.findChild<QLineEdit*>();
+    ASSERT_TRUE(edit);
+    edit->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+
+    // F1 in the name box: its own page, beside it, at the size the page asks for.
+    QTest::keyClick(edit, Qt::Key_F1);
+    CTipWnd* tip = p.frame->help().contextHelpWindow();
+    ASSERT_TRUE(tip->isVisible());
+    EXPECT_TRUE(tip->browser()->toPlainText().contains(QStringLiteral("The name the new item is given.")))
+        << tip->browser()->toPlainText().toStdString();
+    EXPECT_EQ(tip->size(), QSize(260, 90));
+    const QRect editOnScreen(edit->mapToGlobal(QPoint(0, 0)), edit->size());
+    EXPECT_EQ(tip->pos(), editOnScreen.topRight() + QPoint(11, 0)) << "10 pixels right of the box it explains";
+    EXPECT_EQ(edit->text(), QStringLiteral("Layer")) << "F1 types nothing";
+    EXPECT_FALSE(p.frame->help().helpWindow()->isVisible());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(tip, &escape);
+
+    // F1 on OK, which has no page of its own: the dialog's topic in the help window.
+    QApplication::setActiveWindow(&dialog);
+    QPushButton* ok = nullptr;
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        if (kv::framework::controlId(b) == 1) ok = b;
+    ASSERT_TRUE(ok);
+    ok->setFocus();
+    QTest::keyClick(ok, Qt::Key_F1);
+    HelpWindow* help = p.frame->help().helpWindow();
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->browser()->source().toString().endsWith(QStringLiteral("dlg-input-name.htm")))
+        << help->browser()->source().toString().toStdString();
+    EXPECT_TRUE(help->browser()->toPlainText().contains(QStringLiteral("Type a name, then OK.")));
+    EXPECT_FALSE(tip->isVisible());
 }
 
 TEST(HelpPageSize, TheMarkerInTheFirstHundredBytes)

@@ -1,5 +1,5 @@
-// Help > Help Topics, the What's This? mode of the frame (the next click on a
-// command or window shows its help) and F1 in the program's dialogs.
+#include "app/ProgramHelp.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -9,15 +9,15 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
-#include "app/ProgramFolder.h"
-#include "document/CustomSettings.h"
-#include "app/CMainFrame.h"
+#include "app/AppStrings.h"
 #include "app/CTipWnd.h"
 #include "app/HelpWindow.h"
+#include "app/ProgramFolder.h"
+#include "document/CustomSettings.h"
 #include "platform/framework/CommandRouter.h"
 #include "platform/framework/ControlId.h"
+#include "platform/framework/FrameWnd.h"
 #include "platform/framework/UiSeam.h"
-#include "resources/ids/Ids.h"
 
 using kv::framework::UiSeam;
 
@@ -36,7 +36,7 @@ bool leftShiftAndControlDown()
 // Waits for the click that names what the user wants help on.
 class WhatsThisMode : public QObject {
 public:
-    explicit WhatsThisMode(CMainFrame* frame) : QObject(frame), frame_(frame)
+    explicit WhatsThisMode(ProgramHelp* help) : QObject(help), help_(help)
     {
         QApplication::setOverrideCursor(Qt::WhatsThisCursor);
         qApp->installEventFilter(this);
@@ -73,10 +73,10 @@ public:
         }
         swallowRelease_ = true;
         const QPoint at = me->globalPosition().toPoint();
-        CMainFrame* frame = frame_;
+        ProgramHelp* help = help_;
         finish();
-        if (command > 0) frame->WinHelp(kCommandHelpBase + command, at);
-        else if (window) frame->WindowHelp(window, at);
+        if (command > 0) help->WinHelp(kCommandHelpBase + command, at);
+        else if (window) help->WindowHelp(window, at);
         return true;
     }
 
@@ -88,7 +88,7 @@ private:
             auto* guard = new ReleaseGuard;
             qApp->installEventFilter(guard);
         }
-        frame_->EndContextHelpMode();
+        help_->EndContextHelpMode();
     }
     struct ReleaseGuard : QObject {
         bool eventFilter(QObject*, QEvent* e) override
@@ -99,58 +99,63 @@ private:
             return true;
         }
     };
-    CMainFrame* frame_;
+    ProgramHelp* help_;
     bool swallowRelease_ = false;
 };
 
 }  // namespace
 
-QString CMainFrame::helpFolder() const
+ProgramHelp::ProgramHelp(kv::framework::FrameWnd& window, const CustomSettings& settings)
+    : window_(window), settings_(settings)
 {
-    return HelpFolder(kv::app::programFolder(), parts_.settings.language);
 }
 
-HelpWindow* CMainFrame::helpWindow()
+QString ProgramHelp::helpFolder() const
 {
-    if (!helpWindow_) helpWindow_ = new HelpWindow(helpFolder(), this);
+    return HelpFolder(kv::app::programFolder(), settings_.language);
+}
+
+HelpWindow* ProgramHelp::helpWindow()
+{
+    if (!helpWindow_) helpWindow_ = new HelpWindow(helpFolder(), &window_);
     return helpWindow_;
 }
 
-CTipWnd* CMainFrame::contextHelpWindow()
+CTipWnd* ProgramHelp::contextHelpWindow()
 {
     if (!tipWnd_) {
-        tipWnd_ = new CTipWnd(this);
-        tipWnd_->openTopic = [this](const QString& page) { OnHelpTopics(page); };
+        tipWnd_ = new CTipWnd(&window_);
+        tipWnd_->openTopic = [this](const QString& page) { ShowHelpTopics(page); };
     }
     return tipWnd_;
 }
 
-void CMainFrame::OnHelpTopics(const QString& page)
+void ProgramHelp::ShowHelpTopics(const QString& page)
 {
     HelpWindow* w = helpWindow();
     if (!w->loadError().isEmpty())
-        UiSeam::messageBox(w->loadError(), {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);
+        UiSeam::messageBox(w->loadError(), {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, &window_);
     if (!page.isEmpty()) w->showPage(page);
     w->show();
     w->raise();
     w->activateWindow();
 }
 
-void CMainFrame::OnContextHelp()
+void ProgramHelp::StartContextHelpMode()
 {
     if (!whatsThis_) whatsThis_ = new WhatsThisMode(this);
 }
 
-void CMainFrame::EndContextHelpMode()
+void ProgramHelp::EndContextHelpMode()
 {
     if (whatsThis_) whatsThis_->deleteLater();
     whatsThis_ = nullptr;
 }
 
-bool CMainFrame::WinHelp(int helpId, QPoint at)
+bool ProgramHelp::WinHelp(int helpId, QPoint at)
 {
     if (leftShiftAndControlDown()) {
-        UiSeam::messageBox(QString::number(helpId), {}, kv::framework::MB_OK, this);
+        UiSeam::messageBox(QString::number(helpId), {}, kv::framework::MB_OK, &window_);
         return false;
     }
     const QString folder = helpFolder();
@@ -162,9 +167,9 @@ bool CMainFrame::WinHelp(int helpId, QPoint at)
     if (helpId < kCommandHelpBase || helpId >= kCommandHelpBase + 0x10000) return false;
     // A command without a page of its own: its name and prompt, and the topic that explains it.
     const int command = helpId - kCommandHelpBase;
-    QAction* a = router()->findAction(command);
+    QAction* a = window_.router()->findAction(command);
     const QString name = a ? QString(a->text()).remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) : QString();
-    const QString prompt = GetMessageString(command);
+    const QString prompt = kv::app::LoadCommandPrompt(uint32_t(command));
     const HelpTopic* topic = helpWindow()->contents().topicForCommand(command);
     QString html = QStringLiteral("<p><b>%1</b></p>").arg(name.toHtmlEscaped());
     if (!prompt.isEmpty()) html += QStringLiteral("<p>%1.</p>").arg(prompt.toHtmlEscaped());
@@ -176,7 +181,7 @@ bool CMainFrame::WinHelp(int helpId, QPoint at)
     return true;
 }
 
-void CMainFrame::WindowHelp(QWidget* window, QPoint at)
+void ProgramHelp::WindowHelp(QWidget* window, QPoint at)
 {
     for (QWidget* w = window; w; w = w->parentWidget()) {
         const int id = kv::framework::controlId(w);
@@ -186,14 +191,14 @@ void CMainFrame::WindowHelp(QWidget* window, QPoint at)
             return;
         }
         if (const HelpTopic* topic = helpWindow()->contents().topicForWindow(id)) {
-            OnHelpTopics(topic->page);
+            ShowHelpTopics(topic->page);
             return;
         }
     }
-    OnHelpTopics();
+    ShowHelpTopics();
 }
 
-bool CMainFrame::ShowControlHelp(QWidget* dialog, int dialogId, QWidget* control)
+bool ProgramHelp::ShowControlHelp(QWidget* dialog, int dialogId, QWidget* control)
 {
     const int controlId = control ? kv::framework::controlId(control) : 0;
     if (leftShiftAndControlDown()) {
@@ -212,7 +217,7 @@ bool CMainFrame::ShowControlHelp(QWidget* dialog, int dialogId, QWidget* control
     return ShowDialogHelp(dialog, dialogId);
 }
 
-bool CMainFrame::ShowDialogHelp(QWidget* dialog, int dialogId)
+bool ProgramHelp::ShowDialogHelp(QWidget* dialog, int dialogId)
 {
     const HelpTopic* topic = dialogId > 0 ? helpWindow()->contents().topicForDialog(dialogId) : nullptr;
     if (!topic) return false;
@@ -226,12 +231,4 @@ bool CMainFrame::ShowDialogHelp(QWidget* dialog, int dialogId)
     w->raise();
     w->activateWindow();
     return true;
-}
-
-void CMainFrame::InstallHelpCommands()
-{
-    onCommand(kv::ids::ID_HELP, [this] { OnHelpTopics(); });
-    onUpdate(kv::ids::ID_HELP, [](kv::framework::CmdUI& ui) { ui.Enable(true); });
-    onCommand(kv::ids::ID_CONTEXT_HELP, [this] { OnContextHelp(); });
-    onUpdate(kv::ids::ID_CONTEXT_HELP, [](kv::framework::CmdUI& ui) { ui.Enable(true); });
 }
