@@ -13,10 +13,6 @@
 #include "tables/RegisterTableWindows.h"
 #include "tables/StandaloneTableWindows.h"
 
-namespace {
-CDlgTable* layerWindow(QWidget* w) { return qobject_cast<CDlgTable*>(w); }
-}  // namespace
-
 namespace kv::tables {
 
 bool RegisterTableWindows()
