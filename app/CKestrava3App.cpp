@@ -346,7 +346,7 @@ bool CKestrava3App::makeFrame()
     // The document reaches this frame's look from now on, and so do the extensions.
     QObject::connect(frame, &CMainFrame::partsCreated, frame, [this, frame] {
         kv::app::programForDocument().setFrame(frame);
-        if (kvApp_) kvApp_->setFrame(frame);
+        if (kvApp_) kvApp_->setWindow(frame, &frame->extensionPanels());
     });
     // The map view, the document and the subsystems reach this frame from now on.
     QObject::connect(frame, &CMainFrame::mapViewReady, frame, [frame] { kv::app::frameForDocument().setFrame(frame); });

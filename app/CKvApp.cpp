@@ -1,24 +1,35 @@
 #include "app/CKvApp.h"
 
-#include "app/CMainFrame.h"
+#include "app/ExtensionPanels.h"
 #include "document/CKestrava3View.h"
 #include "platform/com/ComError.h"
+#include "platform/framework/FrameWnd.h"
 
 using kv::com::ComPtr;
 
-void CKvApp::setFrame(CMainFrame* frame) { frame_ = frame; }
+void CKvApp::setWindow(kv::framework::FrameWnd* window, ExtensionPanels* panels)
+{
+    window_ = window;
+    panels_ = panels;
+    view_ = nullptr;
+}
 
 bool CKvApp::CreatePanelBar(IKvDPanelBar* panel)
 {
-    CMainFrame* frame = frame_;
-    if (!frame || !panel) return false;
-    return frame->CreateExtensionPanelBar(panel) != 0;
+    ExtensionPanels* panels = panels_;
+    if (!panels || !panel) return false;
+    return panels->create(panel) != 0;
+}
+
+CKestrava3View* CKvApp::mapView() const
+{
+    if (!view_ && window_) view_ = window_->findChild<CKestrava3View*>();
+    return view_;
 }
 
 ComPtr<ICommandTarget> CKvApp::viewTarget() const
 {
-    CMainFrame* frame = frame_;
-    CKestrava3View* view = frame ? frame->mapViewWnd() : nullptr;
+    CKestrava3View* view = mapView();
     return view ? view->GetCommandTarget() : ComPtr<ICommandTarget>();
 }
 
@@ -36,8 +47,7 @@ ComPtr<IDisplayTransformation> CKvApp::displayTransformation()
 
 void CKvApp::refresh()
 {
-    CMainFrame* frame = frame_;
-    if (CKestrava3View* view = frame ? frame->mapViewWnd() : nullptr) view->RefreshActiveView(0);
+    if (CKestrava3View* view = mapView()) view->RefreshActiveView(0);
 }
 
 ComPtr<IUnknown> CKvApp::extension(int32_t index)

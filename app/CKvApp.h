@@ -12,19 +12,24 @@
 #include "engine/control/IExtension.h"
 #include "platform/com/ComObject.h"
 
-class CMainFrame;
+class CKestrava3View;
+class ExtensionPanels;
+namespace kv::framework {
+class FrameWnd;
+}
 
 class CKvApp : public kv::com::ComObject<IDualApplication, ICommandTarget, IExtensionContainer> {
 public:
     // extensions: the application's list of loaded extensions, read as it
-    // changes; the frame is handed in once there is one.
+    // changes; the main window and its extension panes are handed in once
+    // there is one.
     explicit CKvApp(const std::vector<kv::com::ComPtr<IExtension>>& extensions) : extensions_(&extensions) {}
-    void setFrame(CMainFrame* frame);
+    void setWindow(kv::framework::FrameWnd* window, ExtensionPanels* panels);
     // The application is going: the object answers empty from now on.
     void detach()
     {
         extensions_ = nullptr;
-        frame_ = nullptr;
+        setWindow(nullptr, nullptr);
     }
 
     // IDualApplication
@@ -44,8 +49,12 @@ public:
     kv::com::ComPtr<IUnknown> findExtension(const IID& iid) override;
 
 private:
+    // The map view of the window (found once; it lives as long as the window).
+    CKestrava3View* mapView() const;
     kv::com::ComPtr<ICommandTarget> viewTarget() const;
 
     const std::vector<kv::com::ComPtr<IExtension>>* extensions_;
-    QPointer<CMainFrame> frame_;
+    QPointer<kv::framework::FrameWnd> window_;
+    QPointer<ExtensionPanels> panels_;
+    mutable QPointer<CKestrava3View> view_;
 };

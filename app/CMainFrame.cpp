@@ -1,5 +1,7 @@
 #include "app/CMainFrame.h"
+
 #include "app/COptionSheet.h"
+#include "app/ExtensionPanels.h"
 #include "app/FramePanes.h"
 
 #include <QAction>
@@ -42,7 +44,8 @@ bool g_inClose = false;
 }  // namespace
 
 CMainFrame::CMainFrame(const ProgramParts& parts, const QString& caption)
-    : parts_(parts), bars_(*this, parts_.resources), help_(*this, parts_.settings), caption_(caption)
+    : parts_(parts), bars_(*this, parts_.resources), help_(*this, parts_.settings), caption_(caption),
+      panels_(new ExtensionPanels(*this, nextBarId_))
 {
     setObjectName(QStringLiteral("MainFrame"));
     // Files dropped from the desktop open or become layers.

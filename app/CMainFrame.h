@@ -25,10 +25,9 @@
 #include <QAction>
 #include <QComboBox>
 class QDockWidget;
-class CExtPanelBar;
+class ExtensionPanels;
 class CExtToolBar;
 class CExtToolBarMenuButton;
-struct IKvDPanelBar;
 class CKvDMenuBar;
 class CKvDToolBar;
 class CKestrava3View;
@@ -188,8 +187,9 @@ public:
     ExtensionCommandList& extensionCommands() { return extensionCommands_; }
 
     // Extension bars. Toolbars and menus are made while extensions load, with
-    // bar ids from 11001; panels on an extension's request, with the next bar
-    // id or the first freed one. Each returns 1 when the bar was made, else 0.
+    // bar ids from 11001; panels (ExtensionPanels) on an extension's request,
+    // with the next bar id or the first freed one. Each returns 1 when the bar
+    // was made, else 0.
     int AddExtensionMenu(int id, ICommandBar* bar, IUnknown* hook, const CLSID& classId) override;
     int CreateExtensionToolBar(int id, ICommandBar* bar, IUnknown* hook, const CLSID& classId) override;
     int AddExtensionButtons(CExtToolBar* toolbar, ICommandBar* bar, IUnknown* hook);
@@ -199,18 +199,13 @@ public:
     // one of its extension, new ones at the end; stored ones of extensions
     // gone are removed. 1 when there are extension menus.
     int UpdateExtensionMenus();
-    int CreateExtensionPanelBar(IKvDPanelBar* plugin);
-    int ReleaseExtensionPanelId(unsigned id);
     // Takes the extension menus away and, with the flag, the extension
     // toolbars and panels too (their command ids then start again at 11256).
     void RemoveUserToolBars(bool includeExtensions);
     const std::vector<CExtToolBar*>& extensionToolBars() const { return extToolBars_; }
     const std::vector<CExtToolBarMenuButton*>& extensionMenus() const { return extMenus_; }
-    struct tagPanelData {
-        unsigned id = 0;
-        CExtPanelBar* bar = nullptr;
-    };
-    const std::vector<tagPanelData>& extensionPanels() const { return panels_; }
+    // The docking panes extensions asked for, which the frame keeps as a part.
+    ExtensionPanels& extensionPanels() { return *panels_; }
     unsigned nextBarId() const { return nextBarId_; }
     // Bit 1: an extension menu was built; bit 2: an extension toolbar.
     int extensionFlags() const { return extFlags_; }
@@ -447,9 +442,10 @@ private:
     ExtensionCommandList extensionCommands_;
     std::vector<CExtToolBarMenuButton*> extMenus_;
     std::vector<CExtToolBar*> extToolBars_;
-    std::vector<tagPanelData> panels_;
-    std::vector<unsigned> freePanelIds_;
     unsigned nextBarId_ = 11000;
+    // A child of the frame (the application object given to extensions
+    // holds it guarded), made with the frame.
+    ExtensionPanels* panels_;
     int extFlags_ = 0;
     QObject* tooltipFilter_ = nullptr;
     // The tooltips switch as last applied to the bars.

@@ -4,11 +4,11 @@
 #include <QMenuBar>
 
 #include "app/BarRegistryKeys.h"
-#include "app/CExtPanelBar.h"
 #include "app/CExtToolBar.h"
 #include "app/CMainFrame.h"
 #include "app/ExtControlOps.h"
 #include "app/ExtToolbarButtons.h"
+#include "app/ExtensionPanels.h"
 #include "app/ExtensionCalls.h"
 #include "document/CKestrava3View.h"
 #include "platform/framework/CommandRouter.h"
@@ -29,15 +29,6 @@ QString BarName(ICommandBar* bar, int id)
     return QStringLiteral("Extension%1").arg(id);
 }
 
-// Ids past the range that marks extension bars would be taken for command
-// ids: such a bar is refused.
-bool RefuseBarId(unsigned id, const QString& name)
-{
-    if (id <= unsigned(CExtToolBar::kLastBarId)) return false;
-    qWarning().noquote() << "No bar id left for the extension bar" << name;
-    return true;
-}
-
 void AttachHook(IUnknown* item, IUnknown* hook)
 {
     if (!hook) return;
@@ -51,7 +42,7 @@ int CMainFrame::AddExtensionMenu(int id, ICommandBar* bar, IUnknown* hook, const
     if (!bar) return 0;
     if (id < 1) id = CExtToolBar::kFirstLoadedId;
     const QString name = BarName(bar, id);
-    if (RefuseBarId(unsigned(id), name)) return 0;
+    if (RefuseExtensionBarId(unsigned(id), name)) return 0;
     AttachHook(bar, hook);
     auto button = std::make_unique<CExtToolBarMenuButton>(QIcon(), 0, name);
     button->setClassId(classId);
@@ -68,7 +59,7 @@ int CMainFrame::CreateExtensionToolBar(int id, ICommandBar* bar, IUnknown* hook,
     if (!bar) return 0;
     if (id < 1) id = CExtToolBar::kFirstLoadedId;
     const QString name = BarName(bar, id);
-    if (RefuseBarId(unsigned(id), name)) return 0;
+    if (RefuseExtensionBarId(unsigned(id), name)) return 0;
     auto* toolbar = new CExtToolBar(id, name, this);
     toolbar->hide();
     if (CKvDToolBar* standard = toolBar(kv::ids::IDR_MAINFRAME)) toolbar->setIconSize(standard->iconSize());
@@ -222,60 +213,6 @@ int CMainFrame::UpdateExtensionMenus()
     return n > 0 ? 1 : 0;
 }
 
-int CMainFrame::CreateExtensionPanelBar(IKvDPanelBar* plugin)
-{
-    if (!plugin) return 0;
-    const bool reused = !freePanelIds_.empty();
-    const unsigned id = reused ? freePanelIds_.front() : nextBarId_;
-    if (RefuseBarId(id, QStringLiteral("Ext%1").arg(id))) return 0;
-    // What the panel answers while its pane is made only shapes the pane: a
-    // failing answer leaves the default.
-    KvRect rect{0, 0, 200, 200};
-    kv::app::CallExtension([&] {
-        const KvRect asked = plugin->InitRect();
-        if (asked.left != 0 || asked.right != 0) rect = asked;
-    });
-    QString caption;
-    kv::app::CallExtension([&] { caption = QString::fromStdString(plugin->Caption()).trimmed(); });
-    if (caption.isEmpty()) caption = QStringLiteral("Ext%1").arg(id);
-    int32_t docking = 0;
-    kv::app::CallExtension([&] { docking = plugin->EnableDocking(); });
-    QImage icon;
-    kv::app::CallExtension([&] { icon = plugin->Image(); });
-    auto* bar = new CExtPanelBar;
-    if (!bar->Create(*this, caption, rect, id, docking, icon)) {
-        delete bar;
-        return 0;
-    }
-    connect(bar, &CExtPanelBar::idReleased, this, [this](unsigned released) { ReleaseExtensionPanelId(released); });
-    panels_.push_back({id, bar});
-    if (reused)
-        freePanelIds_.erase(freePanelIds_.begin());
-    else
-        ++nextBarId_;
-    auto op = kv::com::make<CKvDPanelBarOp>(bar);
-    bar->Attach(ComPtr<IKvDPanelBar>(plugin), op);
-    kv::app::CallExtension([&] {
-        plugin->InitControl(op.get());
-        plugin->OnCreate();
-    });
-    ComPtr<IPropertyPage> page;
-    kv::app::CallExtension([&] { page = plugin->PropertyPage(); });
-    if (page) bar->ActivatePage(page, rect);
-    return 1;
-}
-
-int CMainFrame::ReleaseExtensionPanelId(unsigned id)
-{
-    for (tagPanelData& p : panels_) {
-        if (p.id != id) continue;
-        freePanelIds_.push_back(id);
-        p.id = 0;
-        return 1;
-    }
-    return 0;
-}
-
 void CMainFrame::RemoveUserToolBars(bool includeExtensions)
 {
     // User-defined toolbars are made anew by the next workspace state read.
@@ -291,12 +228,7 @@ void CMainFrame::RemoveUserToolBars(bool includeExtensions)
     for (CExtToolBarMenuButton* menu : extMenus_) delete menu;
     extMenus_.clear();
     if (!includeExtensions) return;
-    for (tagPanelData& p : panels_) {
-        if (p.id != 0) p.bar->DestroyWindow();
-        delete p.bar;
-    }
-    panels_.clear();
-    freePanelIds_.clear();
+    panels_->removeAll();
     for (CExtToolBar* toolbar : extToolBars_) delete toolbar;
     extToolBars_.clear();
     extensionCommands_.clear();

@@ -12,6 +12,7 @@
 #include "app/CKestrava3App.h"
 #include "app/CExtToolBar.h"
 #include "app/CKvApp.h"
+#include "app/CMainFrame.h"
 #include "app/ExtensionBarHost.h"
 #include "common/files/UserFolders.h"
 #include "common/values/GuidText.h"
@@ -60,7 +61,7 @@ ComPtr<CKvApp> CKestrava3App::automationObject()
 {
     if (!kvApp_) {
         kvApp_ = kv::com::make<CKvApp>(extensions_);
-        kvApp_->setFrame(frame_.get());
+        if (CMainFrame* frame = frame_.get()) kvApp_->setWindow(frame, &frame->extensionPanels());
     }
     return kvApp_;
 }

@@ -14,6 +14,7 @@
 #include <QtTest/QTest>
 #include <memory>
 
+#include "app/ExtensionPanels.h"
 #include "app/CExtPanelBar.h"
 #include "app/CExtToolBar.h"
 #include "app/ExtControlOps.h"
@@ -157,11 +158,11 @@ TEST_F(ExtensionBarsTest, BarIdsStartTheLoadAtZeroAndStopBeforeTheCommandIds)
     menuBar->items.push_back(make<FakeCommand>("M"));
     EXPECT_EQ(frame->AddExtensionMenu(11256, menuBar.get(), nullptr, kClassB), 0);
     auto panel = make<FakePanel>("Late");
-    EXPECT_EQ(frame->CreateExtensionPanelBar(panel.get()), 0);
+    EXPECT_EQ(frame->extensionPanels().create(panel.get()), 0);
     EXPECT_FALSE(panel->op) << "a refused panel is never started";
     EXPECT_EQ(frame->extensionToolBars().size(), 2u);
     EXPECT_TRUE(frame->extensionMenus().empty());
-    EXPECT_TRUE(frame->extensionPanels().empty());
+    EXPECT_TRUE(frame->extensionPanels().panels().empty());
 }
 
 TEST_F(ExtensionBarsTest, ControlWidthsStylesAndListHeightsOutsideTheirRangesGetTheDefaults)
@@ -173,8 +174,11 @@ TEST_F(ExtensionBarsTest, ControlWidthsStylesAndListHeightsOutsideTheirRangesGet
         int wantHeight;
     };
     const Case cases[] = {
-        {4, 0, 16, 32, 3, 0},   {8, 1, 17, 8, 1, 17},  {512, 2, 0, 512, 2, 0},
-        {513, 3, 200, 32, 3, 200}, {-1, 4, -5, 32, 3, 0},
+        {4, 0, 16, 32, 3, 0},
+        {8, 1, 17, 8, 1, 17},
+        {512, 2, 0, 512, 2, 0},
+        {513, 3, 200, 32, 3, 200},
+        {-1, 4, -5, 32, 3, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "width " << c.width << " style " << c.style << " height " << c.height);
@@ -338,8 +342,8 @@ TEST_F(ExtensionBarsTest, ExtensionMenusKeepStoredPlacesNewOnesGoLastAndGoneOnes
 TEST_F(ExtensionBarsTest, PanelsDockHiddenShowOnRequestAndFreedIdsAreReused)
 {
     auto first = make<FakePanel>("");
-    ASSERT_EQ(frame->CreateExtensionPanelBar(first.get()), 1);
-    const unsigned firstId = frame->extensionPanels().back().id;
+    ASSERT_EQ(frame->extensionPanels().create(first.get()), 1);
+    const unsigned firstId = frame->extensionPanels().panels().back().id;
     EXPECT_EQ(firstId, 11000u) << "the frame's next bar id";
     QDockWidget* pane = frame->dockPane(int(firstId));
     ASSERT_TRUE(pane);
@@ -369,8 +373,8 @@ TEST_F(ExtensionBarsTest, PanelsDockHiddenShowOnRequestAndFreedIdsAreReused)
     // A panel with a property page shows the page in its pane.
     auto second = make<FakePanel>("  Second  ");
     second->page = make<FakePage>();
-    ASSERT_EQ(frame->CreateExtensionPanelBar(second.get()), 1);
-    EXPECT_EQ(frame->extensionPanels().back().id, 11001u);
+    ASSERT_EQ(frame->extensionPanels().create(second.get()), 1);
+    EXPECT_EQ(frame->extensionPanels().panels().back().id, 11001u);
     QDockWidget* secondPane = frame->dockPane(11001);
     ASSERT_TRUE(secondPane);
     EXPECT_EQ(secondPane->windowTitle(), QStringLiteral("Second"));
@@ -386,12 +390,12 @@ TEST_F(ExtensionBarsTest, PanelsDockHiddenShowOnRequestAndFreedIdsAreReused)
     EXPECT_EQ(frame->dockPane(int(firstId)), nullptr);
 
     auto third = make<FakePanel>("Third");
-    ASSERT_EQ(frame->CreateExtensionPanelBar(third.get()), 1);
-    EXPECT_EQ(frame->extensionPanels().back().id, firstId) << "the freed id is handed out next";
+    ASSERT_EQ(frame->extensionPanels().create(third.get()), 1);
+    EXPECT_EQ(frame->extensionPanels().panels().back().id, firstId) << "the freed id is handed out next";
     EXPECT_EQ(frame->nextBarId(), 11002u);
 
     frame->RemoveUserToolBars(true);
-    EXPECT_TRUE(frame->extensionPanels().empty());
+    EXPECT_TRUE(frame->extensionPanels().panels().empty());
     EXPECT_EQ(second->log.count("exit"), 1);
     EXPECT_EQ(second->page->log.count("deactivate"), 1);
     EXPECT_EQ(second->op->IsVisible(), false);
@@ -426,6 +430,6 @@ TEST_F(ExtensionBarsTest, BarThatCannotBeReadLeavesTheFrameAsItWas)
         KvRect InitRect() override { throw kv::com::ComError(E_FAIL, IKvDPanelBar::iid); }
     };
     auto failing = make<FailingPanel>();
-    EXPECT_EQ(frame->CreateExtensionPanelBar(failing.get()), 1);
+    EXPECT_EQ(frame->extensionPanels().create(failing.get()), 1);
     EXPECT_EQ(frame->dockPane(11002)->windowTitle(), QStringLiteral("Ext11002"));
 }

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QProcess>
 
+#include "app/ExtensionPanels.h"
 #include "app/CDlgExtension.h"
 #include "app/CExtPanelBar.h"
 #include "app/CExtToolBar.h"
@@ -240,8 +241,8 @@ TEST_F(ExtensionsTest, TheSampleToolbarHidesTheChosenLayerAndItsPanelListsTheLay
     EXPECT_EQ(toolbar->windowTitle(), QStringLiteral("Sample"));
     // Docked hidden until the user shows it.
     EXPECT_TRUE(toolbar->isHidden());
-    ASSERT_EQ(frame->extensionPanels().size(), 1u);
-    QDockWidget* pane = frame->extensionPanels()[0].bar->dock();
+    ASSERT_EQ(frame->extensionPanels().panels().size(), 1u);
+    QDockWidget* pane = frame->extensionPanels().panels()[0].bar->dock();
     ASSERT_TRUE(pane);
     EXPECT_EQ(pane->windowTitle(), QStringLiteral("Sample Layers"));
     EXPECT_TRUE(pane->isHidden());
