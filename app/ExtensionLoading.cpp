@@ -30,9 +30,9 @@ namespace {
 // The library registered for a class, for messages ("" when none is).
 QString libraryOf(const CLSID& clsid)
 {
-    const auto lookup = kv::com::ClassRegistry::instance().externalLookup();
-    if (!lookup.inprocServerPath) return {};
-    const std::optional<std::string> path = lookup.inprocServerPath(clsid);
+    const kv::com::ExternalClasses* external = kv::com::ClassRegistry::instance().externalClasses();
+    if (!external) return {};
+    const std::optional<std::string> path = external->inprocServerPath(clsid);
     return path ? QString::fromStdString(*path) : QString();
 }
 

@@ -31,9 +31,9 @@ namespace {
 std::shared_ptr<kv::com::InprocServer> fileGdbServer(const std::string& folder)
 {
     QStringList candidates;
-    const auto lookup = kv::com::ClassRegistry::instance().externalLookup();
-    if (lookup.inprocServerPath)
-        if (auto registered = lookup.inprocServerPath(CLSID_GDBWorkspace)) candidates << QString::fromStdString(*registered);
+    if (const kv::com::ExternalClasses* external = kv::com::ClassRegistry::instance().externalClasses())
+        if (auto registered = external->inprocServerPath(CLSID_GDBWorkspace))
+            candidates << QString::fromStdString(*registered);
     QStringList folders;
     if (QCoreApplication::instance()) folders << QCoreApplication::applicationDirPath();
     if (qEnvironmentVariableIsSet("KESTRAVA_MODULES")) folders << qEnvironmentVariable("KESTRAVA_MODULES");

@@ -11,9 +11,9 @@ namespace {
 // The in-process server of a class not registered in memory.
 HRESULT serverOf(REFCLSID clsid, std::shared_ptr<InprocServer>* server)
 {
-    const ExternalClassLookup lookup = ClassRegistry::instance().externalLookup();
-    if (!lookup.inprocServerPath) return REGDB_E_CLASSNOTREG;
-    const std::optional<std::string> path = lookup.inprocServerPath(clsid);
+    const ExternalClasses* external = ClassRegistry::instance().externalClasses();
+    if (!external) return REGDB_E_CLASSNOTREG;
+    const std::optional<std::string> path = external->inprocServerPath(clsid);
     if (!path || path->empty()) return REGDB_E_CLASSNOTREG;
     *server = InprocServer::load(*path);
     return S_OK;

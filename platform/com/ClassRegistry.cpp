@@ -82,26 +82,26 @@ HRESULT ClassRegistry::getClassObject(REFCLSID clsid, REFIID riid, void** ppv) c
 std::optional<CLSID> ClassRegistry::classIdFromProgId(std::string_view progId) const
 {
     if (progId.empty()) return std::nullopt;
-    ExternalClassLookup lookup;
+    const ExternalClasses* external = nullptr;
     {
         std::lock_guard lock(mutex_);
         if (auto it = progIds_.find(asciiLowered(progId)); it != progIds_.end()) return it->second;
-        lookup = lookup_;
+        external = external_;
     }
-    if (lookup.classIdFromProgId) return lookup.classIdFromProgId(std::string(progId));
+    if (external) return external->classIdFromProgId(std::string(progId));
     return std::nullopt;
 }
 
 std::optional<std::string> ClassRegistry::progIdFromClassId(const CLSID& clsid) const
 {
-    ExternalClassLookup lookup;
+    const ExternalClasses* external = nullptr;
     {
         std::lock_guard lock(mutex_);
         if (auto it = classes_.find(clsid); it != classes_.end() && !it->second.progId.empty())
             return it->second.progId;
-        lookup = lookup_;
+        external = external_;
     }
-    if (lookup.progIdFromClassId) return lookup.progIdFromClassId(clsid);
+    if (external) return external->progIdFromClassId(clsid);
     return std::nullopt;
 }
 
@@ -130,7 +130,7 @@ void ClassRegistry::setPersistable(const CLSID& clsid, bool persistable)
 
 void ClassRegistry::registerCategory(const CategoryInfo& info)
 {
-    ExternalClassLookup lookup;
+    const ExternalClasses* external = nullptr;
     {
         std::lock_guard lock(mutex_);
         auto it = std::find_if(categories_.begin(), categories_.end(),
@@ -140,21 +140,21 @@ void ClassRegistry::registerCategory(const CategoryInfo& info)
         } else {
             categories_.push_back(info);
         }
-        lookup = lookup_;
+        external = external_;
     }
-    if (lookup.storeCategory) lookup.storeCategory(info, true);
+    if (external) external->storeCategory(info, true);
 }
 
 void ClassRegistry::unregisterCategory(const CATID& catid)
 {
-    ExternalClassLookup lookup;
+    const ExternalClasses* external = nullptr;
     CategoryInfo removed{catid, {}};
     {
         std::lock_guard lock(mutex_);
         std::erase_if(categories_, [&](const CategoryInfo& c) { return c.catid == catid; });
-        lookup = lookup_;
+        external = external_;
     }
-    if (lookup.storeCategory) lookup.storeCategory(removed, false);
+    if (external) external->storeCategory(removed, false);
 }
 
 std::vector<CategoryInfo> ClassRegistry::categories() const
@@ -173,24 +173,24 @@ std::optional<std::string> ClassRegistry::categoryDescription(const CATID& catid
 
 void ClassRegistry::addImplementedCategory(const CLSID& clsid, const CATID& catid)
 {
-    ExternalClassLookup lookup;
+    const ExternalClasses* external = nullptr;
     {
         std::lock_guard lock(mutex_);
         implemented_.insert({clsid, catid});
-        lookup = lookup_;
+        external = external_;
     }
-    if (lookup.storeImplementedCategory) lookup.storeImplementedCategory(clsid, catid, true);
+    if (external) external->storeImplementedCategory(clsid, catid, true);
 }
 
 void ClassRegistry::removeImplementedCategory(const CLSID& clsid, const CATID& catid)
 {
-    ExternalClassLookup lookup;
+    const ExternalClasses* external = nullptr;
     {
         std::lock_guard lock(mutex_);
         implemented_.erase({clsid, catid});
-        lookup = lookup_;
+        external = external_;
     }
-    if (lookup.storeImplementedCategory) lookup.storeImplementedCategory(clsid, catid, false);
+    if (external) external->storeImplementedCategory(clsid, catid, false);
 }
 
 void ClassRegistry::addRequiredCategory(const CLSID& clsid, const CATID& catid)
@@ -207,15 +207,15 @@ void ClassRegistry::removeRequiredCategory(const CLSID& clsid, const CATID& cati
 
 std::set<std::pair<CLSID, CATID>> ClassRegistry::allImplemented() const
 {
-    ExternalClassLookup lookup;
+    const ExternalClasses* external = nullptr;
     std::set<std::pair<CLSID, CATID>> all;
     {
         std::lock_guard lock(mutex_);
         all = implemented_;
-        lookup = lookup_;
+        external = external_;
     }
-    if (lookup.implementedCategories)
-        for (const auto& pair : lookup.implementedCategories()) all.insert(pair);
+    if (external)
+        for (const auto& pair : external->implementedCategories()) all.insert(pair);
     return all;
 }
 
@@ -262,16 +262,16 @@ std::vector<CLSID> ClassRegistry::classesOfCategories(const std::vector<CATID>& 
     return result;
 }
 
-void ClassRegistry::setExternalLookup(ExternalClassLookup lookup)
+void ClassRegistry::setExternalClasses(const ExternalClasses* classes)
 {
     std::lock_guard lock(mutex_);
-    lookup_ = std::move(lookup);
+    external_ = classes;
 }
 
-ExternalClassLookup ClassRegistry::externalLookup() const
+const ExternalClasses* ClassRegistry::externalClasses() const
 {
     std::lock_guard lock(mutex_);
-    return lookup_;
+    return external_;
 }
 
 }  // namespace kv::com

@@ -46,21 +46,24 @@ struct CategoryInfo {
     std::string description;
 };
 
-// Where classes that are not registered in memory are looked up (the registry
-// hive). Each hook may be empty.
-struct ExternalClassLookup {
+// Where classes that are not registered in memory are looked up: the registry
+// hive (RegistryClassLookup.h), which the program puts in place as it starts. A
+// server library loaded into it registers its classes in memory and has none.
+class ExternalClasses {
+public:
+    virtual ~ExternalClasses() = default;
     // HKCR\CLSID\{...}\InprocServer32 (default value): the server library's path.
-    std::function<std::optional<std::string>(const CLSID&)> inprocServerPath;
+    virtual std::optional<std::string> inprocServerPath(const CLSID& clsid) const = 0;
     // HKCR\<ProgID>\CLSID (default value).
-    std::function<std::optional<CLSID>(const std::string&)> classIdFromProgId;
+    virtual std::optional<CLSID> classIdFromProgId(const std::string& progId) const = 0;
     // HKCR\CLSID\{...}\ProgID (default value).
-    std::function<std::optional<std::string>(const CLSID&)> progIdFromClassId;
+    virtual std::optional<std::string> progIdFromClassId(const CLSID& clsid) const = 0;
     // HKCR\CLSID\{...}\Implemented Categories subkeys, for every class listed.
-    std::function<std::vector<std::pair<CLSID, CATID>>()> implementedCategories;
+    virtual std::vector<std::pair<CLSID, CATID>> implementedCategories() const = 0;
     // Writes or removes HKCR\CLSID\{...}\Implemented Categories\{CATID} and
     // HKCR\Component Categories\{CATID} (description in value "409").
-    std::function<void(const CLSID&, const CATID&, bool add)> storeImplementedCategory;
-    std::function<void(const CategoryInfo&, bool add)> storeCategory;
+    virtual void storeImplementedCategory(const CLSID& clsid, const CATID& catid, bool add) const = 0;
+    virtual void storeCategory(const CategoryInfo& info, bool add) const = 0;
 };
 
 class ClassRegistry {
@@ -118,8 +121,9 @@ public:
     std::vector<CLSID> classesOfCategories(const std::vector<CATID>& implemented,
                                            const std::vector<CATID>* available = nullptr) const;
 
-    void setExternalLookup(ExternalClassLookup lookup);
-    ExternalClassLookup externalLookup() const;
+    // Puts the outside lookup in place (null: none); it must outlive its use.
+    void setExternalClasses(const ExternalClasses* classes);
+    const ExternalClasses* externalClasses() const;
 
 private:
     ClassRegistry() = default;
@@ -132,7 +136,7 @@ private:
     std::vector<CategoryInfo> categories_;
     std::set<std::pair<CLSID, CATID>> implemented_;
     std::set<std::pair<CLSID, CATID>> required_;
-    ExternalClassLookup lookup_;
+    const ExternalClasses* external_ = nullptr;
 };
 
 // Registers a class when the program starts (see the note above).

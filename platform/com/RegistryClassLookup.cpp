@@ -53,41 +53,52 @@ std::vector<std::pair<CLSID, CATID>> implementedIn(kv::registry::HKEY root, cons
     }
     return pairs;
 }
-}  // namespace
 
-void useRegistryClassLookup()
-{
-    ExternalClassLookup lookup;
-    lookup.inprocServerPath = [](const CLSID& clsid) {
+// The hive as the class registry's outside lookup.
+class RegistryClasses : public ExternalClasses {
+public:
+    std::optional<std::string> inprocServerPath(const CLSID& clsid) const override
+    {
         return classesString("CLSID\\" + toString(clsid) + "\\InprocServer32");
-    };
-    lookup.classIdFromProgId = [](const std::string& progId) { return classIdOf(progId); };
-    lookup.progIdFromClassId = [](const CLSID& clsid) {
+    }
+    std::optional<CLSID> classIdFromProgId(const std::string& progId) const override { return classIdOf(progId); }
+    std::optional<std::string> progIdFromClassId(const CLSID& clsid) const override
+    {
         return classesString("CLSID\\" + toString(clsid) + "\\ProgID");
-    };
-    lookup.implementedCategories = [] {
+    }
+    std::vector<std::pair<CLSID, CATID>> implementedCategories() const override
+    {
         auto pairs = implementedIn(HKEY_CURRENT_USER, kv::registry::keys::kClassesPrefix);
         auto machine = implementedIn(HKEY_CLASSES_ROOT, "");
         pairs.insert(pairs.end(), machine.begin(), machine.end());
         return pairs;
-    };
-    lookup.storeImplementedCategory = [](const CLSID& clsid, const CATID& catid, bool add) {
+    }
+    void storeImplementedCategory(const CLSID& clsid, const CATID& catid, bool add) const override
+    {
         const std::string path = "CLSID\\" + toString(clsid) + "\\Implemented Categories";
         if (add) {
             Key::create(HKEY_CLASSES_ROOT, path + "\\" + toString(catid));
         } else if (Key key = Key::open(HKEY_CLASSES_ROOT, path, kv::registry::KEY_ALL_ACCESS)) {
             key.deleteTree(toString(catid));
         }
-    };
-    lookup.storeCategory = [](const CategoryInfo& info, bool add) {
+    }
+    void storeCategory(const CategoryInfo& info, bool add) const override
+    {
         if (add) {
             Key::create(HKEY_CLASSES_ROOT, "Component Categories\\" + toString(info.catid))
                 .setString("409", info.description);
         } else if (Key key = Key::open(HKEY_CLASSES_ROOT, "Component Categories", kv::registry::KEY_ALL_ACCESS)) {
             key.deleteTree(toString(info.catid));
         }
-    };
-    ClassRegistry::instance().setExternalLookup(std::move(lookup));
+    }
+};
+}  // namespace
+
+void useRegistryClassLookup()
+{
+    // One for the program's run: the registry keeps a pointer to it.
+    static const RegistryClasses hive;
+    ClassRegistry::instance().setExternalClasses(&hive);
 }
 
 }  // namespace kv::com

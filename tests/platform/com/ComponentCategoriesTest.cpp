@@ -59,5 +59,5 @@ TEST(ComponentCategories, EnumeratesImplementersOfAnyCategoryAndPersistsThem)
     EXPECT_FALSE(info->IsClassOfCategories(kTwo, {kExtensionMenu}));
     EXPECT_FALSE(kv::registry::Key::open(HKEY_CLASSES_ROOT, "CLSID\\" + toString(kTwo) +
                                                                 "\\Implemented Categories\\" + toString(kExtensionMenu)));
-    ClassRegistry::instance().setExternalLookup({});
+    ClassRegistry::instance().setExternalClasses(nullptr);
 }

@@ -28,7 +28,7 @@ class InprocServerTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        ClassRegistry::instance().setExternalLookup({});
+        ClassRegistry::instance().setExternalClasses(nullptr);
         InprocServer::freeUnusedLibraries();
     }
     const std::string path = KV_TEST_SERVER_PATH;
