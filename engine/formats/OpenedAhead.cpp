@@ -26,7 +26,10 @@ namespace {
 constexpr std::chrono::seconds kExitWait{2};
 
 // The workers of the program run: waited for at its end, since they use
-// GDAL and the format table, which end with it.
+// GDAL and the format table, which end with it. They are threads of their
+// own rather than jobs of the program's runner (engine/display/Job.h): the
+// runner waits for every job as the program ends, and a read that GDAL
+// cannot stop may outlast any wait.
 struct Workers {
     struct Worker {
         std::thread thread;
