@@ -1,9 +1,12 @@
 #include "app/CommandIconSet.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPixmap>
+#include <map>
 #include <optional>
+#include <tuple>
 
 #include "common/images/IconTheme.h"
 #include "resources/icons/CommandIconNames.h"
@@ -14,6 +17,22 @@ std::optional<QStringList>& replacedFolders()
 {
     static std::optional<QStringList> folders;
     return folders;
+}
+
+// The pictures found so far. Finding one walks the theme's folders and reads
+// its drawing, and every frame, viewer and pane asks for the same few hundred
+// again, so a run looks each one up once. Only the interface thread asks.
+// The icons go before the application does (their drawings hold pixmaps).
+using PictureKey = std::tuple<int, int, QString>;
+std::map<PictureKey, CommandIconSet::Picture>& foundPictures()
+{
+    static std::map<PictureKey, CommandIconSet::Picture> found;
+    static const bool emptiedAtTheEnd = [] {
+        qAddPostRoutine([] { found.clear(); });
+        return true;
+    }();
+    (void)emptiedAtTheEnd;
+    return found;
 }
 
 QPixmap standInPixmap(const QString& letters, int px)
@@ -45,11 +64,27 @@ QStringList CommandIconSet::themeFolders()
     return installed;
 }
 
-void CommandIconSet::setThemeFolders(const QStringList& folders) { replacedFolders() = folders; }
+void CommandIconSet::setThemeFolders(const QStringList& folders)
+{
+    replacedFolders() = folders;
+    foundPictures().clear();
+}
 
-void CommandIconSet::useInstalledTheme() { replacedFolders().reset(); }
+void CommandIconSet::useInstalledTheme()
+{
+    replacedFolders().reset();
+    foundPictures().clear();
+}
 
 CommandIconSet::Picture CommandIconSet::pictureOf(int commandId, int size, const QString& text)
+{
+    const PictureKey key{commandId, size, text};
+    auto& found = foundPictures();
+    if (const auto it = found.find(key); it != found.end()) return it->second;
+    return found.emplace(key, findPicture(commandId, size, text)).first->second;
+}
+
+CommandIconSet::Picture CommandIconSet::findPicture(int commandId, int size, const QString& text)
 {
     const kv::icons::CommandIconNames names = kv::icons::commandIconNamesOf(commandId);
     if (!names.theme.isEmpty()) {

@@ -33,4 +33,8 @@ public:
     // A rounded square with up to two initials of the words of `text`, drawn
     // at each size so it stays sharp when scaled.
     static QIcon StandInIcon(const QString& text);
+
+private:
+    // pictureOf, looked up afresh.
+    static Picture findPicture(int commandId, int size, const QString& text);
 };
