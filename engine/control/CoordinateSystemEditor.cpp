@@ -258,13 +258,13 @@ ComPtr<ISpatialReference> CoordinateSystemEditorDialog::build(std::string* error
     OGRSpatialReference srs;
     const std::string name = name_->text().trimmed().toStdString();
     if (projected_) {
-        const OGRSpatialReference* base = ogrSpatialReference(base_.get());
+        const std::unique_ptr<OGRSpatialReference> base = ogrSpatialReferenceCopy(base_.get());
         if (!base) return fail(QStringLiteral("Choose the geographic coordinate system."));
         double metres = 0;
         if (!num("metersPerUnit", metres, QStringLiteral("Meters per unit"))) return nullptr;
         if (!(metres > 0)) return fail(QStringLiteral("Meters per unit must be above 0."));
         srs.SetProjCS(name.c_str());
-        srs.CopyGeogCSFrom(base);
+        srs.CopyGeogCSFrom(base.get());
         // The geographic system's shift to WGS 84 goes with it.
         double shift[7];
         if (base->GetTOWGS84(shift, 7) == OGRERR_NONE)

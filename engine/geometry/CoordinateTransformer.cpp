@@ -137,11 +137,13 @@ private:
         datumStep_.reset();
         datum_ = nullptr;
         identity_ = false;
-        const OGRSpatialReference* s = ogrSpatialReference(source_.get());
-        const OGRSpatialReference* t = ogrSpatialReference(target_.get());
+        // Copies: the systems are shared with other threads (a copy of each
+        // goes into the transformations made from them as well).
+        const std::unique_ptr<OGRSpatialReference> s = ogrSpatialReferenceCopy(source_.get());
+        const std::unique_ptr<OGRSpatialReference> t = ogrSpatialReferenceCopy(target_.get());
         if (!s || !t) return false;
         const char* options[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};
-        if (s->IsSame(t, options)) {
+        if (s->IsSame(t.get(), options)) {
             identity_ = ready_ = true;
             return true;
         }
@@ -169,13 +171,13 @@ private:
             }
         }
         if (datum_) {
-            toGcs_ = makeCt(s, ogrSpatialReference(sg.get()));
-            fromGcs_ = makeCt(ogrSpatialReference(tg.get()), t);
+            toGcs_ = makeCt(s.get(), ogrSpatialReferenceCopy(sg.get()).get());
+            fromGcs_ = makeCt(ogrSpatialReferenceCopy(tg.get()).get(), t.get());
             // The datum step is made once here, not for every feature drawn.
             datumStep_ = std::make_unique<ProjPipeline>(datum_->pipeline());
             ready_ = toGcs_ && fromGcs_ && datumStep_->valid();
         } else {
-            direct_ = makeCt(s, t);
+            direct_ = makeCt(s.get(), t.get());
             ready_ = direct_ != nullptr;
         }
         return ready_;

@@ -29,7 +29,7 @@ std::string projText(const char* s) { return s ? s : ""; }
 
 PjPtr crsOf(PJ_CONTEXT* ctx, IGeographicCoordinateSystem* gcs)
 {
-    const OGRSpatialReference* srs = ogrSpatialReference(gcs);
+    const std::unique_ptr<OGRSpatialReference> srs = ogrSpatialReferenceCopy(gcs);
     if (!srs) return nullptr;
     char* raw = nullptr;
     const char* options[] = {"FORMAT=WKT2_2019", nullptr};

@@ -36,7 +36,7 @@ kv::com::ComPtr<IEnvelope> reprojectExtent(IEnvelope* extent, ISpatialReference*
     if (lonLat) {
         west = lonLat->xMin(), south = lonLat->yMin(), east = lonLat->xMax(), north = lonLat->yMax();
     }
-    if (const OGRSpatialReference* target = ogrSpatialReference(to)) {
+    if (const auto target = ogrSpatialReferenceCopy(to)) {
         double w, s, e, n;
         const char* name = nullptr;
         if (target->GetAreaOfUse(&w, &s, &e, &n, &name) && w <= e) {

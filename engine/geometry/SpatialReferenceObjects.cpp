@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -163,7 +164,8 @@ private:
 class SrsAccess {
 public:
     virtual ~SrsAccess() = default;
-    virtual const OGRSpatialReference& srs() const = 0;
+    // A copy of the system, for one thread's own use.
+    virtual std::unique_ptr<OGRSpatialReference> copySrs() const = 0;
 };
 
 std::string exportWkt(const OGRSpatialReference& s, const char* format, const char* layout = nullptr)
@@ -201,7 +203,7 @@ public:
         const std::string text = e.child("WKT").text().get();
         std::string error;
         ComPtr<ISpatialReference> loaded = spatialReferenceFromText(text, &error);
-        const OGRSpatialReference* s = ogrSpatialReference(loaded.get());
+        const std::unique_ptr<OGRSpatialReference> s = ogrSpatialReferenceCopy(loaded.get());
         if (!s)
             throw ComError(E_INVALIDARG, IPersistXML::iid,
                            "<" + std::string(e.name()) + ">: the coordinate system cannot be read" +
@@ -217,6 +219,7 @@ protected:
 
     void adopt(const OGRSpatialReference& s)
     {
+        const std::lock_guard hold(lock_);
         srs_ = s;
         srs_.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
         const char* n = srs_.GetName();
@@ -228,11 +231,24 @@ protected:
     }
 
 public:
-    const OGRSpatialReference& srs() const override { return srs_; }
-    std::string wkt() override { return exportWkt(srs_, "FORMAT=WKT1_GDAL"); }
-    std::string esriWkt() override { return exportWkt(srs_, "FORMAT=WKT1_ESRI"); }
+    std::unique_ptr<OGRSpatialReference> copySrs() const override
+    {
+        const std::lock_guard hold(lock_);
+        return std::make_unique<OGRSpatialReference>(srs_);
+    }
+    std::string wkt() override
+    {
+        const std::lock_guard hold(lock_);
+        return exportWkt(srs_, "FORMAT=WKT1_GDAL");
+    }
+    std::string esriWkt() override
+    {
+        const std::lock_guard hold(lock_);
+        return exportWkt(srs_, "FORMAT=WKT1_ESRI");
+    }
     std::string projString() override
     {
+        const std::lock_guard hold(lock_);
         char* raw = nullptr;
         GdalErrorScope quiet;
         const OGRErr err = srs_.exportToProj4(&raw);
@@ -241,20 +257,30 @@ public:
     }
     bool isSame(ISpatialReference* other) override
     {
-        const OGRSpatialReference* o = ogrSpatialReference(other);
+        if (other == static_cast<ISpatialReference*>(this)) return true;
+        // The other's copy is taken before this one's lock: two objects
+        // compared both ways at once never wait for each other.
+        const std::unique_ptr<OGRSpatialReference> o = ogrSpatialReferenceCopy(other);
         if (!o) return false;
         const char* options[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};
-        return srs_.IsSame(o, options);
+        const std::lock_guard hold(lock_);
+        return srs_.IsSame(o.get(), options);
     }
 
 protected:
     ComPtr<IAngularUnit> angular()
     {
+        const std::lock_guard hold(lock_);
         const char* n = nullptr;
         const double r = srs_.GetAngularUnits(&n);
         return kv::com::make<AngularUnitObject>(n ? n : "", r);
     }
 
+    // OGR's system is not safe to share: even its reading members fill
+    // caches of their own. A map draws on background threads and tools run
+    // on workers while the interface reads the same object, so every use of
+    // it holds the lock (recursive: one member may call another).
+    mutable std::recursive_mutex lock_;
     OGRSpatialReference srs_;
 };
 
@@ -264,6 +290,7 @@ public:
     const CLSID& classId() const override { return clsid::GeographicCoordinateSystem; }
     ComPtr<IHorizontalDatum> horizontalDatum() override
     {
+        const std::lock_guard hold(lock_);
         const char* datum = srs_.GetAttrValue("DATUM");
         if (!datum) return nullptr;
         const char* sph = srs_.GetAttrValue("SPHEROID");
@@ -276,6 +303,7 @@ public:
     }
     ComPtr<IPrimeMeridian> primeMeridian() override
     {
+        const std::lock_guard hold(lock_);
         const char* n = nullptr;
         const double degrees = srs_.GetPrimeMeridian(&n);
         auto unit = angular();
@@ -291,6 +319,7 @@ public:
     const CLSID& classId() const override { return clsid::ProjectedCoordinateSystem; }
     ComPtr<IGeographicCoordinateSystem> geographicCoordinateSystem() override
     {
+        const std::lock_guard hold(lock_);
         std::unique_ptr<OGRSpatialReference> g(srs_.CloneGeogCS());
         if (!g) return nullptr;
         return kv::com::make<GeographicObject>(*g);
@@ -298,6 +327,7 @@ public:
     ComPtr<ILinearUnit> linearUnit() override { return unit(); }
     ComPtr<IProjection> projection() override
     {
+        const std::lock_guard hold(lock_);
         const char* proj = srs_.GetAttrValue("PROJECTION");
         if (!proj) return nullptr;
         auto list = kv::com::make<ParameterListObject>();
@@ -314,6 +344,7 @@ public:
 private:
     ComPtr<ILinearUnit> unit()
     {
+        const std::lock_guard hold(lock_);
         const char* n = nullptr;
         const double m = srs_.GetLinearUnits(&n);
         return kv::com::make<LinearUnitObject>(n ? n : "", m);
@@ -441,15 +472,15 @@ ComPtr<ISpatialReference> makeSpatialReference(const OGRSpatialReference& srs)
     return nullptr;
 }
 
-const OGRSpatialReference* ogrSpatialReference(ISpatialReference* sr)
+std::unique_ptr<OGRSpatialReference> ogrSpatialReferenceCopy(ISpatialReference* sr)
 {
     if (!sr) return nullptr;
     // Only this module's classes carry an OGR system; foreign objects give none.
     if (auto g = kv::com::query<IGeographicCoordinateSystem>(sr)) {
-        if (auto* a = dynamic_cast<SrsAccess*>(g.get())) return &a->srs();
+        if (auto* a = dynamic_cast<SrsAccess*>(g.get())) return a->copySrs();
     }
     if (auto p = kv::com::query<IProjectedCoordinateSystem>(sr)) {
-        if (auto* a = dynamic_cast<SrsAccess*>(p.get())) return &a->srs();
+        if (auto* a = dynamic_cast<SrsAccess*>(p.get())) return a->copySrs();
     }
     return nullptr;
 }
@@ -493,7 +524,7 @@ ComPtr<ISpatialReference> spatialReferenceFromCode(int code)
 
 std::string readableWkt(ISpatialReference* sr)
 {
-    const OGRSpatialReference* s = ogrSpatialReference(sr);
+    const std::unique_ptr<OGRSpatialReference> s = ogrSpatialReferenceCopy(sr);
     return s ? exportWkt(*s, "FORMAT=WKT1_GDAL", "MULTILINE=YES") : std::string();
 }
 

@@ -2,6 +2,7 @@
 // Creation of spatial-reference objects and the bridge to OGR's. Objects are
 // built on OGRSpatialReference with the traditional GIS axis order (x =
 // easting or longitude).
+#include <memory>
 #include <string>
 
 #include "engine/geometry/ICoordinateTransformer.h"
@@ -14,8 +15,9 @@ namespace kv::engine {
 // Geographic or projected object (by the system's kind); none for a system
 // that is neither (a vertical or local one).
 kv::com::ComPtr<ISpatialReference> makeSpatialReference(const OGRSpatialReference& srs);
-// The OGR system behind an object of this module, or null.
-const OGRSpatialReference* ogrSpatialReference(ISpatialReference* sr);
+// A copy of the OGR system behind an object of this module, or null. A copy,
+// since OGR's systems may not be used by two threads at once.
+std::unique_ptr<OGRSpatialReference> ogrSpatialReferenceCopy(ISpatialReference* sr);
 
 // From WKT (OGC or ESRI dialect), a PROJ text, "EPSG:n" and the like; none
 // when the text is not understood (the reason goes to *error).

@@ -16,7 +16,7 @@ OGRLayer* createOgrLayer(GDALDataset& dataset, const std::string& name, OGRwkbGe
     // The layer takes its own reference of the coordinate system.
     OGRSpatialReference* srs = nullptr;
     if (sr)
-        if (const OGRSpatialReference* o = ogrSpatialReference(sr)) srs = o->Clone();
+        srs = ogrSpatialReferenceCopy(sr).release();
     OGRLayer* layer = dataset.CreateLayer(name.c_str(), srs, type, const_cast<char**>(options));
     if (srs) srs->Release();
     if (!layer) throw kv::com::ComError(E_FAIL, iid, lastGdalError("Cannot create " + name));

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/com/ComError.h"
@@ -138,4 +143,35 @@ TEST(Geometry, ProjectsIntoAnotherSystem)
     auto env = makeEnvelope(2, 44, 4, 46, wgs.get())->project(utm.get()).query<IEnvelope>();
     EXPECT_LT(env->xMin(), 430000);
     EXPECT_GT(env->yMax(), 5090000);
+}
+
+TEST(SpatialReference, OneSystemServesManyThreadsAtOnce)
+{
+    // A map's system is read by the interface, its background drawing and the
+    // workers of tools at once: transformations made from it, its texts and
+    // comparisons must neither crash nor give another thread's answer.
+    auto f = makeSpatialReferenceCodeFactory();
+    ComPtr<ISpatialReference> utm(f->createProjectedCoordinateSystem(32631).get());
+    ComPtr<ISpatialReference> wgs(f->createGeographicCoordinateSystem(124).get());
+    ASSERT_TRUE(utm && wgs);
+    const std::string wkt = utm->wkt();
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 40; ++round) {
+                auto ct = makeCoordinateTransformer();
+                ct->setSource(utm.get());
+                ct->setTarget(wgs.get());
+                double xy[2] = {500000, 0};
+                if (ct->transform(1, xy) != 0 || std::abs(xy[0] - 3) > 1e-9 || std::abs(xy[1]) > 1e-9) ++wrong;
+                if (utm->wkt() != wkt || utm->isSame(wgs.get()) || !wgs->isSame(wgs.get())) ++wrong;
+                if (readableWkt(utm.get()).empty()) ++wrong;
+                // Reading the projection's parameters walks OGR's tree of the system.
+                auto projection = utm.query<IProjectedCoordinateSystem>()->projection();
+                if (!projection || projection->parameters()->numParameters() != 5) ++wrong;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
