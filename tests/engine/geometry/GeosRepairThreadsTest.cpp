@@ -78,6 +78,9 @@ TEST(GeosRepairThreads, RepairsOnManyThreadsAreNotStoppedByAnotherThreadsCancel)
             } catch (...) {
             }
             ++stops;
+            // Leaves the processor to the workers between its stopped
+            // operations, so that on few cores they are not starved.
+            std::this_thread::yield();
         }
     });
 

@@ -149,6 +149,8 @@ const std::set<std::string> kPrinters = {"printf", "fprintf", "sprintf", "snprin
                                          "vfprintf", "vsprintf", "vsnprintf", "asprintf", "vasprintf",
                                          "dprintf", "wprintf", "fwprintf", "swprintf"};
 const std::set<std::string> kStreamFloat = {"setprecision", "fixed", "scientific", "hexfloat", "defaultfloat"};
+// The members that scan() looks at.
+const std::set<std::string> kMembers = {"as_double", "as_float", "precision"};
 
 // A printf conversion of a floating-point value: %f, %.17g, %-8.3e, %La ...
 bool hasFloatConversion(const std::string& format)
@@ -298,10 +300,22 @@ TEST(LocaleFreeSources, TheScanFindsEveryKindOfConversion)
     EXPECT_EQ(scan("int a;\n\nx = atof(s);").front().line, 3);
 }
 
+// Whether the text holds one of the names at all: a source without any has
+// nothing to find and is not tokenized (most sources, and the sanitizers make
+// tokenizing slow).
+bool mentionsAny(std::string_view text, std::initializer_list<const std::set<std::string>*> names)
+{
+    for (const auto* set : names)
+        for (const std::string& name : *set)
+            if (text.find(name) != std::string_view::npos) return true;
+    return false;
+}
+
 // Every finding of `scanner` in the sources that `allowed` does not name, and
-// every entry of `allowed` that names nothing, one line each.
+// every entry of `allowed` that names nothing, one line each. `names` holds
+// every name the scanner can find.
 std::string unallowedFindings(std::vector<Finding> (*scanner)(std::string_view), std::span<const Allowed> allowed,
-                              const char* helpers)
+                              const char* helpers, std::initializer_list<const std::set<std::string>*> names)
 {
     const fs::path root = kv::test::sourceDir();
     std::vector<bool> used(allowed.size(), false);
@@ -319,6 +333,7 @@ std::string unallowedFindings(std::vector<Finding> (*scanner)(std::string_view),
         ++files;
         std::ifstream in(p, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!mentionsAny(text, names)) continue;
         const std::string rel = fs::relative(p, root).generic_string();
         for (const Finding& f : scanner(text)) {
             bool ok = false;
@@ -336,7 +351,8 @@ std::string unallowedFindings(std::vector<Finding> (*scanner)(std::string_view),
 TEST(LocaleFreeSources, NoLocaleDependentNumberConversionOutsideTheAllowList)
 {
     ASSERT_TRUE(fs::exists(fs::path(kv::test::sourceDir()) / "platform/com/NumberChars.h")) << kv::test::sourceDir();
-    const std::string report = unallowedFindings(scan, kAllowed, "platform/com/NumberChars.h");
+    const std::string report = unallowedFindings(scan, kAllowed, "platform/com/NumberChars.h",
+                                                  {&kParsers, &kWholeParsers, &kPrinters, &kStreamFloat, &kMembers});
     EXPECT_TRUE(report.empty()) << report;
 }
 
@@ -366,7 +382,8 @@ TEST(LocaleFreeSources, TheCaseScanFindsFoldingAndCharacterClasses)
 TEST(LocaleFreeSources, NoLocaleDependentCaseFoldingOrCharacterClassOutsideTheAllowList)
 {
     ASSERT_TRUE(fs::exists(fs::path(kv::test::sourceDir()) / "platform/com/AsciiChars.h")) << kv::test::sourceDir();
-    const std::string report = unallowedFindings(scanCase, kCaseAllowed, "platform/com/AsciiChars.h");
+    const std::string report = unallowedFindings(scanCase, kCaseAllowed, "platform/com/AsciiChars.h",
+                                                  {&kCaseFolders, &kCharacterClasses});
     EXPECT_TRUE(report.empty()) << report;
 }
 
