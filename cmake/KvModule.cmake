@@ -123,7 +123,7 @@ endfunction()
 # test but those run ALONE in one process, in gtest's shuffled order
 # (GTEST_RANDOM_SEED picks it), which shows a test that passes only after
 # another (scripts/run-shuffled.sh runs them).
-set(KV_TESTS_PER_SHARD 25 CACHE STRING "About how many tests of one program ctest runs in one process")
+set(KV_TESTS_PER_SHARD 40 CACHE STRING "About how many tests of one program ctest runs in one process")
 function(kv_test target)
   cmake_parse_arguments(KV "" "" "DEPS;ALONE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
