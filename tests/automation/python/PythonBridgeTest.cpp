@@ -93,6 +93,9 @@ TEST_F(PythonBridgeTest, TheReadmesSelectionExampleRuns)
     auto world = add("world.shp");
     IMapCtrl* control = program.view->mapControl().get();
     const double scale = control->display()->transformation()->scaleRatio();
+    // The console imports kvpy when it opens (CPythonWindow); so does this
+    // run, which may be the first of the process's interpreter.
+    EXPECT_EQ(output(QStringLiteral("import kvpy")), QString());
     EXPECT_EQ(output(lines.join(QLatin1Char('\n'))), QStringLiteral("['world']\n51 selected\n"));
     EXPECT_EQ(world.query<IFeatureSelection>()->count(), 51);
     EXPECT_DOUBLE_EQ(control->display()->transformation()->scaleRatio(), scale * 2);
