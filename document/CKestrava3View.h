@@ -250,12 +250,19 @@ public:
     // Feature selection on the map (ViewSelection.cpp). method: a selection
     // combination code, or -1 for the one of the interactive selection mode;
     // click: one feature is picked, on the first layer that has one under it;
-    // editedLayersOnly: only layers in an edit session take part (a new
-    // selection clears the others). Neither redraws: the callers do.
-    void SelectFeaturesByShape(IGeometry* shape, int method, bool click, bool editedLayersOnly = false);
+    // editedLayersOnly: only layers in an edit session that are drawn now
+    // take part (a new selection clears the others), and a click looks at
+    // editTarget (when given) before the other layers. Neither redraws: the
+    // callers do.
+    void SelectFeaturesByShape(IGeometry* shape, int method, bool click, bool editedLayersOnly = false,
+                               IUnknown* editTarget = nullptr);
     // The Select Features tool's press-to-release rectangle in device pixels;
     // shift keeps what is selected (method 3).
-    void SelectFeaturesByClickOrBox(const QRect& pixels, bool shift, bool editedLayersOnly = false);
+    void SelectFeaturesByClickOrBox(const QRect& pixels, bool shift, bool editedLayersOnly = false,
+                                    IUnknown* editTarget = nullptr);
+    // The layers of the active map that the view draws now: visible, in
+    // visible groups, within their scale ranges (and their groups').
+    std::vector<kv::com::ComPtr<IMapLayer>> DrawnLayers();
     // Clears the selection of every feature layer and raster table of the active map.
     void ClearSelection();
     // The feature layers of the active map, group layers walked: those with a

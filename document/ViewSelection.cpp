@@ -68,7 +68,18 @@ void unionInto(WKSEnvelope& all, bool& any, const WKSEnvelope& e)
 
 }  // namespace
 
-void CKestrava3View::SelectFeaturesByShape(IGeometry* shape, int method, bool click, bool editedLayersOnly)
+std::vector<ComPtr<IMapLayer>> CKestrava3View::DrawnLayers()
+{
+    LayerArray drawn;
+    auto map = GetActiveMap();
+    auto t = displayTransformation();
+    const double ratio = t ? t->scaleRatio() : 0;
+    CollectDrawnLayers(map.query<ILayerGroup>().get(), drawn, ratio > 0 ? 1.0 / ratio : 0);
+    return drawn;
+}
+
+void CKestrava3View::SelectFeaturesByShape(IGeometry* shape, int method, bool click, bool editedLayersOnly,
+                                           IUnknown* editTarget)
 {
     auto map = GetActiveMap();
     if (!shape || !map) return;
@@ -84,10 +95,22 @@ void CKestrava3View::SelectFeaturesByShape(IGeometry* shape, int method, bool cl
 
     LayerArray layers;
     CollectLayers(map.query<ILayerGroup>().get(), layers, true, false, true);
+    // Selecting for editing picks only what the user sees: a layer in a
+    // switched-off group or out of its scale range counts as hidden. The
+    // edit target is looked at first, so that a click on it picks from it
+    // whatever other layers of the session lie above.
+    std::unordered_set<IUnknown*> drawn;
+    if (editedLayersOnly) {
+        for (const auto& layer : DrawnLayers()) drawn.insert(kv::com::query<IUnknown>(layer.get()).get());
+        if (editTarget)
+            std::stable_partition(layers.begin(), layers.end(),
+                                  [&](const ComPtr<IMapLayer>& l) { return kv::com::sameObject(l.get(), editTarget); });
+    }
     bool picked = false;
     for (auto& layer : layers) {
         auto selection = layer.query<IFeatureSelection>();
-        if (!layer->visible()) {
+        const bool shown = editedLayersOnly ? drawn.count(kv::com::query<IUnknown>(layer.get()).get()) > 0 : layer->visible();
+        if (!shown) {
             if (mode == ID_SELECTION_MODE_NEW && selection) selection->clear();
             continue;
         }
@@ -165,7 +188,8 @@ void CKestrava3View::SelectFeaturesByShape(IGeometry* shape, int method, bool cl
     }
 }
 
-void CKestrava3View::SelectFeaturesByClickOrBox(const QRect& pixels, bool shift, bool editedLayersOnly)
+void CKestrava3View::SelectFeaturesByClickOrBox(const QRect& pixels, bool shift, bool editedLayersOnly,
+                                                IUnknown* editTarget)
 {
     auto t = displayTransformation();
     if (!t) return;
@@ -181,7 +205,7 @@ void CKestrava3View::SelectFeaturesByClickOrBox(const QRect& pixels, bool shift,
     const WKSPoint b = t->deviceToMap(area.right(), area.bottom());
     auto envelope = kv::engine::makeEnvelope(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
                                              std::max(a.y, b.y), t->spatialReference().get());
-    SelectFeaturesByShape(envelope.get(), shift ? kSelectToggle : -1, click, editedLayersOnly);
+    SelectFeaturesByShape(envelope.get(), shift ? kSelectToggle : -1, click, editedLayersOnly, editTarget);
     selectedCount_ = -1;
     RefreshActiveView(0);
 }

@@ -415,8 +415,11 @@ bool CViewEditTools::SelectFeaturesByClickOrBox(const QRect& pixels, int shift)
         return false;
     }
     // While the frame is editing, the tool selects what can be edited: the
-    // features of the layers in the session.
-    view_->SelectFeaturesByClickOrBox(pixels, (shift & 1) != 0, editing());
+    // features of the layers in the session that are drawn, a click the edit
+    // target's before the others'.
+    CMapFrameData* frame = activeFrame();
+    view_->SelectFeaturesByClickOrBox(pixels, (shift & 1) != 0, editing(),
+                                      editing() && frame ? frame->EditTargetLayer.get() : nullptr);
     if (CEditSession* edits = session()) edits->OnEditSelectionChanged(true);
     return true;
 }

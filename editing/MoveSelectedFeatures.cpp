@@ -35,7 +35,7 @@ GeometryXform rotationAbout(double angle, double cx, double cy)
 
 }  // namespace
 
-void OffsetSelectedFeatures(CKestrava3View* view, double dx, double dy)
+void OffsetSelectedFeatures(CKestrava3View* view, double dx, double dy, const std::vector<ComPtr<IMapLayer>>* layers)
 {
     // Nothing to move: no feature is written and no undo step is made.
     if (kv::engine::IsNoOffset(dx, dy) || !std::isfinite(dx) || !std::isfinite(dy)) return;
@@ -48,6 +48,9 @@ void OffsetSelectedFeatures(CKestrava3View* view, double dx, double dy)
         for (const auto& layer : command.selectedLayers()) {
             // Hidden layers keep their features where they are.
             if (!layer->visible()) continue;
+            if (layers && std::none_of(layers->begin(), layers->end(),
+                                       [&](const ComPtr<IMapLayer>& l) { return kv::com::sameObject(l.get(), layer.get()); }))
+                continue;
             std::vector<ComPtr<IFeature>> features;
             GetSelectedFeatures(layer.get(), &features);
             for (const auto& feature : features) {

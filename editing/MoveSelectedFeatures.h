@@ -2,11 +2,18 @@
 // The two workers behind Offset and Rotate: every selected feature of the
 // active map frame moved or turned, as one undo step, each layer's changes
 // in one edit operation of that layer.
+#include <vector>
+
+#include "engine/carto/IMapLayer.h"
+#include "platform/com/ComPtr.h"
+
 class CKestrava3View;
 
 // Moves the selected features of the visible layers by (dx, dy) map units;
 // 0, 0 (or a value that is not finite) moves nothing and makes no step.
-void OffsetSelectedFeatures(CKestrava3View* view, double dx, double dy);
+// With layers given, only the selected features of those layers move.
+void OffsetSelectedFeatures(CKestrava3View* view, double dx, double dy,
+                            const std::vector<kv::com::ComPtr<IMapLayer>>* layers = nullptr);
 
 // How RotateSelectedFeatures picks the centre of the turn.
 enum RotationCentre : int {

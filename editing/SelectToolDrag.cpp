@@ -59,10 +59,15 @@ bool SelectToolDrag::press(CKestrava3View& view, QPoint at)
     auto square = kv::engine::makePath({{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}}, true, mapSystem.get());
     bool onSelection = false;
     std::vector<QPainterPath> outlines;
-    for (const auto& layer : FeatureLayersOfMap(map.get())) {
-        if (!layer->visible() || !IsLayerBeingEdited(layer.get())) continue;
+    std::vector<ComPtr<IMapLayer>> layers;
+    // Only what the user sees can be taken: a selection left in a layer
+    // since switched off (or in a group switched off, or out of its scale
+    // range) stays where it is.
+    for (const auto& layer : view.DrawnLayers()) {
+        if (!layer.query<IFeatureLayer>() || !IsLayerBeingEdited(layer.get())) continue;
         std::vector<ComPtr<IFeature>> features;
         if (GetSelectedFeatures(layer.get(), &features) < 1) continue;
+        layers.push_back(layer);
         for (const auto& feature : features) {
             auto shape = feature->geometry();
             if (!shape || shape->isEmpty()) continue;
@@ -78,6 +83,7 @@ bool SelectToolDrag::press(CKestrava3View& view, QPoint at)
     holding_ = true;
     from_ = to_ = at;
     outlines_ = std::move(outlines);
+    layers_ = std::move(layers);
     return true;
 }
 
@@ -92,6 +98,7 @@ bool SelectToolDrag::release(CKestrava3View& view, QPoint at)
     to_ = at;
     const bool moved = dragged();
     const QPoint from = from_;
+    const std::vector<ComPtr<IMapLayer>> layers = std::move(layers_);
     drop();
     if (!moved) return false;
     auto t = view.displayTransformation();
@@ -99,7 +106,7 @@ bool SelectToolDrag::release(CKestrava3View& view, QPoint at)
     // The map distance between the press and the release, as the map shows it.
     const WKSPoint a = t->deviceToMap(from.x(), from.y());
     const WKSPoint b = t->deviceToMap(at.x(), at.y());
-    OffsetSelectedFeatures(&view, b.x - a.x, b.y - a.y);
+    OffsetSelectedFeatures(&view, b.x - a.x, b.y - a.y, &layers);
     return true;
 }
 
@@ -107,6 +114,7 @@ void SelectToolDrag::drop()
 {
     holding_ = false;
     outlines_.clear();
+    layers_.clear();
 }
 
 void SelectToolDrag::paint(QPainter& painter) const

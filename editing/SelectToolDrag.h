@@ -9,14 +9,18 @@
 #include <QPoint>
 #include <vector>
 
+#include "engine/carto/IMapLayer.h"
+#include "platform/com/ComPtr.h"
+
 class CKestrava3View;
 class QPainter;
 
 class SelectToolDrag {
 public:
     // A press at a device point: true when it lies on (or within the
-    // selection tolerance of) a selected feature of a visible layer that is
-    // being edited; then the selection is held for a move.
+    // selection tolerance of) a selected feature of a layer that is drawn
+    // and being edited; then the selection of those layers is held for a
+    // move (a hidden layer's selection never moves).
     bool press(CKestrava3View& view, QPoint at);
     void moveTo(QPoint at) { to_ = at; }
     // Ends the hold; true when the mouse went far enough from the press to
@@ -32,6 +36,8 @@ private:
 
     bool holding_ = false;
     QPoint from_, to_;
-    // The selected shapes in device pixels at the press.
+    // The selected shapes in device pixels at the press, and the layers
+    // they belong to.
     std::vector<QPainterPath> outlines_;
+    std::vector<kv::com::ComPtr<IMapLayer>> layers_;
 };

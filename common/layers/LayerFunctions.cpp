@@ -73,6 +73,22 @@ void CollectFeatureLayers(ILayerGroup* collection, LayerArray& layers, bool recu
     }
 }
 
+void CollectDrawnLayers(ILayerGroup* collection, LayerArray& layers, double scale)
+{
+    if (!collection) return;
+    const int32_t n = collection->count();
+    for (int32_t i = 0; i < n; ++i) {
+        kv::com::ComPtr<IMapLayer> layer = collection->layer(i);
+        if (!layer || !layer->visible()) continue;
+        // A group out of its range draws none of its layers.
+        if (scale > 0 && !scaleInRange(layer->minimumScale(), layer->maximumScale(), scale)) continue;
+        if (auto group = layer.query<ILayerGroup>())
+            CollectDrawnLayers(group.get(), layers, scale);
+        else
+            layers.push_back(layer);
+    }
+}
+
 void CollectGroupLayerNames(ILayerGroup* collection, std::vector<std::string>& names)
 {
     if (!collection) return;

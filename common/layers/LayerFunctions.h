@@ -14,6 +14,10 @@ using LayerArray = std::vector<kv::com::ComPtr<IMapLayer>>;
 
 void CollectLayers(ILayerGroup* collection, LayerArray& layers, bool recurse, bool includeGroups, bool includeHidden);
 void CollectFeatureLayers(ILayerGroup* collection, LayerArray& layers, bool recurse, bool skipHidden);
+// The layers (groups themselves left out) that draw at the scale denominator:
+// each one visible and within its scale range, and so is every group above
+// it. A denominator of 0 or below leaves the scale ranges out.
+void CollectDrawnLayers(ILayerGroup* collection, LayerArray& layers, double scale);
 void CollectGroupLayerNames(ILayerGroup* collection, std::vector<std::string>& names);
 // The collection directly holding the layer, or none. map none = the active map
 // (IActiveMapSource, as for FindLayerByDataSource).

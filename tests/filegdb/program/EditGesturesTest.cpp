@@ -162,6 +162,15 @@ protected:
         const WKSPoint w = mouse.mapAt(p);
         return {w.x, w.y};
     }
+    // A drag with the mouse; the ring moved by the map distance dragged.
+    Vertices dragShifting(QPoint from, QPoint to, const Vertices& ring)
+    {
+        const double dx = at(to).first - at(from).first, dy = at(to).second - at(from).second;
+        mouse.drag(from, to);
+        Vertices moved;
+        for (auto [x, y] : ring) moved.emplace_back(x + dx, y + dy);
+        return moved;
+    }
     void stopWithoutSaving()
     {
         answers.clear();
@@ -418,4 +427,105 @@ TEST_F(EditGesturesTest, AVertexDraggedOnAMapInAnotherSystemLandsAtTheReleasePoi
         stopWithoutSaving();
         l.query<IFeatureSelection>()->clear();
     }
+}
+
+// A click and a drag of Select Features (for Edit) take only what the map
+// shows. Over the visible layer in the session lies a layer of the session
+// that is not drawn: switched off itself, held by a geodatabase group that
+// is switched off, or out of its scale range. The click picks the visible
+// feature, the drag moves it, and after Save Edits the undrawn layer's file
+// is as it was.
+TEST_F(EditGesturesTest, TheEditToolTakesNothingFromLayersThatAreNotDrawn)
+{
+    mouse = MapMouse(program.view);
+    struct Case {
+        const char* what;
+        const Format& format;
+        std::function<void(const Layer&)> hide;
+    };
+    const Case cases[] = {
+        {"switched off", kFormats[0], [](const Layer& l) { l->setVisible(false); }},
+        {"in a switched-off geodatabase group", kFormats[2],
+         [this](const Layer& l) {
+             auto parent = FindLayerParent(map.get(), l.get(), true).query<IMapLayer>();
+             ASSERT_TRUE(parent);
+             ASSERT_FALSE(kv::com::sameObject(parent.get(), map.get()));
+             parent->setVisible(false);
+         }},
+        {"out of its scale range", kFormats[0], [](const Layer& l) { l->setMaximumScale(1.0); }},
+    };
+    const Vertices square = sorted({{100, 100}, {200, 100}, {200, 200}, {100, 200}});
+    const Vertices inner = sorted({{120, 120}, {180, 120}, {180, 180}, {120, 180}});
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string tag = std::to_string(++n);
+        // The edit target elsewhere, the visible layer below, the undrawn one above.
+        Layer target = addParcels(kFormats[0], {kParcels[2]}, "target" + tag);
+        Layer shown = addParcels(kFormats[0], {kParcels[0]}, "shown" + tag);
+        Layer unseen = addParcels(c.format, {"POLYGON ((120 120,180 120,180 180,120 180,120 120))"}, "unseen" + tag);
+        ASSERT_TRUE(target && shown && unseen);
+        c.hide(unseen);
+        ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+        ASSERT_TRUE(IsLayerBeingEdited(unseen.get()));
+        frameEditing().setEditTarget(target.query<IFeatureLayer>().get());
+        showWorkArea();
+        ASSERT_TRUE(run(ID_EDITOR_SELECT_FEATURES));
+        const auto unseenStored = storedRings(unseen, "unseen" + tag);
+
+        const QPoint from = mouse.device(150, 150), to = from + QPoint(40, -30);
+        mouse.click(from);
+        EXPECT_EQ(selected(shown), (std::set<int32_t>{oidNamed(shown, "f1")}));
+        EXPECT_TRUE(selected(unseen).empty());
+        const Vertices moved = dragShifting(from, to, square);
+        expectSame(ringOf(shown, "f1"), moved);
+        expectSame(ringOf(unseen, "f1"), inner);
+
+        ASSERT_TRUE(run(ID_EDITOR_SAVE_EDITS));
+        EXPECT_EQ(storedRings(unseen, "unseen" + tag), unseenStored);
+        ASSERT_EQ(storedRings(shown, "shown" + tag).count("f1"), 1u);
+        expectSame(storedRings(shown, "shown" + tag).at("f1"), moved, 1e-9);
+        stopWithoutSaving();
+        // The next case starts on a map without these.
+        for (const Layer& l : {target, shown, unseen}) {
+            auto parent = FindLayerParent(map.get(), l.get(), true);
+            if (auto group = parent.query<IMapLayer>(); group && !kv::com::sameObject(group.get(), map.get()))
+                map.query<ILayerGroup>()->remove(group.get());
+            else
+                map.query<ILayerGroup>()->remove(l.get());
+        }
+    }
+}
+
+// Where features of several layers of the session lie under the pointer, a
+// click of Select Features (for Edit) picks the edit target's, also below
+// another layer; where the target has none, the first layer that has one.
+// The drag then moves what was picked, and Save Edits writes that layer only.
+TEST_F(EditGesturesTest, TheEditToolPicksTheEditTargetFirst)
+{
+    mouse = MapMouse(program.view);
+    Layer target = addParcels(kFormats[0], {"POLYGON ((120 120,180 120,180 180,120 180,120 120))"}, "target");
+    Layer above = addParcels(kFormats[0], {kParcels[0]}, "above");
+    ASSERT_TRUE(target && above);
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    frameEditing().setEditTarget(target.query<IFeatureLayer>().get());
+    showWorkArea();
+    ASSERT_TRUE(run(ID_EDITOR_SELECT_FEATURES));
+    const auto aboveStored = storedRings(above, "above");
+
+    // Only the layer above has a feature there.
+    mouse.click(mouse.device(105, 105));
+    EXPECT_EQ(selected(above), (std::set<int32_t>{oidNamed(above, "f1")}));
+    EXPECT_TRUE(selected(target).empty());
+    // Both have one: the target's.
+    const QPoint from = mouse.device(150, 150), to = from + QPoint(40, -30);
+    mouse.click(from);
+    EXPECT_EQ(selected(target), (std::set<int32_t>{oidNamed(target, "f1")}));
+    EXPECT_TRUE(selected(above).empty());
+
+    const Vertices moved = dragShifting(from, to, sorted({{120, 120}, {180, 120}, {180, 180}, {120, 180}}));
+    expectSame(ringOf(target, "f1"), moved);
+    ASSERT_TRUE(run(ID_EDITOR_SAVE_EDITS));
+    expectSame(storedRings(target, "target").at("f1"), moved, 1e-9);
+    EXPECT_EQ(storedRings(above, "above"), aboveStored);
 }
