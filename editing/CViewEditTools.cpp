@@ -631,6 +631,21 @@ void CViewEditTools::PaintOverlay(QPainter& painter)
 
 bool CViewEditTools::OnToolMouse(IMapViewEditTools::ToolEvent event, int32_t button, int32_t shift, int32_t x, int32_t y)
 {
+    using Event = IMapViewEditTools::ToolEvent;
+    // What the sketch goes through from a press of the left button to its
+    // release is one step of the sketch's undo.
+    if (view_ && event == Event::MouseDown && (button & kButtonLeft)) {
+        mouseStep_.reset();
+        mouseStep_.emplace(editState().geometryEditTool().get());
+    }
+    struct CloseOnRelease {
+        std::optional<SketchStep>& step;
+        bool release;
+        ~CloseOnRelease()
+        {
+            if (release) step.reset();
+        }
+    } close{mouseStep_, event == Event::MouseUp && (button & kButtonLeft)};
     // The map control's event sinks only log what escapes them: a tool that
     // fails (data that cannot be edited, a store refused) is told here, or
     // the click would seem to have done nothing.

@@ -17,6 +17,7 @@
 
 #include "document/IMapViewEditTools.h"
 #include "editing/SelectToolDrag.h"
+#include "editing/SketchStep.h"
 #include "engine/editing/IEditTools.h"
 #include "platform/com/ComPtr.h"
 
@@ -180,4 +181,6 @@ private:
     // moved it on.
     int32_t splitFrom_ = -1;
     std::optional<WKSPoint> pressAt_;
+    // Open from a left press of an editing tool to its release.
+    std::optional<SketchStep> mouseStep_;
 };

@@ -9,6 +9,7 @@
 #include "document/MapEditState.h"
 #include "editing/CViewEditTools.h"
 #include "editing/EditingFrames.h"
+#include "editing/SketchStep.h"
 #include "engine/control/MapCtrlEventSink.h"
 
 namespace {
@@ -91,6 +92,7 @@ void SketchCommands::clickAtMapPoint(double x, double y) const
 
 void SketchCommands::removeVertex(int part, int vertex) const
 {
+    SketchStep step(editor());
     editor()->removeVertex(part, vertex);
     // A part without vertices is no part of the shape.
     if (editor()->vertexCount(part) == 0) editor()->removePart(part);

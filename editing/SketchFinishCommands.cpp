@@ -12,6 +12,7 @@
 #include "editing/CViewEditTools.h"
 #include "editing/EditPanes.h"
 #include "editing/SketchCommands.h"
+#include "editing/SketchStep.h"
 #include "editing/SquareCorner.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/UiSeam.h"
@@ -138,6 +139,8 @@ void SketchCommands::OnFinishSquareSketch()
                                              "to finish it into."));
         return;
     }
+    // The corner and its removal after a refusal are one step of the sketch.
+    SketchStep step(editor());
     editor()->insertVertex(part, -1, SketchVertex{corner->x, corner->y, 0.0, 0.0});
     // A refused sketch goes back to what the user drew, without the corner.
     if (!finishSketch() && partCount() - 1 == part && vertexCount(part) == count + 1) {
@@ -151,6 +154,7 @@ void SketchCommands::OnRemoveLastVertex()
     const int part = partCount() - 1;
     const int count = vertexCount(part);
     if (part < 0 || count < 1) return;
+    SketchStep step(editor());
     removeVertex(part, count - 1);
     // Removing on from there takes the earlier part's vertices, while the
     // next vertex drawn starts the removed part again.
@@ -168,6 +172,8 @@ void SketchCommands::OnRemovePart()
 
 void SketchCommands::OnRemoveSketch()
 {
+    // One Undo brings the whole sketch back.
+    SketchStep step(editor());
     for (int part = partCount() - 1; part >= 0; --part) editor()->removePart(part);
     redrawSketch();
 }

@@ -6,19 +6,44 @@
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
+#include "document/MapEditState.h"
 #include "editing/CEditSession.h"
 #include "editing/CEditUndoRedo.h"
 #include "editing/CViewEditTools.h"
+#include "editing/EditPanes.h"
 #include "editing/EditingFrames.h"
+#include "engine/editing/IGeometryEditTool.h"
 #include "platform/framework/CmdUI.h"
 #include "resources/ids/Ids.h"
 
 namespace kv::editing {
 namespace {
 
+// The sketch's own steps while a session runs: Undo and Redo take those
+// first, so that a change of the sketch is taken back alone and never a
+// stored edit with it.
+kv::com::ComPtr<ISketchSteps> sketchSteps(CKestrava3View* view, bool undo)
+{
+    CMapFrameData* frame = view ? ActiveFrame(view) : nullptr;
+    if (!frame || !frame->IsEditing) return nullptr;
+    auto steps = kv::com::query<ISketchSteps>(view->editState().geometryEditTool().get());
+    if (!steps || (undo ? steps->undoCount() : steps->redoCount()) < 1) return nullptr;
+    return steps;
+}
+
 void stepUndoRecord(CKestrava3View* view, bool undo)
 {
     CMapFrameData* frame = ActiveFrame(view);
+    if (const auto steps = sketchSteps(view, undo)) {
+        if (undo)
+            steps->undoStep();
+        else
+            steps->redoStep();
+        CViewEditTools::of(view)->ResetFeedback();
+        RefreshVertexPane(*view);
+        view->RefreshActiveView(0);
+        return;
+    }
     if (!frame || !frame->UndoRedo) return;
     if (undo) frame->UndoRedo->Undo();
     else
@@ -42,7 +67,8 @@ void updateUndoRecord(CKestrava3View* view, bool undo, kv::framework::CmdUI& ui)
     CEditUndoRedo* record = frame ? frame->UndoRedo.get() : nullptr;
     // A step that reaches data whose session ended is never offered.
     if (record) record->DropStepsOfEndedSessions();
-    ui.Enable(record && (undo ? record->position() > 0 : record->stepCount() - record->position() > 0));
+    ui.Enable(bool(sketchSteps(view, undo)) ||
+              (record && (undo ? record->position() > 0 : record->stepCount() - record->position() > 0)));
 }
 
 void installUndoCommands(CMainFrame& frame)

@@ -87,7 +87,7 @@ double squaredDistanceToSegment(double x, double y, const WKSPoint& a, const WKS
     return px * px + py * py;
 }
 
-class GeometryEditTool final : public kv::com::ComObject<IGeometryEditTool, IConnectionPointContainer> {
+class GeometryEditTool final : public kv::com::ComObject<IGeometryEditTool, ISketchSteps, IConnectionPointContainer> {
 public:
     int32_t partCount() override { return static_cast<int32_t>(parts_.size()); }
     int32_t vertexCount(int32_t part) override { return static_cast<int32_t>(partAt(part).size()); }
@@ -103,6 +103,7 @@ public:
         // Read first: a geometry that cannot be read leaves the sketch as it was.
         GeometryBuffer b;
         if (geometry && !geometryToBuffer(geometry, b)) readForeign(geometry, b);
+        forgetSteps();
         parts_.clear();
         newPartPending_ = false;
         multi_ = false;
@@ -148,6 +149,7 @@ public:
 
     void startSketch(int32_t kind, bool hasZ, bool hasM, ISpatialReference* sr) override
     {
+        forgetSteps();
         parts_.clear();
         kind_ = kind;
         multi_ = false;
@@ -162,11 +164,15 @@ public:
 
     void finishPart() override
     {
-        if (!parts_.empty() && parts_.back().size() > 0) newPartPending_ = true;
+        if (parts_.empty() || parts_.back().size() == 0 || newPartPending_) return;
+        record();
+        newPartPending_ = true;
     }
 
     void insertVertex(int32_t part, int32_t index, const SketchVertex& v) override
     {
+        if (part != -1) vertexIndex(partAt(part), index == -1 ? 0 : index, true);
+        record();
         if (part == -1) {
             if (parts_.empty() || newPartPending_) parts_.push_back({partTypeOfKind(kind_), {}, {}, {}});
             newPartPending_ = false;
@@ -186,6 +192,7 @@ public:
     {
         Part& p = partAt(part);
         const size_t at = vertexIndex(p, index, false);
+        record();
         if (!stretchWhenVertexMoves() || p.type != GeometryType::LineString || p.size() < 3) {
             p.setVertex(at, v);
             modified();
@@ -207,7 +214,9 @@ public:
     void removeVertex(int32_t part, int32_t index) override
     {
         Part& p = partAt(part);
-        p.eraseVertex(vertexIndex(p, index, false));
+        const size_t at = vertexIndex(p, index, false);
+        record();
+        p.eraseVertex(at);
         modified();
     }
     void removeVertices(int32_t part, const int32_t* indices, int32_t count) override
@@ -218,12 +227,14 @@ public:
         for (int32_t k = 0; k < count; ++k) order.push_back(vertexIndex(p, indices[k], false));
         std::sort(order.begin(), order.end());
         order.erase(std::unique(order.begin(), order.end()), order.end());
+        if (!order.empty()) record();
         for (auto it = order.rbegin(); it != order.rend(); ++it) p.eraseVertex(*it);
         modified();
     }
     void removePart(int32_t part) override
     {
         partAt(part);
+        record();
         parts_.erase(parts_.begin() + part);
         if (parts_.empty()) {
             state_ = false;
@@ -235,6 +246,7 @@ public:
     {
         Part& p = partAt(part);
         if (count < 0 || (count > 0 && !vertices)) throw ComError(E_INVALIDARG, IGeometryEditTool::iid);
+        record();
         for (int32_t i = 0; i < count; ++i) {
             if (static_cast<size_t>(i) < p.size()) {
                 p.setVertex(static_cast<size_t>(i), vertices[i]);
@@ -288,6 +300,21 @@ public:
     bool snapTips() override { return snapTips_; }
     void setSnapTips(bool on) override { snapTips_ = on; }
 
+    // ISketchSteps.
+    int32_t undoCount() override { return static_cast<int32_t>(undo_.size()); }
+    int32_t redoCount() override { return static_cast<int32_t>(redo_.size()); }
+    bool undoStep() override { return step(undo_, redo_); }
+    bool redoStep() override { return step(redo_, undo_); }
+    void openStep() override
+    {
+        // A change after the outermost open starts a new step.
+        if (stepDepth_++ == 0) stepRecorded_ = false;
+    }
+    void closeStep() override
+    {
+        if (stepDepth_ > 0) --stepDepth_;
+    }
+
     // IConnectionPointContainer: _IGeometryModifiedEvents.
     HRESULT EnumConnectionPoints(IUnknown** ppEnum) override
     {
@@ -338,6 +365,61 @@ private:
         stretchPart_ = -1;
         fireModified();
     }
+
+    // What one step gives back (Z, M and the coordinate system change only
+    // with a new sketch, which forgets the steps).
+    struct Shape {
+        std::vector<Part> parts;
+        int32_t kind = 0;
+        bool multi = false;
+        bool newPartPending = false;
+        bool state = false;
+        size_t vertices() const
+        {
+            size_t n = 0;
+            for (const Part& p : parts) n += p.size();
+            return n;
+        }
+    };
+    Shape shape() const { return {parts_, kind_, multi_, newPartPending_, state_}; }
+    // The sketch as it is, kept before a change: the change becomes a step,
+    // unless it belongs to the open step that has one already.
+    void record()
+    {
+        if (stepDepth_ > 0 && stepRecorded_) return;
+        if (stepDepth_ > 0) stepRecorded_ = true;
+        redo_.clear();
+        undo_.push_back(shape());
+        // A long run of steps of a large shape keeps its newest steps only.
+        size_t kept = 0;
+        for (const Shape& s : undo_) kept += s.vertices() + 1;
+        while (undo_.size() > 1 && kept > kMaxKeptVertices) {
+            kept -= undo_.front().vertices() + 1;
+            undo_.erase(undo_.begin());
+        }
+    }
+    bool step(std::vector<Shape>& from, std::vector<Shape>& to)
+    {
+        if (from.empty()) return false;
+        to.push_back(shape());
+        Shape back = std::move(from.back());
+        from.pop_back();
+        parts_ = std::move(back.parts);
+        kind_ = back.kind;
+        multi_ = back.multi;
+        newPartPending_ = back.newPartPending;
+        state_ = back.state;
+        stepRecorded_ = false;
+        modified();
+        return true;
+    }
+    void forgetSteps()
+    {
+        undo_.clear();
+        redo_.clear();
+        stepRecorded_ = false;
+    }
+    static constexpr size_t kMaxKeptVertices = 2'000'000;
     void fireModified() { fireDispatch(*events_, kDispIdSketchModified, nullptr); }
 
     std::vector<Part> parts_;
@@ -354,6 +436,9 @@ private:
     std::vector<WKSPoint> stretchFrom_;
     bool snapTips_ = false;
     ComPtr<ISpatialReference> sr_;
+    std::vector<Shape> undo_, redo_;
+    int32_t stepDepth_ = 0;
+    bool stepRecorded_ = false;
     ComPtr<kv::com::ConnectionPoint<_IGeometryModifiedEvents>> events_ =
         kv::com::make<kv::com::ConnectionPoint<_IGeometryModifiedEvents>>();
 };

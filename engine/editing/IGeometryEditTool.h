@@ -67,6 +67,26 @@ struct IGeometryEditTool : IUnknown {
     virtual void setSnapTips(bool on) = 0;
 };
 
+// The sketch's own steps, so that the user can take back a change of the
+// sketch without touching what is stored: every change since the sketch was
+// last given a geometry or started anew is a step that can be undone and
+// redone. Changes made between openStep and closeStep (a drag, a command
+// that changes several parts) are one step. Each undo or redo raises the
+// modified event.
+struct ISketchSteps : IUnknown {
+    static constexpr IID iid = kv::com::guid("{3B0E6D2F-8A41-4C57-9E1A-6F2C4D8B7E35}");
+    using Base = IUnknown;
+
+    virtual int32_t undoCount() = 0;
+    virtual int32_t redoCount() = 0;
+    // False when there was no step to take.
+    virtual bool undoStep() = 0;
+    virtual bool redoStep() = 0;
+    // Steps may nest; only the outermost close ends the step.
+    virtual void openStep() = 0;
+    virtual void closeStep() = 0;
+};
+
 // Raised on the sinks after every change of the sketch.
 struct _IGeometryModifiedEvents : IDispatch {
     static constexpr IID iid = kv::com::guid("{A953AE17-D788-4186-8261-8B41258EEF49}");

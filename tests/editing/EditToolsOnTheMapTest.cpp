@@ -11,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 
 #include "document/CKestrava3View.h"
 #include "document/MapEditState.h"
@@ -18,6 +19,7 @@
 #include "document/MapViewEventSink.h"
 #include "editing/CViewEditTools.h"
 #include "engine/data/SpatialFilter.h"
+#include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "platform/framework/ControlId.h"
 #include "tests/editing/EditSessionFixture.h"
@@ -161,6 +163,29 @@ protected:
     }
     // The map shown on a frame of 600 by 400 map units, 1 unit a pixel or so.
     void showWorkArea() { program.view->ZoomToExtent({0, 0, 600, 400}, false); }
+
+    // A right click on the map window there; the context menu that opens is
+    // answered with its item of that text (none closes it). The texts of its
+    // items, "(off) " before those disabled.
+    QStringList rightClick(QPoint at, const QString& choose = {})
+    {
+        QStringList on;
+        kv::framework::UiSeam::setMenuResponder([&](QMenu& menu) -> QAction* {
+            QAction* chosen = nullptr;
+            for (QAction* a : menu.actions()) {
+                if (a->isSeparator() || a->menu()) continue;
+                on << (a->isEnabled() ? a->text() : QStringLiteral("(off) ") + a->text());
+                if (a->text() == choose) chosen = a;
+            }
+            return chosen;
+        });
+        moveTo(at);
+        send(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+        send(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+        kv::framework::UiSeam::setMenuResponder(nullptr);
+        return on;
+    }
+    int position() { return frame()->UndoRedo->position(); }
 };
 
 const char* const kFormats[] = {"GPKG", "ESRI Shapefile"};
@@ -632,6 +657,95 @@ TEST_F(EditToolsOnTheMapTest, AClickSelectsOneFeatureOnOneLayerWhateverWasSelect
         click(step.at);
         EXPECT_EQ(total(), 1u);
     }
+}
+
+// Undo and Redo while a sketch is open take back and bring again the
+// sketch's own last step, and nothing that is stored: a vertex of a polygon
+// being drawn, the whole sketch removed, then a vertex deleted from the shape
+// being modified, with a new polygon stored just before. Only once the sketch has
+// no step left does Undo reach the stored edits. A right click inside the
+// shape offers Finish Sketch, which stores it.
+TEST_F(EditToolsOnTheMapTest, UndoWhileASketchIsOpenTakesBackOnlyTheSketchsLastStep)
+{
+    Layer parcels = addNew("parcels", wkbPolygon, {"POLYGON ((100 100,300 100,300 300,100 300,100 100))"});
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    frameEditing().setEditTarget(parcels.query<IFeatureLayer>().get());
+    showWorkArea();
+    const int32_t square = firstOid(parcels);
+    const std::vector<uint8_t> squareStored = wkb(parcels, square);
+
+    ASSERT_TRUE(run(ID_EDITOR_CREATE_NEW_FEATURE));
+    ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));
+    const int start = position();
+    EXPECT_FALSE(enabled(ID_EDIT_UNDO));
+    click(device(400, 50));
+    click(device(550, 50));
+    click(device(550, 150));
+    ASSERT_EQ(editor()->vertexCount(0), 3);
+    ASSERT_TRUE(enabled(ID_EDIT_UNDO));
+    ASSERT_TRUE(run(ID_EDIT_UNDO));
+    EXPECT_EQ(editor()->vertexCount(0), 2);
+    ASSERT_TRUE(enabled(ID_EDIT_REDO));
+    ASSERT_TRUE(run(ID_EDIT_REDO));
+    EXPECT_EQ(editor()->vertexCount(0), 3);
+    // Remove Sketch is one step: one Undo brings the whole sketch back.
+    ASSERT_TRUE(run(ID_SKETCH_REMOVE));
+    ASSERT_EQ(editor()->partCount(), 0);
+    ASSERT_TRUE(run(ID_EDIT_UNDO));
+    ASSERT_EQ(editor()->partCount(), 1);
+    EXPECT_EQ(editor()->vertexCount(0), 3);
+    EXPECT_EQ(position(), start);
+    doubleClick(device(400, 150));
+    ASSERT_EQ(count(parcels), 2);
+    ASSERT_EQ(position(), start + 1);
+
+    // The square loaded by a double click of Select Features (for Edit).
+    ASSERT_TRUE(run(ID_EDITOR_SELECT_FEATURES));
+    click(device(200, 200));
+    doubleClick(device(200, 200));
+    ASSERT_EQ(session()->currentEditTask(), ID_EDITOR_MODIFY_FEATURE);
+    ASSERT_EQ(editor()->vertexCount(0), 4);
+    // Delete Vertex with the mouse over the corner.
+    moveTo(device(300, 300));
+    ASSERT_TRUE(enabled(ID_EDITOR_DELETE_VERTEX));
+    ASSERT_TRUE(run(ID_EDITOR_DELETE_VERTEX));
+    ASSERT_EQ(editor()->vertexCount(0), 3);
+
+    ASSERT_TRUE(run(ID_EDIT_UNDO));
+    EXPECT_EQ(editor()->vertexCount(0), 4) << "the deleted vertex is back";
+    EXPECT_EQ(count(parcels), 2) << "the new polygon stays";
+    EXPECT_EQ(position(), start + 1);
+    EXPECT_EQ(wkb(parcels, square), squareStored);
+    ASSERT_TRUE(run(ID_EDIT_REDO));
+    ASSERT_EQ(editor()->vertexCount(0), 3);
+
+    // Inside the triangle left, away from its outline.
+    const QStringList offered = rightClick(device(140, 180), QStringLiteral("Finish &Sketch"));
+    EXPECT_TRUE(offered.contains(QStringLiteral("Finish &Sketch"))) << offered.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(position(), start + 2);
+    const std::vector<WKSPoint> triangle = {{100, 100}, {300, 100}, {100, 300}};
+    auto ringNow = [&] {
+        std::vector<WKSPoint> ring;
+        auto f = feature(parcels, square);
+        kv::engine::GeometryBuffer b;
+        if (f && kv::engine::geometryToBuffer(f->geometry().get(), b))
+            for (size_t i = 0; i + 1 < b.xy.size() / 2; ++i) ring.push_back({b.xy[2 * i], b.xy[2 * i + 1]});
+        return ring;
+    };
+    const std::vector<WKSPoint> got = ringNow();
+    ASSERT_EQ(got.size(), triangle.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_DOUBLE_EQ(got[i].x, triangle[i].x) << i;
+        EXPECT_DOUBLE_EQ(got[i].y, triangle[i].y) << i;
+    }
+
+    // With no step of the sketch left, Undo takes back the stored edits, one at a time.
+    ASSERT_TRUE(run(ID_EDIT_UNDO));
+    EXPECT_EQ(wkb(parcels, square), squareStored);
+    EXPECT_EQ(count(parcels), 2);
+    ASSERT_TRUE(run(ID_EDIT_UNDO));
+    EXPECT_EQ(count(parcels), 1);
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 }  // namespace

@@ -259,3 +259,62 @@ TEST(GeometryEditTool, UnreadableGeometryKeepsTheSketch)
     EXPECT_TRUE(tool->hasZ());
     EXPECT_EQ(wktOf(tool->geometry().get()), "MULTILINESTRING Z ((0 0 1, 1 1 2))");
 }
+
+// The sketch's own steps: each change is one, changes inside an open step
+// (nested too) are one, a refused change is none; a new change drops what
+// could be redone; a geometry given or a new sketch forgets them all.
+TEST(GeometryEditTool, TakesBackItsOwnStepsOneAtATime)
+{
+    auto tool = makeGeometryEditTool();
+    auto steps = tool.query<ISketchSteps>();
+    ASSERT_TRUE(steps);
+    auto counter = kv::com::make<ModifiedCounter>();
+    kv::com::Connection connection = kv::com::Connection::to(tool.get(), _IGeometryModifiedEvents::iid, counter.get());
+    tool->startSketch(2, false, false, nullptr);
+    tool->insertVertex(-1, -1, {0, 0, 0, 0});
+    tool->insertVertex(-1, -1, {10, 0, 0, 0});
+    EXPECT_THROW(tool->removeVertex(0, 5), ComError);
+    tool->finishPart();
+    tool->finishPart();
+    EXPECT_EQ(steps->undoCount(), 3) << "two vertices and the finished part";
+    // A drag: many moves, one step; a step opened inside it ends with it.
+    steps->openStep();
+    for (int i = 1; i <= 5; ++i) tool->moveVertex(0, 1, {10.0 + i, double(i), 0, 0});
+    steps->openStep();
+    tool->insertVertex(0, -1, {20, 0, 0, 0});
+    steps->closeStep();
+    tool->moveVertex(0, 1, {16, 6, 0, 0});
+    steps->closeStep();
+    EXPECT_EQ(wktOf(tool->geometry().get()), "LINESTRING (0 0, 16 6, 20 0)");
+    ASSERT_EQ(steps->undoCount(), 4);
+
+    const int events = counter->count;
+    EXPECT_TRUE(steps->undoStep());
+    EXPECT_EQ(counter->count, events + 1);
+    EXPECT_EQ(wktOf(tool->geometry().get()), "LINESTRING (0 0, 10 0)");
+    // The part was finished: the next vertex starts a new one.
+    EXPECT_TRUE(steps->undoStep());
+    EXPECT_TRUE(steps->redoStep());
+    tool->insertVertex(-1, -1, {5, 5, 0, 0});
+    EXPECT_EQ(tool->partCount(), 2);
+    EXPECT_EQ(steps->redoCount(), 0) << "a new change drops what could be redone";
+    EXPECT_TRUE(steps->undoStep());
+    EXPECT_TRUE(steps->undoStep());
+    EXPECT_TRUE(steps->undoStep());
+    EXPECT_TRUE(steps->undoStep());
+    EXPECT_EQ(tool->partCount(), 0);
+    EXPECT_FALSE(steps->undoStep());
+    EXPECT_EQ(steps->redoCount(), 4);
+    EXPECT_TRUE(steps->redoStep());
+    ASSERT_EQ(tool->partCount(), 1);
+    EXPECT_EQ(tool->vertexCount(0), 1);
+
+    tool->setGeometry(fromWkt("LINESTRING (1 1, 2 2)").get());
+    EXPECT_EQ(steps->undoCount(), 0);
+    EXPECT_EQ(steps->redoCount(), 0);
+    tool->removeVertex(0, 0);
+    EXPECT_TRUE(steps->undoStep());
+    EXPECT_EQ(wktOf(tool->geometry().get()), "LINESTRING (1 1, 2 2)");
+    tool->startSketch(3, false, false, nullptr);
+    EXPECT_EQ(steps->redoCount(), 0);
+}
