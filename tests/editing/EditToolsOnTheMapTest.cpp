@@ -748,4 +748,96 @@ TEST_F(EditToolsOnTheMapTest, UndoWhileASketchIsOpenTakesBackOnlyTheSketchsLastS
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
+// A drag whose release falls elsewhere than the last move the window
+// reported (a fast hand): what is dragged ends at the release point. A
+// vertex of the shape loaded by a double click, a vertex dragged with the
+// Sketch tool under Modify Feature, and a selected feature moved whole.
+TEST_F(EditToolsOnTheMapTest, ADragEndsAtTheReleasePointNotAtTheLastMove)
+{
+    Layer parcels = addNew("parcels", wkbPolygon, {"POLYGON ((100 100,200 100,200 200,100 200,100 100))"});
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    frameEditing().setEditTarget(parcels.query<IFeatureLayer>().get());
+    showWorkArea();
+    const int32_t oid = firstOid(parcels);
+    auto ring = [&] {
+        std::set<std::pair<double, double>> out;
+        kv::engine::GeometryBuffer b;
+        auto f = feature(parcels, oid);
+        if (f && kv::engine::geometryToBuffer(f->geometry().get(), b))
+            for (size_t i = 0; i < b.xy.size() / 2; ++i) out.insert({b.xy[2 * i], b.xy[2 * i + 1]});
+        return out;
+    };
+    // Pressed, moved part of the way with the button held, released further on.
+    auto fastDrag = [&](QPoint from, QPoint last, QPoint release) {
+        moveTo(from);
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        moveTo((from + last) / 2, Qt::LeftButton);
+        moveTo(last, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, release, Qt::LeftButton, Qt::NoButton);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        // Where the corner (200, 200) is pressed, or a point inside the feature.
+        WKSPoint press;
+        std::function<void()> finish;
+        // Whether the whole feature moves, or only the pressed corner.
+        bool whole;
+    };
+    const Case cases[] = {
+        {"a vertex of the loaded shape",
+         [&] {
+             ASSERT_TRUE(run(ID_EDITOR_SELECT_FEATURES));
+             click(device(150, 150));
+             doubleClick(device(150, 150));
+             ASSERT_EQ(editor()->vertexCount(0), 4);
+         },
+         {200, 200}, [] {}, false},
+        {"a vertex with the Sketch tool",
+         [&] {
+             selectOnly(parcels, oid);
+             ASSERT_TRUE(run(ID_EDITOR_MODIFY_FEATURE));
+             ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));
+             ASSERT_EQ(editor()->vertexCount(0), 4);
+         },
+         {200, 200}, [&] { ASSERT_TRUE(run(ID_SKETCH_FINISH)); }, false},
+        {"the selected feature",
+         [&] {
+             ASSERT_TRUE(run(ID_EDITOR_CREATE_NEW_FEATURE));
+             ASSERT_TRUE(run(ID_EDITOR_SELECT_FEATURES));
+             click(device(150, 150));
+             ASSERT_EQ(selectedIds(parcels), std::set<int32_t>{oid});
+         },
+         {150, 150}, [] {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        const auto before = ring();
+        ASSERT_TRUE(before.count({200, 200}) || c.whole);
+        const QPoint from = device(c.press.x, c.press.y);
+        const QPoint last = from + QPoint(30, 20), release = from + QPoint(70, -40);
+        const int steps = position();
+        fastDrag(from, last, release);
+        c.finish();
+        EXPECT_EQ(position(), steps + 1);
+        const WKSPoint a = mapAt(from), b = mapAt(release);
+        std::set<std::pair<double, double>> want;
+        for (const auto& [x, y] : before) {
+            if (c.whole)
+                want.insert({x + b.x - a.x, y + b.y - a.y});
+            else
+                want.insert(x == 200 && y == 200 ? std::pair{b.x, b.y} : std::pair{x, y});
+        }
+        const auto got = ring();
+        ASSERT_EQ(got.size(), want.size());
+        for (auto g = got.begin(), w = want.begin(); g != got.end(); ++g, ++w) {
+            EXPECT_NEAR(g->first, w->first, 1e-6);
+            EXPECT_NEAR(g->second, w->second, 1e-6);
+        }
+        ASSERT_TRUE(run(ID_EDIT_UNDO));
+        EXPECT_EQ(ring(), before);
+    }
+}
+
 }  // namespace
