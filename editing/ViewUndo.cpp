@@ -1,7 +1,9 @@
 // Edit > Undo and Redo (Ctrl+Z, Ctrl+Y) of the map view: they step the active
 // map frame's undo record, which holds feature edits and graphic elements
 // alike, so they work outside an edit session too; inside one the sketch
-// and the panes are brought up to date.
+// and the panes are brought up to date. While the sketch of a session has
+// changes of its own, those are stepped first, one at a time: the user takes
+// back what was just drawn or deleted without losing a stored edit.
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
 #include "document/CKestrava3View.h"
