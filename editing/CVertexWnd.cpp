@@ -23,6 +23,7 @@
 #include "document/EventSink.h"
 #include "editing/CEditList.h"
 #include "editing/CViewEditTools.h"
+#include "editing/SketchStep.h"
 #include "engine/geometry/Geometries.h"
 #include "platform/framework/CommandRouter.h"
 #include "resources/ids/Ids.h"
@@ -438,6 +439,8 @@ void CVertexWnd::deleteVertices()
     if (ascending.empty()) return;
     std::vector<int32_t> indices(ascending.rbegin(), ascending.rend());
     const OwnChange own(ownChange_);
+    // The rows and the part they leave empty come back with one Undo.
+    const SketchStep step(editor_.get());
     for (int row : indices) delete vertices_->takeTopLevelItem(row);
     editor_->removeVertices(part, indices.data(), int32_t(indices.size()));
     if (vertices_->topLevelItemCount() == 0) {
