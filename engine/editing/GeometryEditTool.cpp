@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <vector>
 
@@ -301,8 +302,8 @@ public:
     void setSnapTips(bool on) override { snapTips_ = on; }
 
     // ISketchSteps.
-    int32_t undoCount() override { return static_cast<int32_t>(undo_.size()); }
-    int32_t redoCount() override { return static_cast<int32_t>(redo_.size()); }
+    int32_t undoCount() override { return static_cast<int32_t>(undo_.shapes.size()); }
+    int32_t redoCount() override { return static_cast<int32_t>(redo_.shapes.size()); }
     bool undoStep() override { return step(undo_, redo_); }
     bool redoStep() override { return step(redo_, undo_); }
     void openStep() override
@@ -374,11 +375,39 @@ private:
         bool multi = false;
         bool newPartPending = false;
         bool state = false;
-        size_t vertices() const
+        // What the shape holds, for the bound on what the steps keep.
+        size_t weight() const
         {
-            size_t n = 0;
+            size_t n = 1;
             for (const Part& p : parts) n += p.size();
             return n;
+        }
+    };
+    // Steps last first, with the vertices they keep counted.
+    struct Steps {
+        std::deque<Shape> shapes;
+        size_t weight = 0;
+        void push(Shape s)
+        {
+            weight += s.weight();
+            shapes.push_back(std::move(s));
+        }
+        Shape pop()
+        {
+            Shape s = std::move(shapes.back());
+            shapes.pop_back();
+            weight -= s.weight();
+            return s;
+        }
+        void dropOldest()
+        {
+            weight -= shapes.front().weight();
+            shapes.pop_front();
+        }
+        void clear()
+        {
+            shapes.clear();
+            weight = 0;
         }
     };
     Shape shape() const { return {parts_, kind_, multi_, newPartPending_, state_}; }
@@ -389,21 +418,15 @@ private:
         if (stepDepth_ > 0 && stepRecorded_) return;
         if (stepDepth_ > 0) stepRecorded_ = true;
         redo_.clear();
-        undo_.push_back(shape());
+        undo_.push(shape());
         // A long run of steps of a large shape keeps its newest steps only.
-        size_t kept = 0;
-        for (const Shape& s : undo_) kept += s.vertices() + 1;
-        while (undo_.size() > 1 && kept > kMaxKeptVertices) {
-            kept -= undo_.front().vertices() + 1;
-            undo_.erase(undo_.begin());
-        }
+        while (undo_.shapes.size() > 1 && undo_.weight > kMaxKeptVertices) undo_.dropOldest();
     }
-    bool step(std::vector<Shape>& from, std::vector<Shape>& to)
+    bool step(Steps& from, Steps& to)
     {
-        if (from.empty()) return false;
-        to.push_back(shape());
-        Shape back = std::move(from.back());
-        from.pop_back();
+        if (from.shapes.empty()) return false;
+        to.push(shape());
+        Shape back = from.pop();
         parts_ = std::move(back.parts);
         kind_ = back.kind;
         multi_ = back.multi;
@@ -436,7 +459,7 @@ private:
     std::vector<WKSPoint> stretchFrom_;
     bool snapTips_ = false;
     ComPtr<ISpatialReference> sr_;
-    std::vector<Shape> undo_, redo_;
+    Steps undo_, redo_;
     int32_t stepDepth_ = 0;
     bool stepRecorded_ = false;
     ComPtr<kv::com::ConnectionPoint<_IGeometryModifiedEvents>> events_ =

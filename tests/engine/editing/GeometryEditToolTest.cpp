@@ -318,3 +318,20 @@ TEST(GeometryEditTool, TakesBackItsOwnStepsOneAtATime)
     tool->startSketch(3, false, false, nullptr);
     EXPECT_EQ(steps->redoCount(), 0);
 }
+
+// A shape of a million vertices: what its steps keep stays bounded (about
+// two million vertices), the newest step first; the shape itself is whole.
+TEST(GeometryEditTool, StepsOfAVeryLargeShapeKeepOnlyTheNewest)
+{
+    auto tool = makeGeometryEditTool();
+    auto steps = tool.query<ISketchSteps>();
+    std::vector<WKSPoint> line(1'000'000);
+    for (size_t i = 0; i < line.size(); ++i) line[i] = {double(i), 0};
+    tool->setGeometry(makePath(line, false).get());
+    for (int i = 1; i <= 3; ++i) tool->moveVertex(0, 0, {-double(i), 1, 0, 0});
+    EXPECT_EQ(steps->undoCount(), 1);
+    EXPECT_TRUE(steps->undoStep());
+    EXPECT_EQ(tool->vertex(0, 0).x, -2);
+    EXPECT_EQ(tool->vertexCount(0), 1'000'000);
+    EXPECT_FALSE(steps->undoStep());
+}
