@@ -490,6 +490,9 @@ def unchanged_table_sessions_end(client, work, current):
     with open(raster, "w") as f:
         f.write("ncols 4\nnrows 4\nxllcorner 0\nyllcorner 0\ncellsize 1\n")
         f.write("1 2 3 1\n2 3 1 2\n3 1 2 3\n1 2 3 1\n")
+    with open(os.path.join(work, "classes.prj"), "w") as f:
+        f.write('GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],'
+                'PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]]')
     rows = "".join("<Row index=\"%d\"><F>%d</F><F>%s</F></Row>" % (i, i + 1, n)
                    for i, n in enumerate(("Water", "Grass", "Rock")))
     with open(raster + ".aux.xml", "w") as f:
