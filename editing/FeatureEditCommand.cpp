@@ -52,7 +52,7 @@ FeatureEditCommand::LayerRun* FeatureEditCommand::run(IUnknown* layer, bool crea
     for (LayerRun& r : layers_)
         if (r.identity.get() == identity.get()) return &r;
     if (!create) return nullptr;
-    layers_.push_back({identity, kv::com::query<IMapLayer>(layer), nullptr, {}});
+    layers_.push_back({identity, kv::com::query<IMapLayer>(layer), nullptr, {}, {}});
     return &layers_.back();
 }
 

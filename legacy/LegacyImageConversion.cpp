@@ -72,11 +72,52 @@ void setOldBand(IRasterRenderer* renderer, int32_t channel, int32_t index, QStri
 // so, around the middle of the clamped window).
 double deviations(double factor) { return std::isfinite(factor) && factor > 0 ? factor : 2.0; }
 
+// The old renderers took the low 16 bits of their flags.
+int32_t oldFlag(int32_t stored) { return int32_t(int16_t(stored & 0xFFFF)); }
+
+// The settings of an RGB or stretched record that this program's raster
+// renderers have no place for, named with their stored values. A flag of 0,
+// an empty text and the colour that records older than the colour's field
+// stand for are what a record without them means, and are not named.
+void nameLeftOut(const LegacyImageRenderer& r, QStringList& notes)
+{
+    QStringList rest;
+    const auto flag = [&rest](const QString& name, int32_t stored) {
+        if (oldFlag(stored) != 0) rest << QStringLiteral("%1 %2").arg(name).arg(oldFlag(stored));
+    };
+    const auto text = [&rest](const QString& name, const QString& stored) {
+        if (!stored.isEmpty()) rest << QStringLiteral("%1 \"%2\"").arg(name, stored);
+    };
+    static const char* const kChannels[3] = {"red", "green", "blue"};
+    if (r.code == kLegacyImageRGB) {
+        for (int c = 0; c < 3; ++c) flag(QStringLiteral("%1 channel flag").arg(QLatin1String(kChannels[c])), r.channelFlags[c]);
+        flag(QStringLiteral("display flag"), r.displayFlag);
+        for (int c = 0; c < 3; ++c) text(QStringLiteral("%1 channel text").arg(QLatin1String(kChannels[c])), r.channelTexts[c]);
+    } else {
+        flag(QStringLiteral("display flag"), r.displayFlag);
+        static const char* const kOrdinals[3] = {"first", "second", "third"};
+        for (int t = 0; t < 3; ++t) text(QStringLiteral("%1 text").arg(QLatin1String(kOrdinals[t])), r.texts[t]);
+        // A list ramp steps from colour to colour; this program's ramps blend.
+        if (r.rampKind == 0 && r.colours.size() > 2) rest << QStringLiteral("colour list (drawn as a gradient)");
+        if (!std::isfinite(r.stretchedValue)) rest << QStringLiteral("background value %1").arg(r.stretchedValue);
+    }
+    if (r.colourValue != kLegacyImageColourBefore3002) rest << QStringLiteral("colour %1").arg(r.colourValue);
+    if (!rest.isEmpty())
+        notes << QStringLiteral("its image renderer's %1 have no counterpart in the raster renderers of this program")
+                     .arg(rest.join(QStringLiteral(", ")));
+}
+
 ComPtr<IRasterRenderer> rgb(const LegacyImageRenderer& r, QStringList& notes, const QString& path)
 {
     auto renderer = kv::com::createInstance<IRasterRenderer>(kv::engine::CLSID_RasterRGBRenderer);
     for (int32_t c = 0; c < 3; ++c) setOldBand(renderer.get(), c, r.bands[c], notes);
     auto rgb = renderer.query<IRasterRGBRenderer>();
+    // Cells whose three values are all the background value drawn in the
+    // background colour, while option A turns the background on.
+    rgb->setBackgroundOn(oldFlag(r.optionA) != 0);
+    rgb->setBackgroundValue(uint32_t(r.rgbValue));
+    rgb->setBackgroundColor(uint32_t(r.valueC));
+    nameLeftOut(r, notes);
     switch (r.stretchKind) {
     case kLegacyNoStretch:
         // The cells' own values, unstretched.
@@ -105,6 +146,12 @@ ComPtr<IRasterRenderer> stretched(const LegacyImageRenderer& r, QStringList& not
     auto renderer = kv::com::createInstance<IRasterRenderer>(kv::engine::CLSID_RasterStretchRenderer);
     setOldBand(renderer.get(), 0, r.band, notes);
     auto stretch = renderer.query<IRasterStretchRenderer>();
+    // Cells of the background value drawn in the background colour, while
+    // option A turns the background on.
+    stretch->setBackgroundOn(oldFlag(r.optionA) != 0);
+    if (std::isfinite(r.stretchedValue)) stretch->setBackgroundValue(r.stretchedValue);
+    stretch->setBackgroundColor(uint32_t(r.valueC));
+    nameLeftOut(r, notes);
     // A gradient of K colours: the first starts it, the last ends it, the
     // others are evenly spaced between; one colour is only the start; none
     // keeps this renderer's own ramp.

@@ -38,13 +38,16 @@ struct LegacyImageClass {
     double value = 0;             // unique values
 };
 
+// The colour value of records older than format 3002, which do not store it.
+constexpr uint32_t kLegacyImageColourBefore3002 = 0xFF000000;
+
 struct LegacyImageRenderer {
     int32_t code = kLegacyImageRGB;
     QString commonText;
     int32_t commonInteger = 0;
     LegacyFillSymbol fill;
     int32_t optionA = 0, optionB = 0, valueC = 0;
-    uint32_t colourValue = 0xFF000000;  // not stored before 3002
+    uint32_t colourValue = kLegacyImageColourBefore3002;
     int32_t displayFlag = 0;
     int32_t stretchKind = kLegacyNoStretch;
     double stretchFactor = 0;

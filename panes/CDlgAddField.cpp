@@ -85,7 +85,10 @@ QString CDlgAddField::NameProblem(const QString& trimmedName, const QStringList*
     // Text is UTF-8 on this system; its bytes are what a dBase header keeps.
     if (trimmedName.size() > kMaxNameLength || trimmedName.toUtf8().size() > kMaxNameLength)
         return LoadLocalizedString(IDS_FIELD_NAME_MUST_BE_WITHIN);
-    if (existing && existing->contains(trimmedName, Qt::CaseSensitive))
+    // In any letter case, as the commands that add the field compare: a
+    // clash is told here, where the typed name can still be changed, not
+    // after the dialog has closed.
+    if (existing && existing->contains(trimmedName, Qt::CaseInsensitive))
         return LoadLocalizedString(IDS_THERE_IS_THE_SAME_FIELD);
     return {};
 }

@@ -31,7 +31,7 @@ public:
     static constexpr int kTypeCount = 7;
     // The text of a type entry; empty outside the list.
     static QString TypeText(int typeIndex);
-    // Why a name cannot be used (empty: it can): too long, or listed exactly.
+    // Why a name cannot be used (empty: it can): too long, or listed already in any letter case.
     static QString NameProblem(const QString& trimmedName, const QStringList* existing);
 
     void OnTypeChanged();

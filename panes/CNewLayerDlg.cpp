@@ -287,7 +287,7 @@ void CNewLayerDlg::OnAddField()
     CDlgAddField dlg(this);
     dlg.existingNames = &names;
     if (dlg.DoModal() != IDOK || !dlg.accepted) return;
-    // The dialog compares names exactly; the data set keeps them apart only by more than case.
+    // The dialog refused a name listed already, in any case; the list checks again as it takes the field.
     if (!AddField(dlg.name, dlg.typeIndex, dlg.length, dlg.precision, dlg.alias))
         UiSeam::messageBox(LoadLocalizedString(kv::ids::IDS_FIELD_NAME_ALREADY_EXISTS), windowTitle(),
                            kv::framework::MB_OK | kv::framework::MB_ICONWARNING, this);

@@ -298,7 +298,8 @@ int CWorkSpaceTableBar::RemoveTableSource(IUnknown* source)
     auto ts = kv::com::query<ITableSource>(source);
     if (!ts) return 1;
     auto session = kv::com::query<IWorkspaceEdit>(ts->dataset().get());
-    if (session && session->isEditing()) {
+    // A table without edits goes without asking: Yes and No would do the same.
+    if (session && session->isEditing() && session->hasEdits()) {
         const QString question = LoadLocalizedString(IDS_SAVE_CHANGES_TO).replace(QStringLiteral("%s"), QString::fromStdString(ts->name()));
         const int answer = UiSeam::messageBox(question, QString(),
                                               kv::framework::MB_YESNOCANCEL | kv::framework::MB_ICONQUESTION, this);

@@ -75,6 +75,10 @@ int CWorkSpaceTableBar::EditTables(int action, bool ask)
         }
         if (!session || !session->isEditing()) continue;
         if (action == 2) {
+            // Nothing to save: Yes and No would do the same, so nothing is
+            // asked (a question no one can answer, as over the bus, would
+            // otherwise keep the session from ending).
+            if (!session->hasEdits()) continue;
             int answer = kv::framework::IDYES;
             if (ask) {
                 const QString question = LoadLocalizedString(IDS_SAVE_CHANGES_TO)

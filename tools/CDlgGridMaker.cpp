@@ -135,8 +135,10 @@ CDlgGridMaker::CDlgGridMaker(IMap* map, IDisplayTransformation* transformation, 
         connect(e, &QLineEdit::textEdited, this, [this] { OnCountChanged(); });
     for (QLineEdit* e : {widthEdit_, heightEdit_})
         connect(e, &QLineEdit::textEdited, this, [this] { OnSizeChanged(); });
-    for (QLineEdit* e : {leftEdit_, topEdit_, rightEdit_, bottomEdit_})
+    for (QLineEdit* e : {leftEdit_, topEdit_, rightEdit_, bottomEdit_}) {
+        connect(e, &QLineEdit::textEdited, this, [this] { OnExtentTyped(); });
         connect(e, &QLineEdit::editingFinished, this, [this] { OnExtentEdited(); });
+    }
 
     auto* lay = new QVBoxLayout(this);
     for (QWidget* w : std::initializer_list<QWidget*>{extent, grid, output, progress_, box}) lay->addWidget(w);
@@ -191,7 +193,6 @@ void CDlgGridMaker::OnExtentChanged()
 {
     const int index = extent_->currentIndex();
     const bool custom = index == extent_->count() - 1;
-    for (QLineEdit* e : {leftEdit_, topEdit_, rightEdit_, bottomEdit_}) e->setReadOnly(!custom);
     if (index == 0) {
         if (transformation_) {
             const WKSEnvelope b = transformation_->visibleBounds();
@@ -242,6 +243,17 @@ void CDlgGridMaker::OnSizeChanged()
         showSizes();
     }
     if (bySize_->isChecked()) ok_->setEnabled(rows_ != 0 && columns_ != 0);
+}
+
+void CDlgGridMaker::OnExtentTyped()
+{
+    // A value typed over the map's or a layer's extent makes it the user's
+    // own: the list says so, and the typed values (not the ones chosen
+    // before) are what the grid covers.
+    const int custom = extent_->count() - 1;
+    if (extent_->currentIndex() == custom) return;
+    const QSignalBlocker quiet(extent_);
+    extent_->setCurrentIndex(custom);
 }
 
 void CDlgGridMaker::OnExtentEdited()

@@ -34,6 +34,8 @@ private:
     void OnExtentChanged();
     void OnCountChanged();
     void OnSizeChanged();
+    // An extent edit typed into: the extent becomes the user's ("<Custom>").
+    void OnExtentTyped();
     void OnExtentEdited();
     void OnMode();
     void OnBrowse();

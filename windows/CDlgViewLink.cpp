@@ -76,7 +76,7 @@ bool CDlgViewLink::OnInitDialog()
         item->setToolTip(tr("From the layer's hyperlink field"));
     }
     const int32_t count = links->count(fid_);
-    for (int32_t i = 0; i < count; ++i) list_->addItem(QString::fromStdString(links->item(fid_, i)));
+    for (int32_t i = 0; i < count; ++i) list_->addItem(QString::fromStdString(links->link(fid_, i)));
     UpdateButtons();
     return true;
 }

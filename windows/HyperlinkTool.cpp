@@ -34,7 +34,7 @@ QStringList linksOf(IFeature* feature, int32_t field, ILayerHyperlinks* stored, 
     kept.clear();
     if (stored)
         for (int32_t i = 0, n = stored->count(feature->oid()); i < n; ++i)
-            kept << QString::fromStdString(stored->item(feature->oid(), i));
+            kept << QString::fromStdString(stored->link(feature->oid(), i));
     return fromField;
 }
 

@@ -470,6 +470,8 @@ void FeatureLayer::Load(pugi::xml_node e)
             // document tells the user once about all such layers.
         }
         storedPath_ = stored;
+    } else {
+        error_ = kNoStoredDataSource;
     }
     // The joined fields are there before the renderer looks for its fields.
     if (class_ && !joins_.empty()) {

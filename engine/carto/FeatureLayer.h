@@ -78,7 +78,7 @@ public:
     // ILayerHyperlinks
     void add(int32_t featureId, const std::string& link) override;
     int32_t count(int32_t featureId) override { return hyperlinks_.count(featureId); }
-    std::string item(int32_t featureId, int32_t index) override { return hyperlinks_.item(featureId, index); }
+    std::string link(int32_t featureId, int32_t index) override { return hyperlinks_.item(featureId, index); }
     void removeFeature(int32_t featureId) override;
     void removeAll() override;
     bool isEmpty() override { return hyperlinks_.empty(); }

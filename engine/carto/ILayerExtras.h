@@ -44,7 +44,7 @@ struct ILayerHyperlinks : IUnknown {
     virtual void add(int32_t featureId, const std::string& link) = 0;
     virtual int32_t count(int32_t featureId) = 0;
     // Out of range: E_INVALIDARG.
-    virtual std::string item(int32_t featureId, int32_t index) = 0;
+    virtual std::string link(int32_t featureId, int32_t index) = 0;
     virtual void removeFeature(int32_t featureId) = 0;
     virtual void removeAll() = 0;
     virtual bool isEmpty() = 0;

@@ -13,6 +13,9 @@ namespace kv::engine {
 // The file (or folder) name of a data source; the whole text when it names
 // no local file.
 std::string dataSourceName(const std::string& path);
+// Why a layer read from a document without a data source draws nothing:
+// it stays marked broken, so the document names it like a missing file.
+inline constexpr const char* kNoStoredDataSource = "no data source is stored for the layer";
 // Runs open for path; see above.
 void openLayerSource(const std::string& path, const IID& iid, const std::function<void()>& open);
 

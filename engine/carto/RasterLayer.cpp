@@ -496,6 +496,8 @@ void RasterLayer::Load(pugi::xml_node e)
             // Stays in the map, marked broken.
         }
         storedPath_ = stored;
+    } else {
+        error_ = kNoStoredDataSource;
     }
     changed_ = false;
 }

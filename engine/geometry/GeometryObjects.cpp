@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 #include "engine/geometry/GeometryClassIds.h"
 #include "engine/geometry/GeometryOps.h"
@@ -157,6 +158,10 @@ public:
         return unary([&](const GeometryBuffer& a, GeometryBuffer& r) { return ops::simplify(a, tol, r); });
     }
     ComPtr<IGeometry> intersection(IGeometry* o) override { return binary(o, ops::Overlay::Intersection); }
+    // An envelope has a unionWith of its own (growing in place); both stay
+    // callable on it, the operator's overload beside the envelope's.
+    using UnionNames = std::conditional_t<std::is_base_of_v<IEnvelope, Primary>, Primary, IGeometryOperator>;
+    using UnionNames::unionWith;
     ComPtr<IGeometry> unionWith(IGeometry* o) override { return binary(o, ops::Overlay::Union); }
     ComPtr<IGeometry> difference(IGeometry* o) override { return binary(o, ops::Overlay::Difference); }
     ComPtr<IGeometry> symmetricDifference(IGeometry* o) override { return binary(o, ops::Overlay::SymmetricDifference); }
@@ -456,6 +461,7 @@ public:
         e_ = {x0, y0, x1, y1};
         changed();
     }
+    using GeometryObject::unionWith;
     void unionWith(IEnvelope* o) override
     {
         if (!o) throw ComError(E_POINTER, IEnvelope::iid, "no envelope given");

@@ -14,6 +14,7 @@
 #include "filegdb/api/GdbTableFiles.h"
 #include "filegdb/api/GdbWriteLock.h"
 #include "platform/com/AsciiChars.h"
+#include "filegdb/api/ShownTablePath.h"
 
 namespace kv::filegdb {
 
@@ -549,7 +550,7 @@ std::string Geodatabase::damageOf(const std::string& path)
     const GdbTableFilesCheck check = checkTableFiles(folder_, stem);
     std::string damage;
     if (!check.sound)
-        damage = folder_ + path + " is damaged: " + check.problem + ". " + std::to_string(check.readableRows) + " of " +
+        damage = shownTablePath(folder_, path) + " is damaged: " + check.problem + ". " + std::to_string(check.readableRows) + " of " +
                  std::to_string(check.headerRows) + " rows can be read; the table is opened read-only.";
     checked_[stem] = {stamp, damage};
     return damage;

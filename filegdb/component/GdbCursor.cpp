@@ -3,6 +3,7 @@
 #include "engine/data/IFeatureFilter.h"
 #include "engine/geometry/WkbCodec.h"
 #include "platform/com/ComError.h"
+#include "filegdb/api/ShownTablePath.h"
 
 namespace kv::filegdb {
 
@@ -35,7 +36,7 @@ GdbCursor::GdbCursor(GdbFeatureClass* owner, IFeatureFilter* filter) : owner_(ow
         const GdbResult r = owner_->gdbTable().search(subfields, "", rows_);
         if (r != kGdbOk)
             throw ComError(r, IFeatureCursor::iid,
-                           owner_->path() + "\\" + owner_->name() + ": the rows cannot be read");
+                           shownTablePath(owner_->path(), owner_->name()) + ": the rows cannot be read");
     }
     inserts_ = owner_->sessionInserts();
 }
@@ -66,7 +67,7 @@ bool GdbCursor::loadNextPassing()
                 // pass the rows read so far off as the whole table.
                 if (r != kGdbNoRow)
                     throw ComError(STG_E_READFAULT, IFeatureCursor::iid,
-                                   owner_->path() + "\\" + owner_->name() +
+                                   shownTablePath(owner_->path(), owner_->name()) +
                                        ": the table was saved while its rows were being read; read it again");
                 fileDone_ = true;
                 rows_.close();

@@ -30,6 +30,7 @@
 #include "filegdb/component/NameRules.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ErrorInfo.h"
+#include "filegdb/api/ShownTablePath.h"
 
 namespace kv::filegdb {
 
@@ -136,7 +137,7 @@ GdbFeatureClass::~GdbFeatureClass()
 
 void GdbFeatureClass::fail(HRESULT hr, const std::string& what) const
 {
-    throw ComError(hr, IFeatureClass::iid, folder_ + (name_.empty() ? "" : "\\" + name_) + ": " + what);
+    throw ComError(hr, IFeatureClass::iid, shownTablePath(folder_, name_) + ": " + what);
 }
 
 void GdbFeatureClass::open(const std::string& folder, const std::string& name)
@@ -356,7 +357,7 @@ void GdbFeatureClass::storedShape(IGeometry* shape, std::vector<uint8_t>& wkb) c
     if (geometryIndex_ < 0) throw ComError(E_INVALIDARG, IFeature::iid, name_ + " is a table without shapes");
     if (multipatch_)
         throw ComError(E_NOTIMPL, IFeature::iid,
-                       folder_ + "\\" + name_ + ": multipatch shapes cannot be written to file geodatabases here");
+                       shownTablePath(folder_, name_) + ": multipatch shapes cannot be written to file geodatabases here");
     ComPtr<IGeometry> g(shape);
     auto own = shape->spatialReference();
     if (sr_ && own && !own->isSame(sr_.get())) g = shape->project(sr_.get());
@@ -367,7 +368,7 @@ void GdbFeatureClass::storedShape(IGeometry* shape, std::vector<uint8_t>& wkb) c
     // take the session's other edits down with it.
     if (!fitsKind(access->buffer()))
         throw ComError(E_INVALIDARG, IFeature::iid,
-                       folder_ + "\\" + name_ + ": " + kindName(access->buffer().type) +
+                       shownTablePath(folder_, name_) + ": " + kindName(access->buffer().type) +
                            " cannot be stored in a class of " + (kind_ == kGeometryPoint ? "points"
                                                                  : kind_ == kGeometryLine ? "lines"
                                                                                           : "polygons"));
@@ -584,7 +585,7 @@ HRESULT GdbFeatureClass::startEditing(bool& started)
         // Not started; the reason goes to whoever asked, who names the layer.
         kv::com::setErrorInfo(ComError(E_ACCESSDENIED, IEditOperation::iid,
                                        locked == kGdbLockConflict
-                                           ? folder_ + "\\" + name_ + " is being edited in another window or program"
+                                           ? shownTablePath(folder_, name_) + " is being edited in another window or program"
                                            : folder_ + ": the geodatabase folder cannot be written"));
         return S_OK;
     }
@@ -819,7 +820,7 @@ HRESULT GdbFeatureClass::saveEdits()
         fileIndexed_ = positioned_ = false;
         notify(!newIds.empty(), newIds);
         kv::com::setErrorInfo(ComError(STG_E_READFAULT, IEditOperation::iid,
-                                       folder_ + "\\" + name_ + ": the changes were saved, but the geodatabase cannot be "
+                                       shownTablePath(folder_, name_) + ": the changes were saved, but the geodatabase cannot be "
                                                                 "read again (" + gdb.lastMessage() + "); open it again"));
         return S_FALSE;
     }
@@ -1161,7 +1162,7 @@ void GdbFeatureClass::insert(IFeature* feature)
 
 HRESULT GdbFeatureClass::refuse(HRESULT hr, const std::string& why)
 {
-    kv::com::setErrorInfo(ComError(hr, IFieldsAlter::iid, folder_ + "\\" + name_ + ": " + why));
+    kv::com::setErrorInfo(ComError(hr, IFieldsAlter::iid, shownTablePath(folder_, name_) + ": " + why));
     return hr;
 }
 

@@ -17,6 +17,7 @@
 #include "filegdb/api/Geodatabase.h"
 #include "filegdb/component/GdbStagedSave.h"
 #include "platform/com/ComError.h"
+#include "filegdb/api/ShownTablePath.h"
 
 namespace kv::filegdb::GeodatabaseCache {
 
@@ -162,7 +163,7 @@ bool settleSaves(const std::string& folder)
         for (int i = 0; i < gdb->dataset()->GetLayerCount(); ++i) {
             const std::string name = gdb->dataset()->GetLayer(i)->GetName();
             if (const std::string stem = gdb->tableFileStem(name); !stem.empty())
-                names.emplace_back(folder + "/" + stem + ".gdbtable", folder + "\\" + name);
+                names.emplace_back(folder + "/" + stem + ".gdbtable", shownTablePath(folder, name));
         }
     for (std::string& note : notes) {
         for (const auto& [file, table] : names)

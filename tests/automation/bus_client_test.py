@@ -210,6 +210,7 @@ def main():
         windowless_prompts_go_to_the_client(client, work, saved)
         documents_take_their_objects(client, saved)
         opening_tells_of_what_was_repaired(client, work, saved)
+        unchanged_table_sessions_end(client, work, saved)
 
         # The client leaves: the program started for it ends.
         client.close()
@@ -477,6 +478,48 @@ def opening_tells_of_what_was_repaired(client, work, current):
     assert client.document.DocumentPathName == repaired, client.document.DocumentPathName
     assert all(view.MapFrameData(i).FixedScale == 0.0 for i in range(view.MapFrameCount))
     client.app.OpenDocument(current)
+
+
+def unchanged_table_sessions_end(client, work, current):
+    """A raster's attribute table takes part in the map's edit session.
+    Ending a session in which the table was not changed asks nothing (Yes
+    and No would do the same), so over the bus Stop Editing, and the opening
+    of another document, go through instead of failing on a question."""
+    from gi.repository import GLib
+    raster = os.path.join(work, "classes.asc")
+    with open(raster, "w") as f:
+        f.write("ncols 4\nnrows 4\nxllcorner 0\nyllcorner 0\ncellsize 1\n")
+        f.write("1 2 3 1\n2 3 1 2\n3 1 2 3\n1 2 3 1\n")
+    with open(os.path.join(work, "classes.prj"), "w") as f:
+        f.write('GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],'
+                'PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]]')
+    rows = "".join("<Row index=\"%d\"><F>%d</F><F>%s</F></Row>" % (i, i + 1, n)
+                   for i, n in enumerate(("Water", "Grass", "Rock")))
+    with open(raster + ".aux.xml", "w") as f:
+        f.write("<PAMDataset><PAMRasterBand band=\"1\"><GDALRasterAttributeTable>"
+                "<FieldDefn index=\"0\"><Name>Value</Name><Type>0</Type><Usage>5</Usage></FieldDefn>"
+                "<FieldDefn index=\"1\"><Name>Class</Name><Type>2</Type><Usage>2</Usage></FieldDefn>"
+                + rows + "</GDALRasterAttributeTable></PAMRasterBand></PAMDataset>")
+    doc = client.document
+    client.app.NewDocument()
+    doc.AddLayer(client.app.NewLayerFromFile(raster), None)
+    command = client.app.CreateObject("Kestrava3.KvSysCommand")
+    start, stop = 32956, 32958  # Start Editing, Stop Editing
+    command.ResourceID = start
+    assert command.Enabled is True, "the raster's table cannot be edited"
+    command.Click()
+    command.ResourceID = stop
+    assert command.Enabled is True, "no session started"
+    command.Click()
+    assert command.Enabled is False, "the session goes on"
+    # A session left open ends as another document opens.
+    command.ResourceID = start
+    command.Click()
+    doc.SetModified(GLib.Variant("b", False))
+    client.app.OpenDocument(current)
+    assert doc.DocumentPathName == current, doc.DocumentPathName
+    command.ResourceID = stop
+    assert command.Enabled is False
 
 
 def windowless_prompts_go_to_the_client(client, work, current):

@@ -135,3 +135,46 @@ TEST_F(RasterTableEditTest, AValueChangedInTheWindowIsUndoneAndSavedIntoTheRaste
     window->grab();
     EXPECT_EQ(grid->GetCellText(3, classColumn), QStringLiteral("Rock"));
 }
+
+TEST_F(RasterTableEditTest, StopEditingAsksAboutTheTableOnlyWhenItHoldsEdits)
+{
+    const std::string path = classRaster();
+    ASSERT_FALSE(path.empty());
+    Layer raster = addRaster(path);
+    ASSERT_TRUE(raster);
+    // Were the question asked, Cancel would keep the session going.
+    answers["classes"] = kv::framework::IDCANCEL;
+
+    // Unchanged, saved or not: nothing to ask, the session ends.
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    ASSERT_TRUE(frame()->IsEditing);
+    messages.clear();
+    ASSERT_TRUE(run(ID_EDITOR_STOP_EDITING));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_FALSE(frame()->IsEditing);
+
+    // Changed: the question is a real choice and Cancel keeps the edit.
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    CWorkSpaceTableBar* tables = kv::panes::TableContentsPane();
+    auto* window = qobject_cast<CDlgDBTable*>(tables->WindowOfDataset(raster.get()));
+    ASSERT_TRUE(window);
+    window->grab();
+    CKvgrid* grid = window->grid();
+    const int classColumn = columnOf(grid, QStringLiteral("Class"));
+    ASSERT_GT(classColumn, 0);
+    grid->SetCellText(1, classColumn, QStringLiteral("Lake"));
+    messages.clear();
+    ASSERT_TRUE(run(ID_EDITOR_STOP_EDITING));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Save changes to 'classes'?"}));
+    EXPECT_TRUE(frame()->IsEditing);
+    EXPECT_EQ(grid->GetCellText(1, classColumn), QStringLiteral("Lake"));
+    EXPECT_EQ(storedClasses(path), (std::vector<std::string>{"Water", "Grass", "Rock"}));
+
+    // Saved, then unchanged since: ends without a question again.
+    ASSERT_TRUE(run(ID_EDITOR_SAVE_EDITS));
+    EXPECT_EQ(storedClasses(path), (std::vector<std::string>{"Lake", "Grass", "Rock"}));
+    messages.clear();
+    ASSERT_TRUE(run(ID_EDITOR_STOP_EDITING));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_FALSE(frame()->IsEditing);
+}

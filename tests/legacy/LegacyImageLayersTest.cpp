@@ -82,12 +82,20 @@ TEST(LegacyImageRenderers, RecordsReadInBothLayoutsAndBecomeRenderers)
     for (int32_t format : {3001, 3008}) {
         // RGB, stretch kinds 0 to 4: break points are cut to whole numbers;
         // a histogram without a raster to read is named as drawn from
-        // minimum to maximum.
+        // minimum to maximum. The channel flags and texts, the display flag
+        // and the colour have no place here: they are named with their
+        // values (the colour only where the record stores it).
         for (int32_t kind : {0, 1, 2, 3, 4}) {
             LegacyImageRendererSpec spec;
             spec.stretchKind = kind;
             spec.stretchFactor = 2.5;
             spec.points = {{10.9, 20.9}, {200, 250}};
+            spec.channelFlags[0] = spec.channelFlags[1] = spec.channelFlags[2] = 1;
+            spec.displayFlag = 1;
+            spec.texts[0] = "Red";
+            spec.texts[1] = "Green";
+            spec.texts[2] = "Blue";
+            spec.colourValue = 0x00FFFFFF;
             const auto layer = readImageBack(spec, format);
             ASSERT_TRUE(layer.renderer);
             const auto& r = *layer.renderer;
@@ -99,7 +107,13 @@ TEST(LegacyImageRenderers, RecordsReadInBothLayoutsAndBecomeRenderers)
             ASSERT_TRUE(renderer.query<IRasterRGBRenderer>());
             EXPECT_EQ(renderer->band(1), 2);  // counted from 1 here
             EXPECT_EQ(renderer.query<IRasterRGBRenderer>()->standardDeviations(), kind == 3 ? 2.5 : 0) << kind;
-            EXPECT_EQ(notes.size(), kind == 2 ? 1 : 0) << kind;
+            ASSERT_EQ(notes.size(), kind == 2 ? 2 : 1) << kind;
+            EXPECT_EQ(notes[0].toStdString(),
+                      std::string("its image renderer's red channel flag 1, green channel flag 1, blue channel flag 1, "
+                                  "display flag 1, red channel text \"Red\", green channel text \"Green\", "
+                                  "blue channel text \"Blue\"") +
+                          (format >= 3002 ? ", colour 16777215" : "") +
+                          " have no counterpart in the raster renderers of this program");
             const auto curve = renderer.query<IRasterStretchCurve>()->curve(2);
             ASSERT_EQ(curve.size(), kind == 4 ? 2u : 0u) << kind;
             if (kind == 4) {
@@ -175,6 +189,122 @@ TEST(LegacyImageRenderers, RecordsReadInBothLayoutsAndBecomeRenderers)
         none.code = 7;
         EXPECT_FALSE(readImageBack(none, format).renderer);
     }
+}
+
+TEST(LegacyImageRenderers, TheBackgroundIsCarriedAndWhatHasNoPlaceIsNamedWithItsValue)
+{
+    const auto rgbSpec = [] { return LegacyImageRendererSpec{}; };
+    const auto stretchedSpec = [] {
+        LegacyImageRendererSpec s;
+        s.code = 1;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        LegacyImageRendererSpec spec;
+        bool on;
+        double value;
+        uint32_t colour;
+        const char* named;  // what the note names; "" for no note
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"RGB background", rgbSpec(), true, 7, 0x0000FF, ""};
+        c.spec.optionA = 1;
+        c.spec.rgbValue = 7;
+        c.spec.valueC = 0x0000FF;
+        cases.push_back(c);
+    }
+    {
+        // The old renderers took the low 16 bits of a flag.
+        Case c{"RGB high bits only", rgbSpec(), false, 0, 0, ""};
+        c.spec.optionA = 0x10000;
+        c.spec.channelFlags[1] = 0x20000;
+        cases.push_back(c);
+    }
+    {
+        Case c{"RGB blue flag and text", rgbSpec(), false, 0, 0, "blue channel flag -1, green channel text \"G\""};
+        c.spec.channelFlags[2] = 0xFFFF;
+        c.spec.texts[1] = "G";
+        cases.push_back(c);
+    }
+    {
+        Case c{"stretched background", stretchedSpec(), true, 2.5, 0x00FF00, ""};
+        c.spec.optionA = 1;
+        c.spec.stretchedValue = 2.5;
+        c.spec.valueC = 0x00FF00;
+        cases.push_back(c);
+    }
+    {
+        Case c{"stretched texts, flag, list and colour", stretchedSpec(), false, 0, 0,
+               "display flag 3, second text \"two\", colour list (drawn as a gradient), colour 255"};
+        c.spec.displayFlag = 3;
+        c.spec.texts[1] = "two";
+        c.spec.rampKind = 0;
+        c.spec.colours = {0x0000FF, 0x00FF00, 0xFF0000};
+        c.spec.colourValue = 0x0000FF;
+        cases.push_back(c);
+    }
+    {
+        // A gradient, and the colour that records without it stand for.
+        Case c{"stretched gradient", stretchedSpec(), false, 0, 0, ""};
+        c.spec.colours = {0x0000FF, 0x00FF00, 0xFF0000};
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        QStringList notes;
+        const auto renderer = kv::legacy::makeLegacyImageRenderer(*readImageBack(c.spec, 3008).renderer, notes);
+        if (auto rgb = renderer.query<IRasterRGBRenderer>()) {
+            EXPECT_EQ(rgb->backgroundOn(), c.on) << c.what;
+            EXPECT_EQ(rgb->backgroundValue(), uint32_t(c.value)) << c.what;
+            EXPECT_EQ(rgb->backgroundColor(), c.colour) << c.what;
+        } else {
+            auto stretch = renderer.query<IRasterStretchRenderer>();
+            ASSERT_TRUE(stretch) << c.what;
+            EXPECT_EQ(stretch->backgroundOn(), c.on) << c.what;
+            EXPECT_EQ(stretch->backgroundValue(), c.value) << c.what;
+            EXPECT_EQ(stretch->backgroundColor(), c.colour) << c.what;
+        }
+        if (*c.named)
+            EXPECT_EQ(notes, QStringList{QStringLiteral("its image renderer's %1 have no counterpart in the raster "
+                                                        "renderers of this program")
+                                             .arg(QLatin1String(c.named))})
+                << c.what;
+        else
+            EXPECT_TRUE(notes.isEmpty()) << c.what << ": " << notes.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+TEST(LegacyImport, AnImportedImageShowsItsBackgroundAndNamesWhatItLeftOut)
+{
+    // The sample's cells run 1 to 36: the cells of 36 are the background,
+    // drawn green, the others along the red ramp.
+    QTemporaryDir dir;
+    LegacyImageRendererSpec image;
+    image.code = 1;
+    image.stretchKind = 1;
+    image.minimum = 1;
+    image.maximum = 36;
+    image.colours = {0x000000, 0x0000FF};
+    image.optionA = 1;
+    image.stretchedValue = 36;
+    image.valueC = 0x00FF00;
+    image.texts[0] = "Elevation ramp";
+    const auto conversion = importElevation(dir, image);
+    ASSERT_EQ(conversion.layers.size(), 1u);
+    EXPECT_EQ(conversion.leftOut.join(QLatin1Char('\n')).toStdString(),
+              "The layer \"Elevation\": its image renderer's first text \"Elevation ramp\" have no counterpart in the "
+              "raster renderers of this program");
+    const QImage drawn = drawRaster(conversion.layers[0].get());
+    int green = 0, red = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            if (c == QColor(0, 255, 0)) ++green;
+            else if (c.green() == 0 && c.blue() == 0 && c.red() > 0) ++red;
+        }
+    EXPECT_GT(green, 0);
+    EXPECT_GT(red, green);
 }
 
 TEST(LegacyImport, AnImportedImageLayerDrawsAsTheSameLayerMadeByHand)

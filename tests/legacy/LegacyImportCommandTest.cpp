@@ -81,18 +81,32 @@ QByteArray featuresProject(int32_t format)
     served.code = 19;
     served.name = "Served";
     served.feature.renderer.code = 2;
+    // The image records carry a colour, flags and texts this program has
+    // no place for.
     LegacyLayerSpec photo;
     photo.code = 10;
     photo.name = "Photo";
     photo.image.code = 1;
     photo.image.colours = {0, 0xFF, 0xFFFF};
     photo.image.points = {{1, 2}};
+    photo.image.colourValue = 0x00FFFFFF;
+    photo.image.displayFlag = 1;
+    photo.image.texts[0] = "one";
+    photo.image.texts[1] = "two";
+    photo.image.texts[2] = "three";
     LegacyLayerSpec classes;
     classes.code = 34;
     classes.image.code = 2;
     classes.image.classes = {{0xFF, "low", 0, 10}};
+    classes.image.colourValue = 0x00FFFFFF;
     LegacyLayerSpec servedImage;
     servedImage.code = 20;
+    servedImage.image.colourValue = 0x00FFFFFF;
+    servedImage.image.channelFlags[0] = servedImage.image.channelFlags[1] = servedImage.image.channelFlags[2] = 1;
+    servedImage.image.displayFlag = 1;
+    servedImage.image.texts[0] = "Red";
+    servedImage.image.texts[1] = "Green";
+    servedImage.image.texts[2] = "Blue";
     return LegacyProjectWriter::project(
         kv::test::legacyGroup("Layers", {towns, roads, parcels, served, photo, classes, servedImage}), format);
 }

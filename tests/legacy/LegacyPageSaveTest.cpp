@@ -1,9 +1,12 @@
 // An imported old page kept whole through its first save: File > Import,
 // File > Save As, File > Open give back every element of the page, drawn as
 // before; the document writer refuses an element its reader would refuse, and
-// the reader leaves out only a damaged element, naming it.
+// the reader leaves out only a damaged element, naming it. Layers imported
+// without their data stay marked and named through the save, and the map's
+// scale shows in the scale box.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "document/BrokenLayers.h"
+#include "document/ScaleText.h"
 #include "engine/elements/AreaElements.h"
 #include "engine/elements/IGraphicsLayer.h"
 #include "engine/geometry/Geometries.h"
@@ -215,6 +220,66 @@ TEST(LegacyPageSave, AnImportedPageIsKeptWholeBySaveAsAndReopen)
         ASSERT_EQ(reopened.size(), before.size());
         EXPECT_TRUE(reopened == before);
     }
+}
+
+TEST(LegacyPageSave, LayersWithoutTheirDataStayBrokenAndNamedThroughSaveAsAndReopen)
+{
+    // Two feature layers and an image layer whose records name no data.
+    LegacyLayerSpec towns;
+    towns.code = 1;
+    towns.name = "Towns";
+    LegacyLayerSpec parcels;
+    parcels.code = 4;
+    parcels.name = "Parcels";
+    LegacyLayerSpec photo;
+    photo.code = 6;
+    photo.name = "Photo";
+    photo.image.code = 1;
+    PageRun run;
+    ASSERT_TRUE(run.start());
+    const QString project =
+        writeBytes(run.dir.filePath(QStringLiteral("proj/nodata.kvp")),
+                   LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {towns, parcels, photo})));
+    ASSERT_FALSE(project.isEmpty());
+    const auto broken = [&run] {
+        std::vector<std::string> titles;
+        for (const auto& layer : BrokenLayersOf(*run.program.view)) titles.push_back(layer->title());
+        std::sort(titles.begin(), titles.end());
+        return titles;
+    };
+    const std::vector<std::string> all{"Parcels", "Photo", "Towns"};
+    run.messages = kv::test::importLegacyThroughCommand(run.program, project);
+    ASSERT_EQ(broken(), all) << run.told().toStdString();
+
+    const QString saved = run.dir.filePath(QStringLiteral("saved.kvd"));
+    run.messages.clear();
+    ASSERT_TRUE(run.saveAs(saved)) << run.told().toStdString();
+    run.messages.clear();
+    run.open(saved);
+    ASSERT_EQ(run.program.doc->GetPathName(), saved);
+    EXPECT_EQ(broken(), all) << "a layer without its data looks whole after the save";
+    // The open's one message names every one of them.
+    ASSERT_EQ(run.messages.size(), 1u) << run.told().toStdString();
+    for (const char* name : {"Towns", "Parcels", "Photo"})
+        EXPECT_TRUE(run.messages[0].contains(QStringLiteral("\n%1 \u2014 ").arg(QLatin1String(name))))
+            << name << ": " << run.told().toStdString();
+}
+
+TEST(LegacyPageSave, TheScaleBoxShowsTheScaleOfTheImportedMap)
+{
+    PageRun run;
+    ASSERT_TRUE(run.start());
+    const QString project = writeBytes(run.dir.filePath(QStringLiteral("proj/counties.kvp")), countiesPage());
+    run.messages = kv::test::importLegacyThroughCommand(run.program, project);
+    QComboBox* box = run.program.frame->mapScaleBox();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(run.program.enabled(kv::ids::ID_MAP_SCALE)) << run.told().toStdString();
+    auto shown = run.program.view->mapControlTransformation();
+    ASSERT_TRUE(shown);
+    ASSERT_GT(shown->scaleRatio(), 0);
+    const int64_t denominator = ParseScaleBoxText(box->currentText());
+    EXPECT_GT(denominator, 0) << "the box shows \"" << box->currentText().toStdString() << "\"";
+    EXPECT_NEAR(double(denominator), 1.0 / shown->scaleRatio(), 1.0);
 }
 
 // Showing, zooming and selecting on a page change nothing that is saved: a

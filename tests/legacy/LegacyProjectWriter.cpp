@@ -327,8 +327,8 @@ LegacyProjectWriter& LegacyProjectWriter::imageRenderer(const LegacyImageRendere
     if (r.code < 0 || r.code > 4) return *this;
     i32(0).ansi("common").i32(0);
     fillSymbol({});
-    i32(0).i32(0).i32(0);
-    if (format_ >= 3002) i32(0x00FFFFFF);
+    i32(r.optionA).i32(0).i32(r.valueC);
+    if (format_ >= 3002) i32(int32_t(r.colourValue));
     const auto points = [this, &r] {
         for (int list = 0; list < 7; ++list) {
             i32(static_cast<int32_t>(r.points.size()));
@@ -337,13 +337,15 @@ LegacyProjectWriter& LegacyProjectWriter::imageRenderer(const LegacyImageRendere
     };
     switch (r.code) {
     case 0:
-        i32(1).i32(1).i32(1);
+        for (int32_t f : r.channelFlags) i32(f);
         for (int32_t b : r.bands) i32(b);
-        i32(1).ansi("Red").ansi("Green").ansi("Blue").i32(0).i32(r.stretchKind).f64(r.stretchFactor);
+        i32(r.displayFlag).ansi(r.texts[0]).ansi(r.texts[1]).ansi(r.texts[2]);
+        i32(r.rgbValue).i32(r.stretchKind).f64(r.stretchFactor);
         points();
         break;
     case 1:
-        i32(1).ansi("one").ansi("two").ansi("three").i32(0).i32(r.stretchKind).f64(r.stretchFactor).f64(0);
+        i32(r.displayFlag).ansi(r.texts[0]).ansi(r.texts[1]).ansi(r.texts[2]);
+        i32(0).i32(r.stretchKind).f64(r.stretchFactor).f64(r.stretchedValue);
         i32(r.band).f64(r.minimum).f64(r.maximum);
         i32(static_cast<int32_t>(r.colours.size())).i32(r.rampKind);
         for (uint32_t c : r.colours) i32(int32_t(c));

@@ -190,6 +190,17 @@ struct LegacyFeatureSpec {
 // values, 4 colour table; others carry no record).
 struct LegacyImageRendererSpec {
     int32_t code = 0;
+    // The common part; the colour value is written from format 3002 on.
+    int32_t optionA = 0, valueC = 0;
+    uint32_t colourValue = 0xFF000000;
+    // RGB and stretched: the flags and texts (RGB: per channel; stretched:
+    // the display flag and the three texts), the RGB background value and
+    // the stretched one.
+    int32_t channelFlags[3] = {};
+    int32_t displayFlag = 0;
+    QByteArray texts[3];
+    int32_t rgbValue = 0;
+    double stretchedValue = 0;
     int32_t bands[3] = {0, 1, 2};
     int32_t stretchKind = 1;
     double stretchFactor = 2;

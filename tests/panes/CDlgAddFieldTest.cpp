@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -77,8 +78,9 @@ TEST(AddFieldDialog, NameRules)
         // Six letters of two bytes each are twelve bytes.
         {QString::fromUtf8("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"), IDS_FIELD_NAME_MUST_BE_WITHIN},
         {QStringLiteral("NAME"), IDS_THERE_IS_THE_SAME_FIELD},
-        // Another letter case is the creating command's concern, not the dialog's.
-        {QStringLiteral("name"), 0},
+        // Another letter case is the same name to the commands that add it.
+        {QStringLiteral("name"), IDS_THERE_IS_THE_SAME_FIELD},
+        {QStringLiteral("Pop"), IDS_THERE_IS_THE_SAME_FIELD},
     };
     for (const Case& c : cases) {
         UiSeam::clearLog();
@@ -108,4 +110,46 @@ TEST(AddFieldDialog, NameRules)
             EXPECT_EQ(UiSeam::messages()[0].text, LoadLocalizedString(c.refusal));
         }
     }
+}
+
+TEST(AddFieldDialog, ATakenNameKeepsTheDialogOpenWithTheTypedName)
+{
+    kv::framework::ScopedResponders scope;
+    const QStringList existing{QStringLiteral("NAME"), QStringLiteral("POP")};
+    std::vector<QString> told;
+    UiSeam::setMessageResponder([&](const kv::framework::MessageRequest& m) {
+        told.push_back(m.text);
+        return int(kv::framework::IDOK);
+    });
+    bool stayedOpen = false;
+    QString keptName, keptAlias;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        d.show();
+        QLineEdit* name = edit(d, 1013);
+        auto* ok = findControlAs<QPushButton>(&d, 1);
+        QTest::keyClicks(name, QStringLiteral("Pop"));
+        QTest::keyClicks(edit(d, 1014), QStringLiteral("People"));
+        findControlAs<QComboBox>(&d, 1020)->setCurrentIndex(2);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        // Told why, and still open with what was typed, the name selected
+        // for typing over.
+        stayedOpen = d.isVisible() && d.result() != QDialog::Accepted;
+        keptName = name->text();
+        keptAlias = edit(d, 1014)->text();
+        EXPECT_TRUE(name->hasSelectedText());
+        QTest::keyClicks(name, QStringLiteral("Pop2"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        return d.result() == QDialog::Accepted ? int(kv::framework::IDOK) : int(kv::framework::IDCANCEL);
+    });
+    CDlgAddField dlg;
+    dlg.existingNames = &existing;
+    ASSERT_EQ(dlg.DoModal(), kv::framework::IDOK);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(keptName, QStringLiteral("Pop"));
+    EXPECT_EQ(keptAlias, QStringLiteral("People"));
+    EXPECT_EQ(told, std::vector<QString>{LoadLocalizedString(IDS_THERE_IS_THE_SAME_FIELD)});
+    EXPECT_TRUE(dlg.accepted);
+    EXPECT_EQ(dlg.name, QStringLiteral("Pop2"));
+    EXPECT_EQ(dlg.alias, QStringLiteral("People"));
+    EXPECT_EQ(dlg.typeIndex, 2);
 }

@@ -264,9 +264,9 @@ TEST_F(LayerQueryAndSourceTest, WhatThePagesSetComesBackWithTheDocumentAndALayer
         EXPECT_EQ(kv::com::query<IFeatureLayer>(feature)->definitionQuery(), "[pop] > 1000000") << where;
         auto links = kv::com::query<ILayerHyperlinks>(feature);
         EXPECT_EQ(links->count(3), 2) << where;
-        EXPECT_EQ(links->item(3, 0), "https://example.org/a?b=1&c='2'") << where;
-        EXPECT_EQ(links->item(3, 1), "/data/notes.txt") << where;
-        EXPECT_EQ(links->item(10, 0), "O'Brien.html") << where;
+        EXPECT_EQ(links->link(3, 0), "https://example.org/a?b=1&c='2'") << where;
+        EXPECT_EQ(links->link(3, 1), "/data/notes.txt") << where;
+        EXPECT_EQ(links->link(10, 0), "O'Brien.html") << where;
         EXPECT_EQ(links->count(4), 0) << where;
         EXPECT_EQ(kv::com::query<ILayerTransparency>(raster)->transparency(), 75) << where;
     };

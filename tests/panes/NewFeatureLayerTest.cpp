@@ -82,13 +82,14 @@ TEST(NewLayerFieldRules, FieldNamesMustBeShortAndNew)
     ASSERT_EQ(dlg.FieldCount(), before + 1);
     EXPECT_EQ(dlg.fieldTypes.back(), 4);
     EXPECT_EQ(dlg.fieldAliasList.back(), QStringLiteral("People"));
-    // A name listed in other letters is refused in words, and nothing is added.
+    // A name listed in other letters is refused in words by the field's
+    // dialog, which stays open with it, and nothing is added.
     next = QStringLiteral("POP");
     UiSeam::clearLog();
     findControlAs<QAbstractButton>(&dlg, 2405)->click();
     EXPECT_EQ(dlg.FieldCount(), before + 1);
     ASSERT_FALSE(UiSeam::messages().empty());
-    EXPECT_EQ(UiSeam::messages().back().text, LoadLocalizedString(IDS_FIELD_NAME_ALREADY_EXISTS));
+    EXPECT_EQ(UiSeam::messages().back().text, LoadLocalizedString(IDS_THERE_IS_THE_SAME_FIELD));
 }
 
 class NewFeatureLayerTest : public MapContentsTest {

@@ -338,12 +338,13 @@ TEST_F(TableContentsTest, StoppingEditsAsksPerTableAndCancelKeepsEverySession)
     EXPECT_EQ(firstValue(c, field), "77");
     EXPECT_TRUE(kv::com::query<IWorkspaceEdit>(sourceOf("b.dbf")->dataset().get()));
 
-    // A stop answered throughout ends every session and the editing state.
+    // A stop answered throughout ends every session and the editing state;
+    // only the table that holds an edit is asked about (a and b were saved).
     editFirstRow(sourceOf("c.dbf").get(), field, "88");
-    answers = {IDNO, IDNO, IDNO};
+    answers = {IDNO};
     messages.clear();
     pane->RunCommand(ID_TABLES_STOP_EDITING);
-    EXPECT_EQ(messages.size(), 3u);
+    EXPECT_EQ(QStringList(messages.begin(), messages.end()), QStringList{QStringLiteral("Save changes to 'c'?")});
     EXPECT_FALSE(pane->editing());
     EXPECT_EQ(firstValue(c, field), "77");
     for (const char* t : {"a.dbf", "b.dbf", "c.dbf"})
@@ -391,9 +392,11 @@ TEST_F(TableContentsTest, ATableWhoseSaveFailsKeepsItsSessionAndItsEdits)
     kv::panes::ForEachTreeItem(tree, nullptr, [&](QTreeWidgetItem* item) {
         if (item->text(0) == QStringLiteral("b.dbf") || item->text(0) == QStringLiteral("a.dbf")) kv::panes::MarkItem(item);
     });
-    answers = {IDNO, IDCANCEL};
+    answers = {IDCANCEL};
+    messages.clear();
     pane->RunCommand(ID_TABLES_REMOVE_TABLES);
-    // a.dbf goes unsaved; b.dbf stays with its session.
+    // a.dbf, unchanged, goes unasked; b.dbf stays with its session.
+    EXPECT_EQ(QStringList(messages.begin(), messages.end()), QStringList{QStringLiteral("Save changes to 'b'?")});
     EXPECT_FALSE(sourceOf("a.dbf"));
     ASSERT_TRUE(sourceOf("b.dbf"));
     EXPECT_TRUE(pane->editing());

@@ -78,11 +78,13 @@ TEST_F(FieldAlterationTest, AddFieldWritesTheFieldAndItsAlias)
     EXPECT_EQ(field->length(), 19);
     EXPECT_EQ(layer->entryByName("density")->alias(), "People per km2");
 
-    // Another letter case is the same name to the data: refused, nothing added.
+    // Another letter case is the same name to the data: refused by the
+    // dialog, which stays open with the name (this answer gives up), and
+    // nothing is added.
     UiSeam::clearLog();
     answerAddField(QStringLiteral("DENSITY"), {}, 0);
     EXPECT_FALSE(kv::tables::RunAddField(source));
-    EXPECT_EQ(texts(), std::vector<QString>{LoadLocalizedString(IDS_FIELD_NAME_ALREADY_EXISTS)});
+    EXPECT_EQ(texts(), std::vector<QString>{LoadLocalizedString(IDS_THERE_IS_THE_SAME_FIELD)});
     refresh();
     EXPECT_EQ(source.fields->count(), before + 1);
 }

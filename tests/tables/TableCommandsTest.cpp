@@ -215,7 +215,7 @@ TEST_F(TableCommandsTest, RecordCommandsMoveTheMapToTheFeatureAndKeepItsHyperlin
     ASSERT_TRUE(choose(window, IDR_TABLE_RECORD_MENU, ID_TABLE_ADD_TO_HYPERLINK));
     auto links = countries.query<ILayerHyperlinks>();
     ASSERT_EQ(links->count(key), 1);
-    EXPECT_EQ(links->item(key, 0), "http://example.org/country");
+    EXPECT_EQ(links->link(key, 0), "http://example.org/country");
     EXPECT_TRUE(program.doc->IsModified());
 }
 

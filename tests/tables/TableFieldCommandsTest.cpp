@@ -66,11 +66,12 @@ TEST_F(TableFieldCommandsTest, AddFieldRefusesNamesTheTableHas)
 {
     const int columns = window->grid()->GetColumnCount();
     UiSeam::clearLog();
-    // Another letter case is the same field to the data.
+    // Another letter case is the same field to the data: the dialog says so
+    // and stays open (this answer gives up there).
     answerAddField(QStringLiteral("POP"), {}, 2);
     ASSERT_TRUE(choose(135, ID_TABLE_ADD_FIELD));
     ASSERT_EQ(UiSeam::messages().size(), 1u);
-    EXPECT_EQ(UiSeam::messages()[0].text, LoadLocalizedString(IDS_FIELD_NAME_ALREADY_EXISTS));
+    EXPECT_EQ(UiSeam::messages()[0].text, LoadLocalizedString(IDS_THERE_IS_THE_SAME_FIELD));
     EXPECT_EQ(window->grid()->GetColumnCount(), columns);
     EXPECT_EQ(fields()->find("POP"), fields()->find("pop"));
 

@@ -5,12 +5,15 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include "common/strings/LocalizedStrings.h"
@@ -201,5 +204,50 @@ TEST_F(AppTest, GridMakerWritesCellsFromTheTopLeftAndOffersThemToTheMap)
     UiSeam::setDialogResponder({});
     EXPECT_EQ(QFileInfo(proposed).absolutePath(), scratch.absolutePath());
     EXPECT_TRUE(QFileInfo(proposed).fileName().startsWith("Grid")) << proposed.toStdString();
+    app.ExitInstance();
+}
+
+TEST_F(AppTest, GridMakerTakesATopAndBottomTypedOverTheMapExtent)
+{
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    addSampleLayer(frame, "world.shp");
+    const QString out = QDir(QString::fromStdString(kv::test::scratchDir())).filePath(QStringLiteral("typed.kvg"));
+    QString listed, left, right;
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        auto find = [&d](int id) { return kv::framework::findControlAs<QLineEdit>(&d, id); };
+        auto* extent = kv::framework::findControlAs<QComboBox>(&d, 1156);
+        if (!extent || !find(1020) || !find(1022)) return kv::framework::IDCANCEL;
+        d.show();
+        EXPECT_EQ(extent->currentText(), QStringLiteral("<Map extent>"));
+        left = find(1013)->text();
+        right = find(1019)->text();
+        // Over the map's top and bottom, as a user types them.
+        const std::pair<int, const char*> typed[] = {{1020, "50"}, {1022, "10"}, {1328, "2"}, {1018, "2"}};
+        for (const auto& [id, text] : typed) {
+            QTest::keyClick(find(id), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(find(id), QLatin1String(text));
+            EXPECT_EQ(find(id)->text(), QLatin1String(text)) << id;
+        }
+        listed = extent->currentText();
+        find(1234)->setText(out);
+        return kv::framework::IDOK;
+    });
+    UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return kv::framework::IDNO; });
+    frame->router()->execute(ID_TOOLS_GRID_MAKER);
+    UiSeam::setDialogResponder({});
+    UiSeam::setMessageResponder({});
+    EXPECT_EQ(listed, QStringLiteral("<Custom>")) << "typing makes the extent the user's";
+
+    // Two rows from the typed top down to the typed bottom, across the map's
+    // extent as it was shown.
+    const std::vector<GridCell> cells = gridCellsOf(out);
+    ASSERT_EQ(cells.size(), 4u);
+    EXPECT_NEAR(cells[0].box.maxy, 50, 1e-9);
+    EXPECT_NEAR(cells[0].box.miny, 30, 1e-9);
+    EXPECT_NEAR(cells[3].box.miny, 10, 1e-9);
+    EXPECT_NEAR(cells[0].box.minx, QLocale::c().toDouble(left), 1e-6);
+    EXPECT_NEAR(cells[3].box.maxx, QLocale::c().toDouble(right), 1e-6);
     app.ExitInstance();
 }

@@ -99,7 +99,7 @@ TEST_F(IdentifyHyperlinks, AddToHyperlinkStoresTheTypedLinkForTheFeatureAndMarks
         EXPECT_TRUE(onResult.at(kAdd));
         EXPECT_TRUE(onResult.at(kManager));
         ASSERT_EQ(links->count(fid), c.count) << c.typed;
-        EXPECT_EQ(links->item(fid, c.count - 1), c.stored);
+        EXPECT_EQ(links->link(fid, c.count - 1), c.stored);
         // Nothing stored, nothing changed.
         EXPECT_EQ(program.doc->IsModified(), std::string(c.typed) != "   ") << c.typed;
     }
@@ -137,7 +137,7 @@ TEST_F(IdentifyHyperlinks, HyperlinkManagerListsTheFeaturesLinksAndWritesBackWha
     });
     resultMenu(result, kManager);
     ASSERT_EQ(links->count(fid), 1);
-    EXPECT_EQ(links->item(fid, 0), "http://example.org/b");
+    EXPECT_EQ(links->link(fid, 0), "http://example.org/b");
     EXPECT_EQ(links->count(fid + 100), 1);
     EXPECT_TRUE(program.doc->IsModified());
 }

@@ -23,11 +23,11 @@ using kv::com::asciiUppered;
 
 bool isSchemeChar(char c) { return asciiIsAlnum(c) || c == '+' || c == '.' || c == '-'; }
 
-DataPathReach networkReach(std::string place) { return {DataPathReach::Network, std::move(place), {}}; }
+DataPathReach networkReach(std::string place) { return {DataPathReach::Network, std::move(place), {}, {}}; }
 
 DataPathReach refusedReach(const std::string& path, const std::string& what)
 {
-    return {DataPathReach::Refused, {}, "\"" + path + "\" " + what + ", which stored data may not name"};
+    return {DataPathReach::Refused, {}, "\"" + path + "\" " + what + ", which stored data may not name", {}};
 }
 
 // "host" or "host:port" of a URL (the scheme's usual port left out); "" when

@@ -153,7 +153,7 @@ DataPathReach descriptionReach(const std::string& shownAs, const std::string& te
 DataPathReach reachWithin(const std::string& path, const std::string& folder, int depth)
 {
     if (depth > kMaxDescriptionDepth)
-        return {DataPathReach::Refused, {}, "\"" + path + "\" nests descriptions of other data too deeply"};
+        return {DataPathReach::Refused, {}, "\"" + path + "\" nests descriptions of other data too deeply", {}};
     if (describesOtherData(path)) return descriptionReach("the description given as a path", path, folder, depth);
     DataPathReach reach = dataPathReach(path);
     if (reach.kind != DataPathReach::Local || !kv::persist::isLocalFilePath(path)) return reach;
@@ -169,7 +169,7 @@ DataPathReach reachWithin(const std::string& path, const std::string& folder, in
     if (!describesOtherData(text)) return reach;
     if (st.st_size > kMaxDescriptionBytes)
         return {DataPathReach::Refused, {},
-                "\"" + path + "\" describes other data and is too large to check what it reads"};
+                "\"" + path + "\" describes other data and is too large to check what it reads", {}};
     in.clear();
     in.seekg(0);
     text.assign(size_t(st.st_size), '\0');

@@ -105,7 +105,7 @@ TEST(LayerExtrasXml, DescriptionTransparencyHyperlinksAndKindSurviveACopy)
     world->add(-4, "negative ids are ids too");
     EXPECT_THROW(world->setHyperlinkField("no_such_field"), kv::com::ComError);
     EXPECT_THROW(world->add(2, ""), kv::com::ComError);
-    EXPECT_THROW(world->item(1, 2), kv::com::ComError);
+    EXPECT_THROW(world->link(1, 2), kv::com::ComError);
 
     auto copy = cartoxml::copyAs<IMapLayer>(static_cast<IMapLayer*>(world.get()));
     ASSERT_TRUE(copy);
@@ -114,8 +114,8 @@ TEST(LayerExtrasXml, DescriptionTransparencyHyperlinksAndKindSurviveACopy)
     EXPECT_EQ(copy.query<IHyperlinkField>()->hyperlinkField(), "name_long");
     auto links = copy.query<ILayerHyperlinks>();
     EXPECT_EQ(links->count(1), 2);
-    EXPECT_EQ(links->item(1, 0), "https://example.org/?a=1&b=\"2\"");
-    EXPECT_EQ(links->item(-4, 0), "negative ids are ids too");
+    EXPECT_EQ(links->link(1, 0), "https://example.org/?a=1&b=\"2\"");
+    EXPECT_EQ(links->link(-4, 0), "negative ids are ids too");
     links->removeFeature(1);
     EXPECT_EQ(links->count(1), 0);
     EXPECT_FALSE(links->isEmpty());

@@ -203,7 +203,7 @@ TEST_F(SafeSaveTest, ASaveWritesTheEditsAndLeavesNothingBeside)
             reading->next();
             ADD_FAILURE() << "a reading cut by the save ended as if complete";
         } catch (const kv::com::ComError& e) {
-            EXPECT_NE(std::string(e.text()).find("\\other: the table was saved while its rows were being read"),
+            EXPECT_NE(std::string(e.text()).find("/other: the table was saved while its rows were being read"),
                       std::string::npos)
                 << e.text();
         }
@@ -469,7 +469,7 @@ TEST_F(SafeSaveTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewTableAndTheNextOp
         auto fc = openParcels(folder);
         const auto notes = kv::engine::takeNotesForUser();
         ASSERT_EQ(notes.size(), 1u);
-        EXPECT_NE(notes.front().find(folder + "\\parcels"), std::string::npos) << notes.front();
+        EXPECT_NE(notes.front().find(folder + "/parcels"), std::string::npos) << notes.front();
         EXPECT_NE(notes.front().find(when.decided ? "has been finished" : "has been rolled back"), std::string::npos)
             << notes.front();
         const auto expected = when.decided ? edited(*before, edits) : *before;
@@ -587,7 +587,7 @@ TEST_F(SafeSaveTest, ADamagedTableIsReportedAsItOpensAndIsNotEdited)
         const auto notes = kv::engine::takeNotesForUser();
         ASSERT_EQ(notes.size(), 1u);
         const std::string& note = notes.front();
-        EXPECT_NE(note.find(folder + "\\parcels is damaged"), std::string::npos) << note;
+        EXPECT_NE(note.find(folder + "/parcels is damaged"), std::string::npos) << note;
         EXPECT_NE(note.find(c.says), std::string::npos) << note;
         EXPECT_NE(note.find(" of 300 rows can be read; the table is opened read-only"), std::string::npos) << note;
         EXPECT_EQ(note.find(" 300 of 300 rows"), std::string::npos) << note;
@@ -676,7 +676,7 @@ TEST_F(SafeSaveTest, ASaveThroughTheDriversOwnTransactionCutShortIsRolledBackAtT
     auto fc = openParcels(folder);
     const auto notes = kv::engine::takeNotesForUser();
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_NE(notes.front().find(folder + "\\parcels: a save that was cut short has been rolled back"), std::string::npos)
+    EXPECT_NE(notes.front().find(folder + "/parcels: a save that was cut short has been rolled back"), std::string::npos)
         << notes.front();
     EXPECT_TRUE(leftovers(folder).empty());
     EXPECT_EQ(namesIn(folder), before);

@@ -369,7 +369,7 @@ TEST_F(GeodatabaseRoadTest, AddDataOfADamagedTableTellsTheUser)
     kv::framework::UiSeam::setFileResponder(nullptr);
     std::string told;
     for (const auto& m : messages) told += m + "\n";
-    EXPECT_NE(told.find(folder + "\\wells is damaged"), std::string::npos) << told;
+    EXPECT_NE(told.find(folder + "/wells is damaged"), std::string::npos) << told;
     EXPECT_NE(told.find("the table is opened read-only"), std::string::npos) << told;
     if (auto wells = layerNamed(map.query<ILayerGroup>().get(), "wells")) added.push_back(wells);
 }
