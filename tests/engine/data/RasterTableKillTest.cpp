@@ -116,7 +116,9 @@ TEST(RasterTableKill, ASaveOfTheTableOnAFullDiskSaysTheDiskIsFullAndKeepsTheOldT
     auto row = table->row(0);
     row->setValue(table->tableFields()->find("Class"), std::string(kRasterClassesSaved.front()));
     row->store();
+    // Room for the save's own record of whose it is, not for the table.
     ASSERT_TRUE(disk.fill());
+    fs::resize_file(disk.path() + "/filler", fs::file_size(disk.path() + "/filler") - 4096);
     EXPECT_EQ(edit->saveEdits(), S_FALSE);
     const auto why = kv::com::takeErrorInfo();
     ASSERT_TRUE(why);
