@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -220,8 +221,10 @@ TEST(AllOrNothingSave, AKilledSaveLeavesTheOldOrTheNewSetForTheNextProgramToSett
     if (const auto words = kv::test::childWords()) {
         // The program that saves, killed by the system at that step.
         const std::string path = words->at(0);
-        const auto step = SwapStep(std::stoi(words->at(1)));
-        const int index = std::stoi(words->at(2));
+        int kind = 0, index = 0;
+        std::from_chars(words->at(1).data(), words->at(1).data() + words->at(1).size(), kind);
+        std::from_chars(words->at(2).data(), words->at(2).data() + words->at(2).size(), index);
+        const auto step = SwapStep(kind);
         auto fc = openFeatureClass(path);
         auto op = editCounties(fc.get());
         ScopedSwapHook hook([&](SwapStep s, int i) {
