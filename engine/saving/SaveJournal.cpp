@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -351,9 +352,13 @@ std::string inUserTerms(const std::string& text)
         }
         at += kStagingPrefix.size();
     }
-    const std::string system = qt_error_string(ENOSPC).toStdString(), plain = errorWords(ENOSPC);
-    if (out.find(plain) == std::string::npos)
+    // The program's words for it, or the C library's in the user's language (a writer's message).
+    char buffer[256];
+    const std::string plain = errorWords(ENOSPC);
+    for (const std::string& system : {qt_error_string(ENOSPC).toStdString(), std::string(::strerror_r(ENOSPC, buffer, sizeof buffer))}) {
+        if (out.find(plain) != std::string::npos) break;
         if (const size_t at = out.find(system); at != std::string::npos) out.replace(at, system.size(), plain);
+    }
     return out;
 }
 
