@@ -18,6 +18,7 @@
 #include "app/AppStrings.h"
 #include "app/BarRegistryKeys.h"
 #include "app/CAboutDlg.h"
+#include "common/files/RunTempFiles.h"
 #include "app/IAutomationServer.h"
 #include "app/CKvApp.h"
 #include "app/CKvDocManager.h"
@@ -607,6 +608,8 @@ bool CKestrava3App::InitInstance()
     StartTellingOpenNotes();
     // Indexed copies of large sources that ended programs left behind.
     kv::engine::WholeFileCopy::removeStale();
+    // Documents' storage files that killed runs left in the temporary folder.
+    RemoveTempFilesOfEndedRuns(QStringLiteral("_Kv"));
     // The program's own picture: the frame, its dialogs and the About box show it.
     if (QGuiApplication::windowIcon().isNull())
         QGuiApplication::setWindowIcon(QIcon(kv::icons::ownIconPath(QStringLiteral("program"))));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unistd.h>
 
+#include "common/files/RunTempFiles.h"
 #include "common/files/UserFolders.h"
 #include "common/strings/LocalizedStrings.h"
 #include "common/xml/XmlDocument.h"
@@ -206,11 +207,23 @@ void CKestrava3Doc::DeleteContents()
     storage_.reset();
 }
 
+namespace {
+
+// The document's storage while it is open: a file of this run, which the
+// next start removes once a killed run left it (RunTempFiles).
+QString storageTemplate()
+{
+    const QString owned = RunTempFileTemplate(QStringLiteral("_Kv"), QStringLiteral("stg"));
+    return owned.isEmpty() ? QDir(UserTempFolder()).filePath(QStringLiteral("_KvXXXXXX.stg")) : owned;
+}
+
+}  // namespace
+
 std::unique_ptr<QTemporaryFile> CKestrava3Doc::readStorage(const QString& path)
 {
     QString error;
-    auto file = std::make_unique<QTemporaryFile>(QDir(UserTempFolder()).filePath(QStringLiteral("_KvXXXXXX.stg")));
     QDir().mkpath(UserTempFolder());
+    auto file = std::make_unique<QTemporaryFile>(storageTemplate());
     if (!file->open()) {
         ReportDocumentOpenFailure(path, QStringLiteral("No temporary file for the document's storage can be made."),
                                   file->errorString());
@@ -369,7 +382,7 @@ bool CKestrava3Doc::SaveDocumentTo(const QString& path, bool addToRecent)
         // A save always writes a fresh storage file; it replaces the old one
         // only once both the storage and the XML were written.
         QDir().mkpath(UserTempFolder());
-        auto file = std::make_unique<QTemporaryFile>(QDir(UserTempFolder()).filePath(QStringLiteral("_KvXXXXXX.stg")));
+        auto file = std::make_unique<QTemporaryFile>(storageTemplate());
         if (!file->open())
             return refuse(QStringLiteral("Cannot create a temporary file for the document storage: %1")
                               .arg(file->errorString()));

@@ -22,6 +22,7 @@
 #include "engine/carto/IRasterLayer.h"
 #include "engine/carto/LayerFile.h"
 #include "engine/formats/DataFormats.h"
+#include "engine/saving/SaveRecovery.h"
 #include "engine/data/IFeature.h"
 #include "engine/formats/IGdbWorkspace.h"
 #include "engine/data/ITableSource.h"
@@ -102,6 +103,14 @@ bool FindFileGeodatabaseFolder(const QString& path, QString& folder, QString& in
 
 ComPtr<IMapLayer> CKestrava3View::openDataSource(const QString& path, QString* reason, bool* cancelled)
 {
+    // A save of the data cut short between its renames may have its file
+    // aside: settled first, it is there (old or new) before it is looked for.
+    try {
+        kv::engine::settleBeforeOpen(QFile::encodeName(path).toStdString(), kv::engine::dataFormats());
+    } catch (const kv::com::ComError& e) {
+        if (reason) *reason = QString::fromStdString(e.text());
+        return {};
+    }
     const QFileInfo info(path);
     if (!info.exists()) {
         if (reason) *reason = QStringLiteral("%1: the file does not exist.").arg(path);

@@ -197,7 +197,7 @@ XYOutcome WriteXYPoints(const XYRequest& request, const std::function<void(int)>
     ComPtr<IFeatureClass> out = CreateOutputFeatureClass(false, nullptr, request.path, kGeometryPoint, fields.get(),
                                                          request.sr, 65001, withZ ? 1 : 2, &reason);
     if (!out) {
-        outcome.message = QStringLiteral("%1 could not be created: %2").arg(name, reason);
+        outcome.message = newFiles.withKeptWords(QStringLiteral("%1 could not be created: %2").arg(name, reason));
         return outcome;
     }
     auto edit = kv::com::query<IFeatureClassEdit>(out);
@@ -264,7 +264,7 @@ XYOutcome WriteXYPoints(const XYRequest& request, const std::function<void(int)>
     } catch (const std::exception& e) {
         const QString why = QString::fromStdString(kv::com::errorText(e));
         undo(XYOutcome::Failed);
-        outcome.message = QStringLiteral("Writing %1 failed: %2").arg(name, why);
+        outcome.message = newFiles.withKeptWords(QStringLiteral("Writing %1 failed: %2").arg(name, why));
         return outcome;
     }
     if (progress) progress(100);

@@ -125,7 +125,7 @@ BufferOutcome bufferInto(const BufferRequest& r, const std::function<void(int)>&
     QString reason;
     ComPtr<IFeatureClass> out =
         CreateOutputFeatureClass(false, r.input, r.outputPath, kGeometryPolygon, nullptr, nullptr, 0, 2, &reason);
-    if (!out) return fail(QStringLiteral("%1 could not be created: %2").arg(name, reason));
+    if (!out) return fail(newFiles.withKeptWords(QStringLiteral("%1 could not be created: %2").arg(name, reason)));
     auto edit = kv::com::query<IFeatureClassEdit>(out);
 
     // The output's fields take the input's values by name: a format may leave out a field it cannot hold.
@@ -269,7 +269,8 @@ BufferOutcome bufferInto(const BufferRequest& r, const std::function<void(int)>&
     } catch (const std::exception& e) {
         out = nullptr;
         edit = nullptr;
-        return fail(QStringLiteral("Writing %1 failed: %2").arg(name, QString::fromStdString(kv::com::errorText(e))));
+        return fail(newFiles.withKeptWords(
+            QStringLiteral("Writing %1 failed: %2").arg(name, QString::fromStdString(kv::com::errorText(e)))));
     }
     if (!tooLong.empty()) {
         out = nullptr;

@@ -18,7 +18,8 @@ bool GeoFeatureWriter::open(IFeatureClass* source, int32_t kind, bool multipoint
     out_ = CreateOutputFeatureClass(multipoint, source, output_.stagingPath(), kind, fields, sr, 0, 2, &why);
     if (!out_) {
         if (reason)
-            *reason = QStringLiteral("%1 could not be created: %2%3").arg(QFileInfo(path_).fileName(), why, output_.keptWords());
+            *reason = QStringLiteral("%1 could not be created: %2%3")
+                          .arg(QFileInfo(path_).fileName(), output_.inUserTerms(why), output_.keptWords());
         return false;
     }
     edit_ = kv::com::query<IFeatureClassEdit>(out_);
@@ -47,8 +48,8 @@ GeoOutcome GeoFeatureWriter::writeAll(const std::function<bool()>& body, GeoProg
         }
     } catch (const std::exception& e) {
         outcome.message = QStringLiteral("Writing %1 failed: %2%3")
-                              .arg(QFileInfo(path_).fileName(), QString::fromStdString(kv::com::errorText(e)),
-                                   output_.keptWords());
+                              .arg(QFileInfo(path_).fileName(),
+                                   output_.inUserTerms(QString::fromStdString(kv::com::errorText(e))), output_.keptWords());
         return outcome;
     }
     if (!finish(&outcome.message)) return outcome;
@@ -65,8 +66,8 @@ bool GeoFeatureWriter::finish(QString* reason)
     } catch (const std::exception& e) {
         if (reason)
             *reason = QStringLiteral("Writing %1 failed: %2%3")
-                          .arg(QFileInfo(path_).fileName(), QString::fromStdString(kv::com::errorText(e)),
-                               output_.keptWords());
+                          .arg(QFileInfo(path_).fileName(),
+                               output_.inUserTerms(QString::fromStdString(kv::com::errorText(e))), output_.keptWords());
         return false;
     }
     // The class closes its files when released; only then can they move.

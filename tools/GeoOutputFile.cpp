@@ -9,10 +9,11 @@
 #include "engine/formats/DataFormats.h"
 #include "engine/saving/FileSetSwap.h"
 #include "engine/formats/kvg/KvgFeatureClass.h"
-#include "engine/data/NotesForUser.h"
 #include "engine/formats/SharedSetFiles.h"
+#include "engine/saving/SaveJournal.h"
 #include "engine/saving/SaveRecovery.h"
 #include "platform/com/ErrorInfo.h"
+#include "tools/NewOutputFiles.h"
 
 namespace kv::tools {
 
@@ -39,8 +40,7 @@ GeoOutputFile::GeoOutputFile(const QString& path) : path_(QFileInfo(path).absolu
     const std::string target = localPath(path_);
     try {
         // A save of the older data that was cut short is settled first.
-        if (QFileInfo(path_).absoluteDir().exists())
-            for (std::string& note : kv::engine::recoverInterruptedSaves(target, kv::engine::dataFormats())) kv::engine::noteForUser(std::move(note));
+        kv::engine::settleBeforeOpen(target, kv::engine::dataFormats());
         existed_ = QFileInfo::exists(path_);
         swap_ = std::make_unique<kv::engine::FileSetSwap>(target);
         staging_ = QFile::decodeName(swap_->staged(std::filesystem::path(target).filename().string()).c_str());
@@ -105,9 +105,15 @@ QString GeoOutputFile::foreignWords(const QString& file) const
         .arg(QFileInfo(path_).fileName(), QFileInfo(file).fileName());
 }
 
+QString GeoOutputFile::inUserTerms(const QString& text) const
+{
+    const std::string words = text.toStdString();
+    return QString::fromStdString(swap_ ? swap_->inUserTerms(words) : kv::engine::savejournal::inUserTerms(words));
+}
+
 QString GeoOutputFile::keptWords() const
 {
-    return existed_ ? QStringLiteral("; the old %1 was left as it was").arg(QFileInfo(path_).fileName()) : QString();
+    return OldOutputKeptWords(path_, existed_);
 }
 
 }  // namespace kv::tools

@@ -33,6 +33,9 @@ public:
     // Words to add to a failure: that the data set the run would have
     // replaced is still there as it was (empty when there was none).
     QString keptWords() const;
+    // A failure's words as the user knows the output: its own name for a
+    // file of the staging folder, and a full disk said plainly.
+    QString inUserTerms(const QString& text) const;
 
 private:
     // That the output would replace file, which other data of its name holds.

@@ -78,7 +78,7 @@ GridOutcome BuildGridLayer(const GridPlan& plan, const QString& path, ISpatialRe
     ComPtr<IFeatureClass> out = CreateOutputFeatureClass(false, nullptr, path, kGeometryPolygon, fields.get(), sr,
                                                          65001, 2, &reason);
     if (!out) {
-        outcome.message = QStringLiteral("%1 could not be created: %2").arg(name, reason);
+        outcome.message = newFiles.withKeptWords(QStringLiteral("%1 could not be created: %2").arg(name, reason));
         return outcome;
     }
     auto edit = kv::com::query<IFeatureClassEdit>(out);
@@ -133,7 +133,8 @@ GridOutcome BuildGridLayer(const GridPlan& plan, const QString& path, ISpatialRe
         edit = nullptr;
         newFiles.removeNew();
         outcome.result = GridOutcome::Failed;
-        outcome.message = QStringLiteral("Writing %1 failed: %2").arg(name, QString::fromStdString(kv::com::errorText(e)));
+        outcome.message = newFiles.withKeptWords(
+            QStringLiteral("Writing %1 failed: %2").arg(name, QString::fromStdString(kv::com::errorText(e))));
         return outcome;
     }
     if (progress) progress(100);

@@ -21,7 +21,21 @@ QSet<QString> filesNamedAs(const QString& path)
 
 }  // namespace
 
-NewOutputFiles::NewOutputFiles(const QString& outputPath) : path_(outputPath), before_(filesNamedAs(outputPath)) {}
+NewOutputFiles::NewOutputFiles(const QString& outputPath)
+    : path_(outputPath), before_(filesNamedAs(outputPath)), existed_(QFileInfo::exists(outputPath))
+{
+}
+
+QString NewOutputFiles::withKeptWords(const QString& message) const
+{
+    if (message.contains(QLatin1String("as it was"))) return message;
+    return message + OldOutputKeptWords(path_, existed_);
+}
+
+QString OldOutputKeptWords(const QString& path, bool existed)
+{
+    return existed ? QStringLiteral("; the old %1 was left as it was").arg(QFileInfo(path).fileName()) : QString();
+}
 
 void NewOutputFiles::removeNew() const
 {

@@ -25,6 +25,7 @@
 #include "platform/com/NumberChars.h"
 #include "tools/RasterExportPlan.h"
 #include "engine/mapexport/StagedRaster.h"
+#include "engine/saving/SaveJournal.h"
 #include "tools/RgbRowBuffer.h"
 
 namespace kv::tools {
@@ -496,7 +497,10 @@ RasterExportResult RunRasterExport(const RasterExportRequest& request, const Ras
 {
     kv::engine::ensureGdal();
     Exporter exporter(request, progress);
-    return exporter.run();
+    RasterExportResult result = exporter.run();
+    // GDAL's words name the writer's file in the staging folder, and a full disk in the system's words only.
+    if (!result.ok) result.error = kv::engine::savejournal::inUserTerms(result.error);
+    return result;
 }
 
 std::string RasterExportRefusal(const RasterExportRequest& request)

@@ -346,7 +346,7 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
         CreateOutputFeatureClass(false, r.source, r.outputPath, kGeometryNone, fields.get(), nullptr, 0, 0, &reason);
     if (!out) {
         newFiles.removeNew();
-        outcome.message = QStringLiteral("%1 could not be created: %2").arg(name, reason);
+        outcome.message = newFiles.withKeptWords(QStringLiteral("%1 could not be created: %2").arg(name, reason));
         return outcome;
     }
     auto edit = kv::com::query<IFeatureClassEdit>(out);
@@ -802,7 +802,8 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
         if (!pipeline.run(read, work, write)) return cancelled();
         if (edit) edit->flush();
     } catch (const std::exception& e) {
-        return fail(QStringLiteral("Writing %1 failed: %2").arg(name, QString::fromStdString(kv::com::errorText(e))));
+        return fail(newFiles.withKeptWords(
+            QStringLiteral("Writing %1 failed: %2").arg(name, QString::fromStdString(kv::com::errorText(e)))));
     }
     if (progress) progress(100);
     outcome.repaired = repaired.load();

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/formats/DataFormats.h"
 #include "engine/formats/gdal/GdalErrorTrap.h"
+#include "engine/saving/SaveRecovery.h"
 #include "engine/persist/StoredPaths.h"
 #include "platform/com/ComError.h"
 
@@ -22,6 +24,9 @@ void openLayerSource(const std::string& path, const IID& iid, const std::functio
 {
     const std::string name = dataSourceName(path);
     std::error_code ec;
+    // A save of the data cut short between its renames may have its file
+    // aside: settled first, it is there (old or new) before it is looked for.
+    if (kv::persist::isLocalFilePath(path)) settleBeforeOpen(path, dataFormats());
     if (kv::persist::isLocalFilePath(path) && !std::filesystem::exists(path, ec))
         throw kv::com::ComError(STG_E_FILENOTFOUND, iid, name + ": the file does not exist");
     GdalErrorTrap trap;

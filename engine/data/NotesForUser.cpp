@@ -1,5 +1,6 @@
 #include "engine/data/NotesForUser.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -41,6 +42,9 @@ void noteForUser(std::string text)
     std::function<void()> listener;
     {
         std::lock_guard lock(g_notesLock);
+        // One open settles its data at each of its layers (the table, the
+        // format): what cannot be done yet is told once until it is shown.
+        if (std::find(g_notes.begin(), g_notes.end(), text) != g_notes.end()) return;
         if (g_notes.size() >= kKept) g_notes.erase(g_notes.begin());
         g_notes.push_back(std::move(text));
         listener = g_listener;

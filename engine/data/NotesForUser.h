@@ -10,7 +10,8 @@
 
 namespace kv::engine {
 
-// Keeps a note (words that name the data); the oldest go beyond a few dozen.
+// Keeps a note (words that name the data), unless the same words are kept
+// already and not yet taken; the oldest go beyond a few dozen.
 void noteForUser(std::string text);
 // The notes kept so far, oldest first; they are then gone.
 std::vector<std::string> takeNotesForUser();

@@ -9,6 +9,7 @@
 #include "engine/formats/gdal/NetworkAccess.h"
 #include "engine/formats/OpenedAhead.h"
 #include "engine/formats/raster/RasterDataset.h"
+#include "engine/saving/SaveRecovery.h"
 #include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
 
@@ -43,6 +44,9 @@ bool openable(const std::string& path)
 void refuseUnopenable(const std::string& path, const IID& iid)
 {
     if (std::string why; !mayReadDataPath(path, &why)) throw ComError(E_ACCESSDENIED, iid, why);
+    // A save cut short between its moves may have the data's own file aside:
+    // settled first, the data is whole (old or new) before anything looks at it.
+    settleBeforeOpen(path, dataFormats());
     if (!openable(path)) throw ComError(STG_E_ACCESSDENIED, iid, path + " is neither a file nor a folder");
 }
 

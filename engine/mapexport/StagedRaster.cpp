@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/data/NotesForUser.h"
 #include "engine/formats/DataFormats.h"
 #include "engine/formats/SharedSetFiles.h"
 #include "engine/formats/gdal/GdalErrorTrap.h"
@@ -65,7 +64,7 @@ bool StagedRaster::make(const std::string& output, std::string& error)
 {
     output_ = output;
     try {
-        for (std::string& note : kv::engine::recoverInterruptedSaves(output, kv::engine::dataFormats())) kv::engine::noteForUser(std::move(note));
+        kv::engine::settleBeforeOpen(output, kv::engine::dataFormats());
         existed_ = ::access(output.c_str(), F_OK) == 0;
         swap_ = std::make_unique<kv::engine::FileSetSwap>(output);
     } catch (const std::exception& e) {

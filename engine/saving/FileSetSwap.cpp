@@ -191,8 +191,7 @@ FileSetSwap::FileSetSwap(const std::string& target) : target_(target)
     if (!error && ::write(owner_, text.data(), text.size()) != ssize_t(text.size())) error = errno ? errno : EIO;
     if (!error && ::fsync(owner_) != 0) error = errno;
     if (error) {
-        std::error_code ec;
-        fs::remove_all(staging_, ec);
+        sj::removeStagingFolder(staging_);
         if (owner_ >= 0) ::close(owner_);
         throwErrno(error, "Cannot write in " + folder_.string() + " to save " + target);
     }
@@ -202,10 +201,7 @@ FileSetSwap::~FileSetSwap()
 {
     // Before the journal only copies are here; after it, a swap that could
     // neither finish nor go back leaves everything for the next open.
-    if (state_ == State::Staging || state_ == State::Done) {
-        std::error_code ec;
-        fs::remove_all(staging_, ec);
-    }
+    if (state_ == State::Staging || state_ == State::Done) sj::removeStagingFolder(staging_);
     if (owner_ >= 0) ::close(owner_);
 }
 
@@ -240,7 +236,7 @@ void FileSetSwap::drop(const std::string& name)
 void FileSetSwap::replace()
 {
     fs::path failed;
-    if (const int error = syncTree(staging_, failed)) throwErrno(error, failed.string() + " could not be written for saving " + target_.string());
+    if (const int error = syncTree(staging_, failed)) throwErrno(error, userPath(failed).string() + " could not be written");
     step(SwapStep::Prepared, 0);
     // A staged file that was removed again (an index that could not be
     // made anew) is no part of the new set; its old namesake is dropped.
@@ -286,6 +282,21 @@ void FileSetSwap::replace()
     sj::syncFolder(folder_);
     state_ = State::Done;
     step(SwapStep::Finished, 0);
+}
+
+fs::path FileSetSwap::userPath(const fs::path& staged) const
+{
+    const fs::path inside = staged.lexically_relative(staging_);
+    if (inside.empty() || *inside.begin() == "..") return staged;
+    return inside == "." ? target_ : folder_ / inside;
+}
+
+std::string FileSetSwap::inUserTerms(const std::string& text) const
+{
+    std::string out = sj::inUserTerms(text);
+    const std::string full = sj::errorWords(ENOSPC);
+    if (out.find(full) == std::string::npos && sj::hasNoRoom(staging_)) out += ": " + full;
+    return out;
 }
 
 void FileSetSwap::takeBackAndThrow(int error, const std::string& what)

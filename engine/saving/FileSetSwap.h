@@ -56,7 +56,15 @@ public:
     // cannot be done, finished by the next open, as the reason says).
     void replace();
 
+    // A failure's words as the user knows the data: a file in the staging
+    // folder is named by the data's own name and, when the staging folder's
+    // disk has no room left (a writer that failed there may give no reason
+    // of the system's), the words say the disk is full.
+    std::string inUserTerms(const std::string& text) const;
+
 private:
+    // The data's own name for a file (or folder) in the staging folder.
+    std::filesystem::path userPath(const std::filesystem::path& staged) const;
     // Called at each step; stops the save when the test hook asks.
     void step(SwapStep kind, int index);
     [[noreturn]] void takeBackAndThrow(int error, const std::string& what);

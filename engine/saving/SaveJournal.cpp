@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/com/AsciiChars.h"
@@ -226,6 +229,58 @@ int takeBack(const fs::path& folder, const fs::path& staging, const std::string&
     return isPresent(aside) ? renamed(aside, current) : 0;
 }
 
+int removeStagingFolder(const fs::path& staging)
+{
+    const fs::path owner = ownerFile(staging);
+    std::vector<fs::path> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path() != owner) entries.push_back(it->path());
+    int error = ec && ec.value() != ENOENT ? ec.value() : 0;
+    for (const fs::path& entry : entries) {
+        std::error_code gone;
+        fs::remove_all(entry, gone);
+        if (gone && !error) error = gone.value();
+    }
+    if (error) return error;
+    if (::unlink(owner.c_str()) != 0 && errno != ENOENT) return errno;
+    return ::rmdir(staging.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+bool isOlderThanAStartingSave(const fs::path& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && int64_t(st.st_mtim.tv_sec) + kStartingSaveSeconds < int64_t(::time(nullptr));
+}
+
+bool isAbandonedEmpty(const fs::path& staging)
+{
+    if (!isOwnFolder(staging) || !isOlderThanAStartingSave(staging)) return false;
+    const fs::path owner = ownerFile(staging);
+    std::error_code ec;
+    for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path() != owner) return false;
+    if (ec) return false;
+    if (!isPresent(owner)) return true;
+    const int fd = ::open(owner.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool empty = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+    ::close(fd);
+    return empty;
+}
+
+std::optional<std::string> journalOfTemporary(const std::string& name)
+{
+    // AtomicFile's temporary beside ".<stem>.kvsave": a dot, the name, a dot and letters.
+    constexpr std::string_view tail = ".kvsave.";
+    const size_t at = name.rfind(tail);
+    if (name.size() < 3 || name[0] != '.' || name[1] != '.' || at == std::string::npos || at < 2) return std::nullopt;
+    const std::string letters = name.substr(at + tail.size());
+    if (letters.empty() || !std::all_of(letters.begin(), letters.end(), kv::com::asciiIsAlnum)) return std::nullopt;
+    return name.substr(1, at + tail.size() - 2);
+}
+
 bool holdsOldFiles(const fs::path& staging)
 {
     const fs::path aside = staging / kAsideFolder;
@@ -276,6 +331,43 @@ std::optional<std::string> readSmallFile(const fs::path& path)
     return text;
 }
 
-std::string errorWords(int error) { return qt_error_string(error).toStdString(); }
+std::string errorWords(int error)
+{
+    const std::string words = qt_error_string(error).toStdString();
+    if (error == ENOSPC) return words + " (the disk is full)";
+    if (error == EDQUOT) return words + " (the disk space allowed to this user is used up)";
+    return words;
+}
+
+std::string inUserTerms(const std::string& text)
+{
+    std::string out = text;
+    // "<folder>/.kvsave-XXXXXX/<name>" reads "<folder>/<name>".
+    for (size_t at = out.find(kStagingPrefix); at != std::string::npos; at = out.find(kStagingPrefix, at)) {
+        const size_t end = at + kStagingPrefix.size() + 6;
+        if (at > 0 && out[at - 1] == '/' && end < out.size() && out[end] == '/' &&
+            isStagingName(out.substr(at, end - at))) {
+            out.erase(at, end + 1 - at);
+            continue;
+        }
+        at += kStagingPrefix.size();
+    }
+    // The program's words for it, or the C library's in the user's language (a writer's message).
+    char buffer[256];
+    const std::string plain = errorWords(ENOSPC);
+    for (const std::string& system : {qt_error_string(ENOSPC).toStdString(), std::string(::strerror_r(ENOSPC, buffer, sizeof buffer))}) {
+        if (out.find(plain) != std::string::npos) break;
+        if (const size_t at = out.find(system); at != std::string::npos) out.replace(at, system.size(), plain);
+    }
+    return out;
+}
+
+bool hasNoRoom(const fs::path& path)
+{
+    struct statvfs disk {};
+    if (::statvfs(path.c_str(), &disk) != 0) return false;
+    // Less than a writer's buffer: what it failed to write did not fit.
+    return uint64_t(disk.f_bavail) * uint64_t(disk.f_frsize) < 64 * 1024;
+}
 
 }  // namespace kv::engine::savejournal

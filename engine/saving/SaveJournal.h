@@ -91,6 +91,24 @@ int dropAside(const std::filesystem::path& folder, const std::filesystem::path& 
 int putInPlace(const std::filesystem::path& folder, const std::filesystem::path& staging, const std::string& name);
 int takeBack(const std::filesystem::path& folder, const std::filesystem::path& staging, const std::string& name,
              bool put);
+// Removes a staging folder with all it holds, its owner file last: a folder
+// that a kill leaves half removed still says whose it was, or is empty.
+// 0, or the system's error number for what could not be removed.
+int removeStagingFolder(const std::filesystem::path& staging);
+// Whether the staging folder is one that a save which ended left empty (its
+// program killed before it wrote its owner file, or while it removed the
+// folder): nothing in it but, at most, an owner file that says nothing and
+// whose lock nobody holds, and unchanged for some seconds (a save that is
+// starting writes its owner file at once).
+bool isAbandonedEmpty(const std::filesystem::path& staging);
+// The journal whose temporary file name is (".<journal>.<letters>", made
+// while a journal was written); none for any other name.
+std::optional<std::string> journalOfTemporary(const std::string& name);
+// How long something a save makes may stand unchanged before a folder's
+// settling takes it for left by a save that ended.
+inline constexpr int kStartingSaveSeconds = 5;
+// Whether path was last changed more than kStartingSaveSeconds ago.
+bool isOlderThanAStartingSave(const std::filesystem::path& path);
 // Whether old files were set aside in the staging folder: without a
 // journal, the save had put every new file in place and was tidying up.
 bool holdsOldFiles(const std::filesystem::path& staging);
@@ -102,7 +120,15 @@ int syncFolder(const std::filesystem::path& folder);
 bool isPresent(const std::filesystem::path& path);
 // Reads a small file whole (at most 64 KiB); none when it cannot.
 std::optional<std::string> readSmallFile(const std::filesystem::path& path);
-// The system's words for an error number, as every file message of the program gives them.
+// The system's words for an error number, as every file message of the
+// program gives them; a full disk is also said in plain words.
 std::string errorWords(int error);
+// A failure's words as the user knows the data: a path into a staging
+// folder names the data's own folder, and the system's words for a full disk
+// (in a writer's message too) are said plainly.
+std::string inUserTerms(const std::string& text);
+// Whether the disk that holds path has no room left for another block of
+// a file (what a writer that fails there without a reason ran into).
+bool hasNoRoom(const std::filesystem::path& path);
 
 }  // namespace kv::engine::savejournal

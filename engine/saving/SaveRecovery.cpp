@@ -8,12 +8,14 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "engine/data/IFeature.h"
+#include "engine/data/NotesForUser.h"
 #include "engine/saving/SaveJournal.h"
 #include "platform/com/ComError.h"
 
@@ -115,8 +117,7 @@ Outcome finishJournal(const fs::path& journalFile, const fs::path& folder, const
     // Every new file is in place: the journal goes, then the old files.
     ::unlink(journalFile.c_str());
     sj::syncFolder(folder);
-    std::error_code ec;
-    fs::remove_all(staging, ec);
+    sj::removeStagingFolder(staging);
     ::close(owner);
     return {Outcome::Finished, {}};
 }
@@ -185,6 +186,9 @@ bool settleStagingFolders(const fs::path& folder, const fs::path& ownJournal, co
 {
     bool all = true;
     const Journals journals = journalsIn(folder);
+    // The journals of saves running now (an unknown one: any may be theirs).
+    std::set<std::string> liveJournals;
+    bool liveUnknown = false;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
@@ -193,7 +197,18 @@ bool settleStagingFolders(const fs::path& folder, const fs::path& ownJournal, co
         std::string targetName;
         const int owner = sj::lockOwner(it->path(), &targetName);
         if (owner < 0) {
+            // Nothing in it: a save killed as it began, or as it tidied up.
+            if (!journals.byStaging.count(name) && sj::isAbandonedEmpty(it->path()) &&
+                sj::removeStagingFolder(it->path()) == 0)
+                continue;
             all = false;
+            if (!saveIsRunning(it->path())) continue;
+            // A save running now: the journal it may be writing is its own.
+            const auto text = sj::readSmallFile(sj::ownerFile(it->path()));
+            const auto running = text ? sj::parseOwner(*text) : std::nullopt;
+            if (running) liveJournals.insert(sj::journalPath(folder / *running).filename().string());
+            else
+                liveUnknown = true;
             continue;
         }
         const fs::path data = folder / targetName;
@@ -226,8 +241,8 @@ bool settleStagingFolders(const fs::path& folder, const fs::path& ownJournal, co
         // be emptied, not removed, and would no longer be known for ours.
         std::error_code removed;
         if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0) removed.assign(errno, std::generic_category());
-        else
-            fs::remove_all(it->path(), removed);
+        else if (const int error = sj::removeStagingFolder(it->path()))
+            removed.assign(error, std::generic_category());
         ::close(owner);
         if (removed) {
             all = false;
@@ -239,6 +254,21 @@ bool settleStagingFolders(const fs::path& folder, const fs::path& ownJournal, co
                                                        "is as it was before that save.");
         }
     }
+    if (ec) return false;
+    // A journal being written when its save was killed: never read, as it
+    // never got its name; gone once no save of its data runs.
+    std::vector<fs::path> halfJournals;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto journal = sj::journalOfTemporary(it->path().filename().string());
+        std::error_code kind;
+        if (!journal || !it->is_regular_file(kind) || it->is_symlink(kind)) continue;
+        if (liveUnknown || liveJournals.count(*journal) || !sj::isOlderThanAStartingSave(it->path())) {
+            all = false;
+            continue;
+        }
+        halfJournals.push_back(it->path());
+    }
+    for (const fs::path& half : halfJournals) ::unlink(half.c_str());
     return all && !ec;
 }
 
@@ -309,8 +339,7 @@ void discardInterruptedSaves(const std::string& path, const ISavedSetFiles& setF
             alive = alive || saveIsRunning(staging);
             continue;
         }
-        std::error_code ec;
-        fs::remove_all(staging, ec);
+        sj::removeStagingFolder(staging);
         ::close(owner);
         changed = true;
     }
@@ -354,6 +383,13 @@ std::vector<std::string> recoverInterruptedSaves(const std::string& path, const 
         g_settled[key] = *after;
     }
     return notes;
+}
+
+void settleBeforeOpen(const std::string& path, const ISavedSetFiles& setFiles)
+{
+    std::error_code ec;
+    if (path.empty() || !fs::is_directory(folderOf(fs::path(path)), ec)) return;
+    for (std::string& note : recoverInterruptedSaves(path, setFiles)) noteForUser(std::move(note));
 }
 
 }  // namespace kv::engine

@@ -18,6 +18,14 @@ namespace kv::engine {
 // not followed.
 std::vector<std::string> recoverInterruptedSaves(const std::string& path, const ISavedSetFiles& setFiles);
 
+// Every opener of data a save may have replaced calls this first (the one
+// way a cut-short save is settled before a read): recoverInterruptedSaves,
+// with what it did kept for the user (noteForUser). Nothing happens for a
+// path whose folder is not a folder here (a URL, a path inside an archive).
+// Throws ComError as recoverInterruptedSaves does: the data cannot be read
+// whole now.
+void settleBeforeOpen(const std::string& path, const ISavedSetFiles& setFiles);
+
 // Data at path is about to be made anew or removed (an export or a tool
 // writing that name, a deletion). Throws ComError, naming it, while a save
 // of it runs in another program: its files would be swapped under the new ones.

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -34,6 +35,7 @@
 
 #include "engine/carto/FeatureLayer.h"
 #include "engine/formats/DataFormats.h"
+#include "engine/formats/raster/RasterDataset.h"
 #include "engine/saving/FileSetSwap.h"
 #include "engine/formats/gdal/GdalSupport.h"
 #include "engine/data/NotesForUser.h"
@@ -42,13 +44,17 @@
 #include "engine/mapexport/StripPlan.h"
 #include "engine/saving/SaveRecovery.h"
 #include "tests/panes/TestRasters.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 #include "tools/BufferFeatures.h"
 #include "tools/ClipFeatures.h"
+#include "tools/AddXYData.h"
 #include "tools/FeatureExport.h"
+#include "tools/GridMaker.h"
 #include "tools/RasterExport.h"
+#include "tools/SpatialJoin.h"
 
 using kv::com::ComPtr;
 using namespace kv::tools;
@@ -83,30 +89,60 @@ std::string names(const Files& files)
     return out;
 }
 
-// Runs work in a child process that is killed (SIGKILL, as by the system)
-// at its moment number `at` (1-based: each step of a replacement, each
-// progress report of the tool). at 0 kills nothing; the child then says how
-// many moments there were. The parent never runs the tool itself.
-int runKilledAt(int at, const std::function<void(const std::function<void()>& moment)>& work)
+using Work = std::function<void(const std::function<void()>& moment)>;
+
+// What a kill test hands the program it starts (kv::test::runChild): the
+// moment to be killed at (1-based: each step of a replacement, each progress
+// report of the tool; 0 kills nothing), the file to write the number of
+// moments to, the test's folder, and what else the test names.
+struct KillChild {
+    int at = 0;
+    std::string counted, folder, extra;
+};
+
+std::optional<KillChild> killChild()
 {
-    const std::string counted = kv::test::scratchDir() + "/moments";
-    const pid_t child = ::fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        int moments = 0;
-        const auto moment = [&] {
-            if (++moments == at) ::kill(::getpid(), SIGKILL);
-        };
+    const auto words = kv::test::childWords();
+    if (!words || words->size() != 4) return std::nullopt;
+    KillChild child{0, (*words)[1], (*words)[2], (*words)[3]};
+    const std::string& at = (*words)[0];
+    std::from_chars(at.data(), at.data() + at.size(), child.at);
+    return child;
+}
+
+// The folder a kill test works in: a fresh one, or, in the program it
+// started, the test's own.
+std::string killFolder(const std::optional<KillChild>& child, const char* name)
+{
+    return child ? child->folder : kv::test::scratchDir() + "/" + name;
+}
+
+// In the started program: runs work, killed (SIGKILL, as by the system) at
+// the moment asked for; a whole run writes how many moments it had.
+[[noreturn]] void runAsChild(const KillChild& child, const Work& work)
+{
+    int moments = 0;
+    const auto moment = [&] {
+        if (++moments == child.at) ::kill(::getpid(), SIGKILL);
+    };
+    {
         const kv::engine::ScopedSwapHook steps([&](kv::engine::SwapStep, int) {
             moment();
             return 0;
         });
         work(moment);
-        std::ofstream(counted) << moments;
-        ::_exit(0);
     }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child) return -1;
+    std::ofstream(child.counted) << moments;
+    ::_exit(0);
+}
+
+// Runs the test's work in a program of its own, killed at moment `at`; at 0
+// kills nothing, and the number of moments there were comes back. The test's
+// process never runs the work itself.
+int runKilledAt(int at, const std::string& folder, const std::string& extra = {})
+{
+    const std::string counted = kv::test::scratchDir() + "/moments";
+    const int status = kv::test::runChild({std::to_string(at), counted, folder, extra});
     if (at > 0) {
         // A tool's workers report progress as they go: a run may have a
         // moment fewer than the one counted, and then finishes whole.
@@ -118,6 +154,21 @@ int runKilledAt(int at, const std::function<void(const std::function<void()>& mo
     int moments = 0;
     std::ifstream(counted) >> moments;
     return moments;
+}
+
+// The moments a test kills its program at: each of the last `every` (the
+// replacement's steps: before and after each rename), the first few, and
+// some among the tool's progress between them. Each kill starts a program,
+// so the long run of progress moments is sampled, not walked.
+std::vector<int> momentsToKillAt(int moments, int every)
+{
+    std::vector<int> chosen;
+    const int tail = std::max(1, moments - every + 1);
+    for (int at = 1; at <= std::min(3, tail - 1); ++at) chosen.push_back(at);
+    const int step = std::max(1, (tail - 4) / 5);
+    for (int at = 4; at < tail; at += step) chosen.push_back(at);
+    for (int at = tail; at <= moments; ++at) chosen.push_back(at);
+    return chosen;
 }
 
 // A shapefile written by GDAL itself: points on a grid, each with its number.
@@ -192,15 +243,31 @@ bool holdsOneOf(const Files& now, const Files& old, const Files& made, bool& isO
     return isOld || now == made;
 }
 
-// Settles what a killed run left at out, as the next open does, and counts
+// Opens the data at out as the program opens it (a raster as a raster), which
+// settles what a killed run left there; the failure's words when it cannot
+// be opened.
+std::string openedAsTheProgramDoes(const std::string& out)
+{
+    const kv::engine::DataFormat* format = kv::engine::dataFormats().forEnding(out);
+    try {
+        if (format && format->isRaster()) return kv::engine::openRasterDataset(out) ? "" : "no raster";
+        return kv::engine::openFeatureClass(out) ? "" : "no feature class";
+    } catch (const kv::com::ComError& e) {
+        return e.text();
+    }
+}
+
+// Opens what a killed run left at out, as the next open does, and counts
 // whether the folder then holds the old set or the new one (never a mix).
+// The new set opens; an old one may be a stand-in that no reader takes.
 bool settledIsOld(const std::string& out, const Files& old, const Files& made, int& olds, int& news)
 {
-    kv::engine::recoverInterruptedSaves(out, kv::engine::dataFormats());
+    const std::string failure = openedAsTheProgramDoes(out);
     kv::engine::takeNotesForUser();
     const Files now = filesOf(fs::path(out).parent_path().string());
     bool isOld = false;
     EXPECT_TRUE(holdsOneOf(now, old, made, isOld)) << names(now);
+    if (!isOld) EXPECT_EQ(failure, "");
     (isOld ? olds : news)++;
     return isOld;
 }
@@ -223,15 +290,11 @@ using namespace output_kill;
 
 TEST(OutputKill, AClipOverAShapefileKilledAtAnyMomentLeavesTheOldOrTheNewSet)
 {
-    const std::string folder = kv::test::scratchDir() + "/clip-kill";
-    fs::remove_all(folder);
-    fs::create_directories(folder + "/in");
-    fs::create_directories(folder + "/out");
+    const auto child = killChild();
+    const std::string folder = killFolder(child, "clip-kill");
     const std::string in = folder + "/in/points.shp";
     const std::string clip = folder + "/in/clip.shp";
     const std::string out = folder + "/out/result.shp";
-    writePoints(in, 20, 10.0);
-    writeSquare(clip, -1, 95);
     // The old set: more points, other fields, and an index file of its own
     // that the new set has not.
     const auto writeOld = [&] {
@@ -249,12 +312,17 @@ TEST(OutputKill, AClipOverAShapefileKilledAtAnyMomentLeavesTheOldOrTheNewSet)
             ClipFeatures({{input.get(), nullptr}, {clipper.get(), nullptr}, QString::fromStdString(out)}, control);
         if (outcome.result != GeoOutcome::Written) ::_exit(2);
     };
+    if (child) runAsChild(*child, clipOver);
+    fs::remove_all(folder);
+    fs::create_directories(folder + "/in");
+    writePoints(in, 20, 10.0);
+    writeSquare(clip, -1, 95);
     writeOld();
     const Files old = filesOf(folder + "/out");
     const ShapefileCount oldCount = countOf(out);
     ASSERT_EQ(oldCount.features, 625);
     // A whole run: the new set, and how many moments it has.
-    const int moments = runKilledAt(0, clipOver);
+    const int moments = runKilledAt(0, folder);
     const Files made = filesOf(folder + "/out");
     const ShapefileCount madeCount = countOf(out);
     ASSERT_EQ(madeCount.features, 100);
@@ -264,10 +332,10 @@ TEST(OutputKill, AClipOverAShapefileKilledAtAnyMomentLeavesTheOldOrTheNewSet)
     ASSERT_GE(moments, 10);
 
     int olds = 0, news = 0;
-    for (int at = 1; at <= moments; ++at) {
+    for (const int at : momentsToKillAt(moments, 20)) {
         SCOPED_TRACE("killed at moment " + std::to_string(at) + " of " + std::to_string(moments));
         writeOld();
-        runKilledAt(at, clipOver);
+        runKilledAt(at, folder);
         const bool isOld = settledIsOld(out, old, made, olds, news);
         const ShapefileCount c = countOf(out);
         EXPECT_EQ(c.features, isOld ? oldCount.features : madeCount.features);
@@ -329,9 +397,8 @@ void computeStatistics(const std::string& path)
 
 TEST(OutputKill, AnExportRasterOverAGeoTiffKilledAtAnyMomentLeavesTheOldOrTheNewRasterWithItsOwnSideFiles)
 {
-    const std::string folder = kv::test::scratchDir() + "/raster-kill";
-    fs::remove_all(folder);
-    fs::create_directories(folder + "/out");
+    const auto child = killChild();
+    const std::string folder = killFolder(child, "raster-kill");
     kv::test::TestRaster r;
     r.name = "raster-kill-source.tif";
     r.columns = 60, r.rows = 40;
@@ -370,12 +437,14 @@ TEST(OutputKill, AnExportRasterOverAGeoTiffKilledAtAnyMomentLeavesTheOldOrTheNew
         // The new raster's statistics go beside it, as a drawing of it keeps them.
         computeStatistics(out);
     };
+    if (child) runAsChild(*child, exportOver);
+    fs::remove_all(folder);
     writeOld();
     const Files old = filesOf(folder + "/out");
     ASSERT_TRUE(old.count("exported.tif.aux.xml"));
     const RasterStatistics oldStatistics = statisticsOf(out);
     ASSERT_EQ(oldStatistics.kept, oldStatistics.counted);
-    const int moments = runKilledAt(0, exportOver);
+    const int moments = runKilledAt(0, folder);
     const Files made = filesOf(folder + "/out");
     const RasterStatistics madeStatistics = statisticsOf(out);
     ASSERT_EQ(madeStatistics.kept, madeStatistics.counted);
@@ -396,11 +465,11 @@ TEST(OutputKill, AnExportRasterOverAGeoTiffKilledAtAnyMomentLeavesTheOldOrTheNew
     }
 
     int olds = 0, news = 0;
-    for (int at = 1; at <= moments; ++at) {
+    for (const int at : momentsToKillAt(moments, 12)) {
         SCOPED_TRACE("killed at moment " + std::to_string(at) + " of " + std::to_string(moments));
         writeOld();
-        runKilledAt(at, exportOver);
-        kv::engine::recoverInterruptedSaves(out, kv::engine::dataFormats());
+        runKilledAt(at, folder);
+        EXPECT_EQ(openedAsTheProgramDoes(out), "");
         kv::engine::takeNotesForUser();
         // The export's own files: the statistics a whole run adds after it are left out.
         Files now = filesOf(folder + "/out");
@@ -424,12 +493,10 @@ TEST(OutputKill, AnExportRasterOverAGeoTiffKilledAtAnyMomentLeavesTheOldOrTheNew
 
 TEST(OutputKill, AnExportOfFeaturesOverACsvFileKilledAtAnyMomentOrCancelledLeavesTheOldOrTheNewFile)
 {
-    const std::string folder = kv::test::scratchDir() + "/csv-kill";
-    fs::remove_all(folder);
-    fs::create_directories(folder + "/in");
+    const auto child = killChild();
+    const std::string folder = killFolder(child, "csv-kill");
     const std::string in = folder + "/in/points.shp";
     const std::string out = folder + "/out/points.csv";
-    writePoints(in, 20, 10.0);
     // The old file: other rows, and its column types beside it.
     const auto writeOld = [&] {
         fs::remove_all(folder + "/out");
@@ -447,11 +514,17 @@ TEST(OutputKill, AnExportOfFeaturesOverACsvFileKilledAtAnyMomentOrCancelledLeave
         request.tick = moment;
         return ExportLayerFeatures(request, {}, cancel);
     };
+    // A whole run must write; a killed one is only killed.
+    if (child)
+        runAsChild(*child, [&](const std::function<void()>& moment) {
+            if (exportOver(moment, nullptr).result != FeatureExportOutcome::Written && child->at == 0) ::_exit(2);
+        });
+    fs::remove_all(folder);
+    fs::create_directories(folder + "/in");
+    writePoints(in, 20, 10.0);
     writeOld();
     const Files old = filesOf(folder + "/out");
-    const int moments = runKilledAt(0, [&](const std::function<void()>& moment) {
-        if (exportOver(moment, nullptr).result != FeatureExportOutcome::Written) ::_exit(2);
-    });
+    const int moments = runKilledAt(0, folder);
     const Files made = filesOf(folder + "/out");
     ASSERT_NE(made, old);
     ASSERT_EQ(std::count(made.at("points.csv").begin(), made.at("points.csv").end(), '\n'), 401);
@@ -465,7 +538,7 @@ TEST(OutputKill, AnExportOfFeaturesOverACsvFileKilledAtAnyMomentOrCancelledLeave
     for (const int at : chosen) {
         SCOPED_TRACE("killed at moment " + std::to_string(at) + " of " + std::to_string(moments));
         writeOld();
-        runKilledAt(at, [&](const std::function<void()>& moment) { exportOver(moment, nullptr); });
+        runKilledAt(at, folder);
         settledIsOld(out, old, made, olds, news);
     }
     EXPECT_GT(olds, 0);
@@ -522,6 +595,35 @@ TEST(OutputKill, AToolOutputOverAnOlderSetOnAFullDiskIsRefusedWithTheReasonAndTh
              return o.result == BufferOutcome::Written ? std::string() : o.message.toStdString();
          },
          false},
+        {"Spatial Join over a shapefile", disk.path() + "/joined.shp", [&] { writePoints(disk.path() + "/joined.shp", 10, 5.0); },
+         [&] {
+             auto input = kv::engine::openFeatureClass(in);
+             auto join = kv::engine::openFeatureClass(clip);
+             SpatialJoinRequest q;
+             q.source = input.get();
+             q.join = join.get();
+             q.outputPath = QString::fromStdString(disk.path() + "/joined.shp");
+             q.threads = 1;
+             const SpatialJoinOutcome o = RunSpatialJoin(q, {}, nullptr);
+             return o.result == SpatialJoinOutcome::Written ? std::string() : o.message.toStdString();
+         }},
+        {"Grid Maker over a shapefile", disk.path() + "/grid.shp", [&] { writePoints(disk.path() + "/grid.shp", 10, 5.0); },
+         [&] {
+             const GridPlan plan = GridByCount(0, 100, 100, 0, 60, 60);
+             const GridOutcome o = BuildGridLayer(plan, QString::fromStdString(disk.path() + "/grid.shp"), nullptr, {}, nullptr);
+             return o.result == GridOutcome::Written ? std::string() : o.message.toStdString();
+         }},
+        {"Add XY Data over a shapefile", disk.path() + "/xy.shp", [&] { writePoints(disk.path() + "/xy.shp", 10, 5.0); },
+         [&] {
+             auto table = kv::engine::openFeatureClass(in);
+             XYRequest q;
+             q.table = kv::com::query<ITable>(table).get();
+             q.xField = table->fields()->find("N");
+             q.yField = table->fields()->find("N");
+             q.path = QString::fromStdString(disk.path() + "/xy.shp");
+             const XYOutcome o = WriteXYPoints(q, {}, nullptr);
+             return o.result == XYOutcome::Written ? std::string() : o.message.toStdString();
+         }},
         {"Export Raster over a GeoTIFF", disk.path() + "/raster.tif",
          [&] {
              kv::test::TestRaster o = r;
@@ -556,6 +658,9 @@ TEST(OutputKill, AToolOutputOverAnOlderSetOnAFullDiskIsRefusedWithTheReasonAndTh
         EXPECT_TRUE(why.find(std::strerror(ENOSPC)) != std::string::npos || why.find("No space left on device") != std::string::npos)
             << why;
         if (c.saysKept) EXPECT_NE(why.find("as it was"), std::string::npos) << why;
+        // Named as the user knows the data, never by the save's hidden folder, and in plain words.
+        EXPECT_EQ(why.find(".kvsave"), std::string::npos) << why;
+        EXPECT_NE(why.find("the disk is full"), std::string::npos) << why;
         EXPECT_EQ(filesOf(disk.path()), old) << names(filesOf(disk.path()));
     }
 }
@@ -780,9 +885,11 @@ void expectWholePictureSet(const PictureOver& c, const Files& made)
 
 TEST(OutputKill, AMapPictureOverAnOlderOneKilledAtAnyMomentLeavesTheOldOrTheNewPictureWithItsOwnSideFiles)
 {
+    const auto child = killChild();
     for (PictureOver c : kPictures) {
+        if (child && child->extra != c.name) continue;
         SCOPED_TRACE(c.name);
-        c.folder = kv::test::scratchDir() + "/picture-kill";
+        c.folder = killFolder(child, "picture-kill");
         const auto writeOld = [&] {
             fs::remove_all(c.folder);
             fs::create_directories(c.folder);
@@ -791,9 +898,10 @@ TEST(OutputKill, AMapPictureOverAnOlderOneKilledAtAnyMomentLeavesTheOldOrTheNewP
         const auto exportOver = [&](const std::function<void()>& moment) {
             if (!c.write([&](int, int) { moment(); }).written) ::_exit(2);
         };
+        if (child) runAsChild(*child, exportOver);
         writeOld();
         const Files old = filesOf(c.folder);
-        const int moments = runKilledAt(0, exportOver);
+        const int moments = runKilledAt(0, c.folder, c.name);
         const Files made = filesOf(c.folder);
         expectWholePictureSet(c, made);
         ASSERT_GE(moments, 6);
@@ -801,7 +909,7 @@ TEST(OutputKill, AMapPictureOverAnOlderOneKilledAtAnyMomentLeavesTheOldOrTheNewP
         for (int at = 1; at <= moments; ++at) {
             SCOPED_TRACE("killed at moment " + std::to_string(at) + " of " + std::to_string(moments));
             writeOld();
-            runKilledAt(at, exportOver);
+            runKilledAt(at, c.folder, c.name);
             settledIsOld(c.path(), old, made, olds, news);
         }
         EXPECT_GT(olds, 0);

@@ -11,7 +11,6 @@
 #include "engine/saving/FileSetSwap.h"
 #include "engine/formats/gdal/GdalSupport.h"
 #include "engine/formats/kvg/KvgFeature.h"
-#include "engine/data/NotesForUser.h"
 #include "engine/formats/ogr/OgrLayerCreation.h"
 #include "engine/saving/SaveRecovery.h"
 #include "engine/data/ShapeCodes.h"
@@ -36,14 +35,6 @@ std::string replaceExt(const std::string& path, const char* ext)
     fs::path p(path);
     p.replace_extension(ext);
     return p.string();
-}
-
-void settleInterruptedSave(const std::string& path)
-{
-    std::error_code ec;
-    const fs::path folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path() : fs::path(".");
-    if (fs::is_directory(folder, ec))
-        for (std::string& note : recoverInterruptedSaves(path, dataFormats())) noteForUser(std::move(note));
 }
 
 // The files of a KVG set at path, as the format table names them.
@@ -79,7 +70,7 @@ void KvgFeatureClass::openPath(const std::string& path)
     ensureGdal();
     // The file and its companions may not belong together until a save of
     // them that was cut short is settled.
-    settleInterruptedSave(path);
+    settleBeforeOpen(path, dataFormats());
     std::unique_ptr<KvgReader> reader;
     try {
         reader = std::make_unique<KvgReader>(path);
@@ -197,7 +188,7 @@ void KvgFeatureClass::createFile(const std::string& path, IFields* fields, int32
                            ", which belongs to other data of that name; choose another name");
     // The new file and its companions are made beside an old set of that
     // name, which they replace whole when the file is complete (flush).
-    settleInterruptedSave(path);
+    settleBeforeOpen(path, dataFormats());
     auto swap = std::make_unique<FileSetSwap>(path);
     const std::string stagedPath = swap->staged(fs::path(path).filename().string());
     const std::string dbfPath = replaceExt(stagedPath, ".dbf");

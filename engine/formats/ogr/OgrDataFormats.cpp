@@ -9,7 +9,6 @@
 #include "engine/formats/DataFormats.h"
 #include "engine/saving/FileSetSwap.h"
 #include "engine/formats/gdal/GdalSupport.h"
-#include "engine/data/NotesForUser.h"
 #include "engine/formats/ogr/OgrFeatureClass.h"
 #include "engine/formats/ogr/OgrLayerCreation.h"
 #include "engine/saving/SaveRecovery.h"
@@ -160,10 +159,7 @@ public:
                 throw ComError(E_INVALIDARG, IFeatureClass::iid, "A class needs a name");
             if (!info_.manyClasses) {
                 name = fs::path(spec.path).stem().string();
-                const fs::path folder = fs::path(spec.path).has_parent_path() ? fs::path(spec.path).parent_path() : fs::path(".");
-                std::error_code ec;
-                if (fs::is_directory(folder, ec))
-                    for (std::string& note : recoverInterruptedSaves(spec.path, dataFormats())) noteForUser(std::move(note));
+                settleBeforeOpen(spec.path, dataFormats());
                 swap = std::make_unique<FileSetSwap>(spec.path);
                 where = swap->staged(fs::path(spec.path).filename().string());
             }

@@ -4,14 +4,17 @@
 // copy of the files (or of the whole folder) that replaces them only when
 // every write succeeded (FileSetSwap: all the files or none).
 #include <algorithm>
+#include <cerrno>
 #include <cpl_error.h>
 #include <cpl_string.h>
 #include <filesystem>
 #include <ogrsf_frmts.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "engine/formats/DataFormats.h"
 #include "engine/saving/FileSetSwap.h"
+#include "engine/saving/SaveJournal.h"
 #include "engine/formats/ogr/OgrFeatureClass.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ErrorInfo.h"
@@ -36,6 +39,26 @@ std::vector<std::string> datasetFiles(GDALDataset* ds)
 void writeFailed(const std::string& what)
 {
     throw ComError(STG_E_WRITEFAULT, IEditOperation::iid, lastGdalError(what));
+}
+
+// The driver may write each file of the copy anew (a shapefile packs its
+// records when features were deleted), and it fails without a reason, or
+// worse, where the disk fills up under it: the copies' size must be free
+// beside them, with a little for what the edits add, before it writes.
+void requireRoomToRewrite(const fs::path& copy, const std::vector<std::string>& files, const std::string& data)
+{
+    constexpr uint64_t kForTheEdits = 256 * 1024;
+    uint64_t needed = kForTheEdits;
+    std::error_code ec;
+    for (const auto& file : files) needed += fs::file_size(file, ec) * !ec;
+    struct statvfs disk {};
+    if (::statvfs(copy.parent_path().c_str(), &disk) != 0) return;
+    const uint64_t free = uint64_t(disk.f_bavail) * uint64_t(disk.f_frsize);
+    if (free >= needed) return;
+    throw ComError(STG_E_MEDIUMFULL, IEditOperation::iid,
+                   data + ": the changes could not be saved: " + savejournal::errorWords(ENOSPC) + " (saving needs " +
+                       std::to_string((needed + 1023) / 1024) + " KB more beside the data, " + std::to_string(free / 1024) +
+                       " KB are free)");
 }
 
 // A shapefile's spatial index names records by number, which a save that
@@ -340,9 +363,10 @@ void OgrFeatureClass::changeThroughCopy(const std::function<void(OGRLayer&)>& ch
     const bool isFolder = fs::is_directory(target, ec);
     const std::vector<std::string> files = isFolder ? std::vector<std::string>{path_} : datasetFiles(source_->dataset.get());
     FileSetSwap swap(path_);
-    for (const auto& file : files) swap.stage(file);
     const std::string copyPath = swap.staged(target.filename().string());
-    {
+    try {
+        for (const auto& file : files) swap.stage(file);
+        if (!isFolder) requireRoomToRewrite(swap.staged(target.filename().string()), files, path_);
         GdalDatasetPtr copy = openGdalDataset(copyPath, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
         OGRLayer* layer = copy ? copy->GetLayerByName(layerName_.c_str()) : nullptr;
         if (!layer) writeFailed(path_ + " cannot be written");
@@ -351,9 +375,15 @@ void OgrFeatureClass::changeThroughCopy(const std::function<void(OGRLayer&)>& ch
         if (layer->SyncToDisk() != OGRERR_NONE) writeFailed(path_ + " could not be written");
         copy.reset();
         if (CPLGetLastErrorType() >= CE_Failure) writeFailed(path_ + " could not be written");
+        if (isShapefile)
+            for (const auto& name : refreshShapeIndexes(copyPath, target, layerName_)) swap.drop(name.string());
+    } catch (const ComError& e) {
+        // The copies filled the disk, or the driver failed in them: told by
+        // the data's names, with the disk's state where GDAL gives no reason.
+        const std::string why = swap.inUserTerms(e.text());
+        const bool full = why.find(savejournal::errorWords(ENOSPC)) != std::string::npos;
+        throw ComError(full ? STG_E_MEDIUMFULL : e.result(), e.interfaceId(), why);
     }
-    if (isShapefile)
-        for (const auto& name : refreshShapeIndexes(copyPath, target, layerName_)) swap.drop(name.string());
     // The class lets go of the old files before they are replaced.
     source_->stopStream();
     source_->activeReader = nullptr;

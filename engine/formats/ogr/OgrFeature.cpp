@@ -231,7 +231,8 @@ void OgrFeature::store()
     CPLErrorReset();
     const OGRErr err = isNew_ ? layer->CreateFeature(feature_.get()) : layer->SetFeature(feature_.get());
     if (err != OGRERR_NONE)
-        throw ComError(E_FAIL, IFeature::iid, lastGdalError(owner_->path() + ": the feature could not be stored"));
+        throw ComError(E_FAIL, IFeature::iid,
+                       owner_->writeFailureWords(lastGdalError(owner_->path() + ": the feature could not be stored")));
     isNew_ = false;
 }
 

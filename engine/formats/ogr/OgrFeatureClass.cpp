@@ -10,7 +10,6 @@
 #include "engine/formats/DataFormats.h"
 #include "engine/saving/FileSetSwap.h"
 #include "engine/formats/gdal/GdalSupport.h"
-#include "engine/data/NotesForUser.h"
 #include "engine/formats/ogr/OgrArrowReader.h"
 #include "engine/formats/ogr/OgrCursor.h"
 #include "engine/formats/ogr/OgrFeature.h"
@@ -74,10 +73,7 @@ void OgrFeatureClass::openPath(const std::string& path, const std::string& layer
 {
     // A save of this data that was cut short is settled before anything is
     // read: its files may not belong together until then.
-    std::error_code ec;
-    const fs::path folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path() : fs::path(".");
-    if (fs::is_directory(folder, ec))
-        for (std::string& note : recoverInterruptedSaves(path, dataFormats())) noteForUser(std::move(note));
+    settleBeforeOpen(path, dataFormats());
     openDataset(path, layerName, gdalName);
 }
 
@@ -336,14 +332,14 @@ void OgrFeatureClass::insert(IFeature* feature)
         }
     }
     if (layer->CreateFeature(&f) != OGRERR_NONE)
-        throw ComError(E_FAIL, IFeatureClassEdit::iid, lastGdalError("The feature could not be inserted"));
+        throw ComError(E_FAIL, IFeatureClassEdit::iid, writeFailureWords(lastGdalError(path_ + ": the feature could not be inserted")));
 }
 
 void OgrFeatureClass::flush()
 {
     requireOpen(IFeatureClassEdit::iid);
     if (source_->update && source_->layer->SyncToDisk() != OGRERR_NONE)
-        throw ComError(STG_E_WRITEFAULT, IFeatureClassEdit::iid, lastGdalError("Writing failed"));
+        throw ComError(STG_E_WRITEFAULT, IFeatureClassEdit::iid, writeFailureWords(lastGdalError(path_ + " could not be written")));
     if (!staging_) return;
     // The new shapefile is complete: closed, its files take the old set's
     // places. Whatever fails, the staging folder goes and the old set stays.
@@ -357,7 +353,7 @@ void OgrFeatureClass::flush()
         takeStagedFormatSet(*swap, path_);
         swap->replace();
     } catch (const ComError& e) {
-        throw ComError(e.result(), IFeatureClassEdit::iid, e.text());
+        throw ComError(e.result(), IFeatureClassEdit::iid, swap->inUserTerms(e.text()));
     }
     GdalDatasetPtr ds = openGdalDataset(path_, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
     OGRLayer* layer = ds ? ds->GetLayer(0) : nullptr;
@@ -543,10 +539,7 @@ void OgrFeatureClass::createShapefile(const std::string& path, IFields* fields, 
     // the new files are made and filled beside it and take its files' places
     // at once when flush finishes them. A save of the old one that was cut
     // short is settled first.
-    std::error_code ec;
-    const fs::path folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path() : fs::path(".");
-    if (fs::is_directory(folder, ec))
-        for (std::string& note : recoverInterruptedSaves(path, dataFormats())) noteForUser(std::move(note));
+    settleBeforeOpen(path, dataFormats());
     if (codePage < 0) codePage = systemAnsiCodePage();
     // A new shapefile this class was writing is given up for this one.
     source_ = nullptr;

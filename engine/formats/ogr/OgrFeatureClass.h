@@ -126,6 +126,13 @@ public:
     // ILayerDataSource
     std::string typeText() override;
     std::string path() override { return path_; }
+    // The words of a write that failed, as the user knows the data: while a
+    // new set is made in a staging folder, its files by the data's names,
+    // with the full disk said where that was why.
+    std::string writeFailureWords(const std::string& text) const
+    {
+        return staging_ ? staging_->inUserTerms(text) : text;
+    }
     // IStandaloneTable
     std::string name() override;
     kv::com::ComPtr<ITable> table() override { return kv::com::ComPtr<ITable>(static_cast<ITable*>(this)); }

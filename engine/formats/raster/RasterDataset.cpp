@@ -8,7 +8,6 @@
 
 #include "engine/formats/gdal/GdalSupport.h"
 #include "engine/formats/raster/RasterTableEdits.h"
-#include "engine/saving/SaveJournal.h"
 #include "engine/saving/SaveRecovery.h"
 #include "engine/geometry/Geometries.h"
 #include "engine/geometry/SpatialReferences.h"
@@ -106,15 +105,12 @@ AuxStamp auxStamp(const std::string& aux)
 
 RasterDataset::RasterDataset(const std::string& path, const ISavedSetFiles& setFiles) : path_(path), setFiles_(&setFiles)
 {
-    // A save of its attribute table cut short is finished, or rolled back,
-    // before GDAL reads the table.
+    // An export over the raster (the raster with its side files) and a save
+    // of its attribute table (the .aux.xml alone) that were cut short are
+    // finished, or rolled back, before GDAL reads any of them.
     const std::string aux = RasterTableEdits::auxPath(path);
-    std::error_code absent;
-    if (std::filesystem::exists(savejournal::journalPath(aux), absent)) try {
-            recoverInterruptedSaves(aux, setFiles);
-        } catch (const ComError& e) {
-            qWarning("%s", e.text().c_str());
-        }
+    settleBeforeOpen(path, setFiles);
+    settleBeforeOpen(aux, setFiles);
     const AuxStamp opened = auxStamp(aux);
     GdalDatasetPtr ds = openGdalDataset(path, GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR);
     if (!ds) throw ComError(STG_E_FILENOTFOUND, IRasterDataset::iid, lastGdalError("Cannot open " + path + " as a raster"));

@@ -1,5 +1,9 @@
 #include "engine/formats/raster/RasterTableEdits.h"
 
+#include <QByteArrayView>
+#include <QString>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cpl_minixml.h>
@@ -8,10 +12,12 @@
 
 #include "engine/data/FieldTypes.h"
 #include "engine/saving/FileSetSwap.h"
+#include "engine/saving/SaveJournal.h"
 #include "engine/data/IEditOperation.h"
 #include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ComObject.h"
+#include "platform/files/AtomicFile.h"
 
 namespace kv::engine {
 
@@ -229,8 +235,19 @@ void RasterTableEdits::save()
     const std::string name = std::filesystem::path(aux).filename().string();
     FileSetSwap swap(aux);
     const std::string staged = swap.staged(name);
-    if (!CPLSerializeXMLTreeToFile(tree.root, staged.c_str()))
-        throw ComError(STG_E_WRITEFAULT, IEditOperation::iid, "Cannot write " + staged);
+    {
+        // Written whole with the system's reason when it cannot be (GDAL's
+        // own writer tells none), and named as the user knows the file.
+        char* text = CPLSerializeXMLTree(tree.root);
+        const std::string xml = text ? text : "";
+        CPLFree(text);
+        kv::files::AtomicFile out(QString::fromStdString(staged));
+        if (xml.empty() || !out.open() || !out.write(QByteArrayView(xml.data(), qsizetype(xml.size()))) || !out.commit()) {
+            const int error = out.error() ? out.error() : EIO;
+            throw ComError(error == ENOSPC || error == EDQUOT ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT, IEditOperation::iid,
+                           "Cannot write " + aux + ": " + savejournal::errorWords(error) + "; nothing was saved");
+        }
+    }
     // Read back as the next open reads it: every value written must be there.
     {
         XmlTree back{CPLParseXMLFile(staged.c_str())};

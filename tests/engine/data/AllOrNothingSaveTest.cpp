@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -34,6 +35,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/files/AtomicFile.h"
 #include "tests/engine/data/FormatFixtures.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
@@ -216,6 +218,22 @@ TEST(AllOrNothingSave, AShapefileSaveStoppedAtAnyStepLeavesTheOldOrTheNewSetAndT
 
 TEST(AllOrNothingSave, AKilledSaveLeavesTheOldOrTheNewSetForTheNextProgramToSettle)
 {
+    if (const auto words = kv::test::childWords()) {
+        // The program that saves, killed by the system at that step.
+        const std::string path = words->at(0);
+        int kind = 0, index = 0;
+        std::from_chars(words->at(1).data(), words->at(1).data() + words->at(1).size(), kind);
+        std::from_chars(words->at(2).data(), words->at(2).data() + words->at(2).size(), index);
+        const auto step = SwapStep(kind);
+        auto fc = openFeatureClass(path);
+        auto op = editCounties(fc.get());
+        ScopedSwapHook hook([&](SwapStep s, int i) {
+            if (s == step && i == index) ::kill(::getpid(), SIGKILL);
+            return 0;
+        });
+        if (op) op->saveEdits();
+        ::_exit(3);
+    }
     // A copy made, every copy on disk, the journal written, the new files
     // half in place, the journal gone (the stopped saves above go through
     // every step).
@@ -227,21 +245,7 @@ TEST(AllOrNothingSave, AKilledSaveLeavesTheOldOrTheNewSetForTheNextProgramToSett
     for (const auto& [step, index] : steps) {
         SCOPED_TRACE(stepName(step, index));
         const Counties c = writeCounties(kv::test::scratchDir());
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // The program that saves, killed by the system at that step.
-            auto fc = openFeatureClass(c.path);
-            auto op = editCounties(fc.get());
-            ScopedSwapHook hook([&, step = step, index = index](SwapStep s, int i) {
-                if (s == step && i == index) ::kill(::getpid(), SIGKILL);
-                return 0;
-            });
-            if (op) op->saveEdits();
-            ::_exit(3);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const int status = kv::test::runChild({c.path, std::to_string(int(step)), std::to_string(index)});
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         takeNotesForUser();
         const bool decided = step >= SwapStep::Committed;
@@ -428,6 +432,56 @@ TEST(AllOrNothingSave, AReallyFullDiskFailsTheSaveWithItsReason)
     fs::remove(disk.path() + "/filler");
     EXPECT_EQ(pairsOf(c.path), c.before);
     EXPECT_TRUE(saveLeftovers(c.folder).empty());
+}
+
+// Room on the disk from none to more than the save needs: it fills while the
+// data is copied, while the driver writes the changes into the copies (which
+// tells no reason of its own), or not at all. Every failure names the user's
+// files, never the save's hidden folder, says that the disk is full, and
+// leaves the data as it was.
+TEST(AllOrNothingSave, ADiskThatFillsAnywhereInTheSaveSaysItIsFullNamingTheUsersFiles)
+{
+    kv::test::SmallDisk disk(1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
+    size_t pages = 0;
+    {
+        const Counties sample = writeCounties(kv::test::scratchDir());
+        for (const auto& e : fs::directory_iterator(sample.folder)) pages += (fs::file_size(e.path()) + 4095) / 4096;
+    }
+    int saved = 0, failedWriting = 0;
+    // The copies, and room for the driver to write them anew.
+    for (size_t room = 0; room <= 2 * pages + 80 && saved == 0; ++room) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " pages");
+        for (const auto& e : fs::directory_iterator(disk.path())) fs::remove_all(e.path());
+        const Counties c = writeCounties(disk.path());
+        HRESULT result = S_OK;
+        {
+            auto fc = openFeatureClass(c.path);
+            auto op = editCounties(fc.get());
+            ASSERT_TRUE(op);
+            ASSERT_TRUE(disk.fill());
+            fs::resize_file(disk.path() + "/filler", fs::file_size(disk.path() + "/filler") - room * 4096);
+            result = op->saveEdits();
+        }
+        fs::remove(disk.path() + "/filler");
+        takeNotesForUser();
+        if (result == S_OK) {
+            ++saved;
+            EXPECT_EQ(pairsOf(c.path), c.after);
+            continue;
+        }
+        auto why = kv::com::takeErrorInfo();
+        ASSERT_TRUE(why);
+        const std::string text = why->text();
+        EXPECT_NE(text.find(c.folder + "/counties."), std::string::npos) << text;
+        EXPECT_EQ(text.find(".kvsave"), std::string::npos) << text;
+        EXPECT_NE(text.find("the disk is full"), std::string::npos) << text;
+        if (text.find("could not be copied") == std::string::npos) ++failedWriting;
+        EXPECT_EQ(pairsOf(c.path), c.before);
+        EXPECT_TRUE(saveLeftovers(c.folder).empty());
+    }
+    EXPECT_GT(saved, 0);
+    EXPECT_GT(failedWriting, 0) << "the disk never filled while the changes were written into the copies";
 }
 
 namespace {

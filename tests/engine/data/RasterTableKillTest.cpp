@@ -16,7 +16,9 @@
 #include "engine/formats/DataFormats.h"
 #include "engine/formats/raster/RasterDataset.h"
 #include "engine/saving/FileSetSwap.h"
+#include "platform/com/ErrorInfo.h"
 #include "tests/support/ClassTableRaster.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 using namespace kv::engine;
@@ -93,4 +95,38 @@ TEST(RasterTableKill, AKilledSaveOfTheTableIsFinishedOrRolledBackWholeByTheNextO
         EXPECT_EQ(rasterClassesOf(path), decided ? kRasterClassesSaved : kRasterClasses);
         EXPECT_FALSE(fs::exists(fs::path(path).parent_path() / ".classes.tif.aux.kvsave"));
     }
+}
+
+// On a disk with no room left the save of the table fails with the reason:
+// the user's .aux.xml named (not the save's hidden copy), the disk said to
+// be full; the raster keeps its old table, and the session its edit, which
+// saves once there is room again.
+TEST(RasterTableKill, ASaveOfTheTableOnAFullDiskSaysTheDiskIsFullAndKeepsTheOldTable)
+{
+    kv::test::SmallDisk disk(1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
+    const std::string path = disk.path() + "/classes.tif";
+    ASSERT_TRUE(kv::test::writeClassTableRaster(path));
+    ASSERT_EQ(rasterClassesOf(path), kRasterClasses);
+    auto raster = openRasterDataset(path);
+    auto edit = kv::com::query<IEditOperation>(raster);
+    bool started = false;
+    ASSERT_TRUE(edit && edit->startEditing(started) == S_OK && started);
+    auto table = kv::com::query<ITable>(raster);
+    auto row = table->row(0);
+    row->setValue(table->tableFields()->find("Class"), std::string(kRasterClassesSaved.front()));
+    row->store();
+    // Room for the save's own record of whose it is, not for the table.
+    ASSERT_TRUE(disk.fill());
+    fs::resize_file(disk.path() + "/filler", fs::file_size(disk.path() + "/filler") - 4096);
+    EXPECT_EQ(edit->saveEdits(), S_FALSE);
+    const auto why = kv::com::takeErrorInfo();
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->text().find(path + ".aux.xml"), std::string::npos) << why->text();
+    EXPECT_EQ(why->text().find(".kvsave"), std::string::npos) << why->text();
+    EXPECT_NE(why->text().find("the disk is full"), std::string::npos) << why->text();
+    EXPECT_EQ(rasterClassesOf(path), kRasterClasses);
+    fs::remove(disk.path() + "/filler");
+    EXPECT_EQ(edit->saveEdits(), S_OK);
+    EXPECT_EQ(rasterClassesOf(path), kRasterClassesSaved);
 }

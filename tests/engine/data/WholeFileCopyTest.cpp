@@ -19,6 +19,7 @@
 #include "platform/com/ComError.h"
 #include "tests/support/LandGeoJson.h"
 #include "tests/support/LandKml.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 using kv::engine::WholeFileCopy;
@@ -204,10 +205,8 @@ TEST_F(WholeFileCopyTest, ACancelAfterTheReadReturnsAtOnceAndTheBuildLeftBehindH
 TEST_F(WholeFileCopyTest, WhatAnEndedProgramLeftGoesAtTheNextStartWithItsSideFiles)
 {
     // A process that has ended.
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
+    const pid_t child = kv::test::endedProcess();
     ASSERT_GT(child, 0);
-    ::waitpid(child, nullptr, 0);
     const std::string ended = std::to_string(child);
     const std::string running = std::to_string(::getppid());
     const std::string folder = WholeFileCopy::folder();

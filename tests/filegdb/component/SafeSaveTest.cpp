@@ -31,6 +31,7 @@
 #include "filegdb/component/GdbSaveSteps.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ErrorInfo.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/SmallDisk.h"
@@ -433,6 +434,17 @@ struct MomentHooks {
 TEST_F(SafeSaveTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewTableAndTheNextOpenSaysWhich)
 {
     const Edits edits{200, 10};
+    if (const auto words = kv::test::childWords()) {
+        // The program that saves, killed by the system at that moment.
+        const std::string folder = words->at(0), when = words->at(1);
+        auto fc = openParcels(folder);
+        edit(fc.get(), edits);
+        MomentHooks hooks([&](const Moment& m) {
+            if (m.name == when) ::kill(::getpid(), SIGKILL);
+        });
+        fc->saveEdits();
+        ::_exit(3);
+    }
     // Every moment of one whole save.
     std::vector<Moment> moments;
     {
@@ -449,20 +461,7 @@ TEST_F(SafeSaveTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewTableAndTheNextOp
         const std::string folder = freshParcels(400);
         const auto before = namesIn(folder);
         ASSERT_TRUE(before);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // The program that saves, killed by the system at that moment.
-            auto fc = openParcels(folder);
-            edit(fc.get(), edits);
-            MomentHooks hooks([&](const Moment& m) {
-                if (m.name == when.name) ::kill(::getpid(), SIGKILL);
-            });
-            fc->saveEdits();
-            ::_exit(3);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const int status = kv::test::runChild({folder, when.name});
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         kv::engine::takeNotesForUser();
         // The next open settles it, says which, and reads the one table or the other.
@@ -647,14 +646,11 @@ TEST_F(SafeSaveTest, WhatAnEarlierSaveLeftIsRemovedAtTheNextOpenAndTheUserTold)
 
 TEST_F(SafeSaveTest, ASaveThroughTheDriversOwnTransactionCutShortIsRolledBackAtTheNextOpen)
 {
-    const std::string folder = freshParcels(300);
-    const auto before = namesIn(folder);
-    ASSERT_TRUE(before);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    if (const auto words = kv::test::childWords()) {
         // A program saving through GDAL's emulated transaction, killed with
         // half its rows written and on disk.
+        const std::string folder = words->at(0);
+        GDALAllRegister();
         const char* drivers[] = {"OpenFileGDB", nullptr};
         GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers));
         OGRLayer* layer = ds ? ds->GetLayerByName("parcels") : nullptr;
@@ -668,8 +664,10 @@ TEST_F(SafeSaveTest, ASaveThroughTheDriversOwnTransactionCutShortIsRolledBackAtT
         ::kill(::getpid(), SIGKILL);
         ::_exit(3);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string folder = freshParcels(300);
+    const auto before = namesIn(folder);
+    ASSERT_TRUE(before);
+    const int status = kv::test::runChild({folder});
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     ASSERT_TRUE(fs::exists(folder + "/.ogrtransaction_backup/a00000009.gdbtable"));
     ASSERT_NE(namesIn(folder), before);  // half written
