@@ -556,41 +556,68 @@ TEST_F(SafeSaveTest, AFullDiskRefusesTheSaveWithItsReasonAndLeavesEveryByte)
 
 TEST_F(SafeSaveTest, ADamagedTableIsReportedAsItOpensAndIsNotEdited)
 {
+    // Flipped bytes in the low byte of some offsets of the row index: most
+    // rows so placed start inside a neighbour, some exactly on one, some on
+    // bytes the driver reads as a row of nothing.
+    auto flipOffsets = [](int rows) {
+        return [rows](const std::string& folder) {
+            const std::string index = folder + "/a00000009.gdbtablx";
+            QByteArray bytes = kv::test::readAll(index);
+            std::mt19937 random(7);
+            // Offsets of 5 bytes after a header of 16: the low bytes of 50 rows' offsets.
+            for (int i = 0; i < 50; ++i) bytes[16 + 5 * qsizetype(random() % unsigned(rows))] ^= char(0x5a);
+            kv::test::writeAll(QString::fromStdString(index), bytes);
+        };
+    };
     struct Case {
         const char* name;
+        int rows;
         std::function<void(const std::string&)> damage;
         const char* says;
     } cases[] = {
-        {"rows file cut in half",
+        {"rows file cut in half", 300,
          [](const std::string& folder) {
              const std::string table = folder + "/a00000009.gdbtable";
              fs::resize_file(table, fs::file_size(table) / 2);
          },
          "a00000009.gdbtable holds"},
-        {"flipped bytes in the row index",
-         [](const std::string& folder) {
-             const std::string index = folder + "/a00000009.gdbtablx";
-             QByteArray bytes = kv::test::readAll(index);
-             std::mt19937 random(7);
-             // Offsets of 5 bytes after a header of 16: the low bytes of 50 rows' offsets.
-             for (int i = 0; i < 50; ++i) bytes[16 + 5 * qsizetype(random() % 300)] ^= char(0x5a);
-             kv::test::writeAll(QString::fromStdString(index), bytes);
-         },
-         "a00000009.gdbtablx places"},
+        {"flipped bytes in the row index", 300, flipOffsets(300), "a00000009.gdbtablx places"},
+        {"flipped bytes in the row index of 200,000 rows", 200000, flipOffsets(200000), "a00000009.gdbtablx places"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string folder = freshParcels(300);
+        const std::string folder = freshParcels(c.rows);
         c.damage(folder);
         const auto damaged = filesOf(folder);
         auto fc = openParcels(folder);
         const auto notes = kv::engine::takeNotesForUser();
         ASSERT_EQ(notes.size(), 1u);
         const std::string& note = notes.front();
+        const std::string ofAll = " of " + std::to_string(c.rows) + " rows";
         EXPECT_NE(note.find(folder + "\\parcels is damaged"), std::string::npos) << note;
         EXPECT_NE(note.find(c.says), std::string::npos) << note;
-        EXPECT_NE(note.find(" of 300 rows can be read; the table is opened read-only"), std::string::npos) << note;
-        EXPECT_EQ(note.find(" 300 of 300 rows"), std::string::npos) << note;
+        EXPECT_NE(note.find(ofAll + " can be read; the table is opened read-only"), std::string::npos) << note;
+        EXPECT_EQ(note.find(" " + std::to_string(c.rows) + ofAll), std::string::npos) << note;
+        // The rows the note says can be read are the rows the program reads,
+        // each as it was written: none read from bytes that are not its own.
+        const size_t at = note.find(ofAll);
+        ASSERT_NE(at, std::string::npos);
+        const size_t from = note.rfind(' ', at - 1) + 1;
+        const int64_t said = std::stoll(note.substr(from, at - from));
+        const int32_t name = fieldOf(fc.get(), "NAME"), pop = fieldOf(fc.get(), "POP");
+        int64_t read = 0, wrong = 0;
+        auto cursor = fc->search(nullptr);
+        while (auto f = cursor->next()) {
+            ++read;
+            const kv::engine::FieldValue text = f->value(name), number = f->value(pop);
+            const bool asWritten = std::holds_alternative<std::string>(text) &&
+                                   std::get<std::string>(text) == "n" + std::to_string(f->oid()) &&
+                                   std::holds_alternative<int64_t>(number) && std::get<int64_t>(number) == f->oid();
+            if (!asWritten && ++wrong <= 3) ADD_FAILURE() << "row " << f->oid() << " is not the row written";
+        }
+        EXPECT_EQ(read, said);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(fc->featureCount(nullptr), said);
         // Not editable: Start Editing says why and nothing is written.
         kv::com::clearErrorInfo();
         bool started = true;
@@ -685,3 +712,4 @@ TEST_F(SafeSaveTest, ASaveThroughTheDriversOwnTransactionCutShortIsRolledBackAtT
     EXPECT_EQ(fc->saveEdits(), S_OK);
     EXPECT_EQ(namesIn(folder), edited(*before, {5, 1}));
 }
+
