@@ -28,6 +28,7 @@
 #include "engine/mapexport/PicturePixels.h"
 #include "engine/mapexport/StripPlan.h"
 #include "tests/engine/mapexport/ToolRun.h"
+#include "tests/support/OwnTempFolder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -68,6 +69,15 @@ std::string scratch(const std::string& name)
 {
     static const std::string folder = kv::test::scratchDir();
     return folder + "/" + name;
+}
+
+// Every file under folder, with its path inside it.
+QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+        files << it.next().mid(folder.size());
+    return files;
 }
 
 // Files in folder whose names start with stem (the picture and anything
@@ -416,7 +426,9 @@ TEST(MapExport, EncodedPicturesWaitBesideTheFile)
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         const QString name = QString::fromLatin1(c.name);
-        const QStringList before = QDir::temp().entryList(QDir::Files | QDir::Hidden);
+        // The temporary folder and the program's own are this test's alone:
+        // whatever appears in them, the export made.
+        const kv::test::OwnTempFolder temporary;
         PictureRequest r{folder + "/" + c.name};
         r.stripBytes = 4 * 300 * (40 + 2 * StripOverlap(96));
         QStringList seen, seenInTemp;
@@ -426,8 +438,7 @@ TEST(MapExport, EncodedPicturesWaitBesideTheFile)
             for (QDirIterator it(QString::fromStdString(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
                  it.hasNext();)
                 seen << it.next().mid(int(folder.size()));
-            for (const QString& f : QDir::temp().entryList(QDir::Files | QDir::Hidden))
-                if (!before.contains(f)) seenInTemp << f;
+            seenInTemp << filesUnder(temporary.path()) << filesUnder(temporary.home());
         });
         ASSERT_TRUE(result.written) << result.message;
         EXPECT_EQ(steps, 5);
@@ -512,6 +523,7 @@ TEST(MapExport, RefusedRequestsWriteNothing)
 
 TEST(MapExport, CancelledExportLeavesNothingAndKeepsTheOldFile)
 {
+    const kv::test::OwnTempFolder temporary;
     const std::string folder = kv::test::scratchDir() + "/cancelled";
     std::filesystem::create_directories(folder);
     for (const char* name : {"c.png", "c.tif", "c.emf", "c.svg", "c.pdf", "c.bmp"}) {
@@ -547,8 +559,9 @@ TEST(MapExport, CancelledExportLeavesNothingAndKeepsTheOldFile)
         EXPECT_EQ(leftBeside(folder, QStringLiteral("c.")), QStringList{QString::fromLatin1(name)}) << name;
         std::filesystem::remove(path);
     }
-    // Nor anything in the temporary folder.
-    EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("kv-export*")}).isEmpty());
+    // Nor anything in the temporary folders.
+    EXPECT_EQ(filesUnder(temporary.path()), QStringList{});
+    EXPECT_EQ(filesUnder(temporary.home()), QStringList{});
 }
 
 TEST(MapExport, PictureFormatsAreNeverOpenedAsData)
