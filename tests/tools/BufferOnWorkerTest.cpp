@@ -220,7 +220,8 @@ TEST_F(AppTest, BufferRunsOffTheInterfaceThreadAndCancelTakesThePartialOutputAwa
         if (!oneThread.count(format)) {
             auto source = kv::engine::openFeatureClass(input.toStdString());
             ASSERT_TRUE(source);
-            const QString alone = scratch.filePath(QStringLiteral("alone.") + format);
+            // Apart by name: a shapefile beside a KVG of its name would take the KVG's .dbf.
+            const QString alone = scratch.filePath(QStringLiteral("alone_%1.%1").arg(format));
             kv::tools::BufferRequest r;
             r.input = source.get();
             r.outputPath = alone;
