@@ -563,7 +563,8 @@ TEST(GeoprocessingOperations, ShapefileOutputLeavesARastersPrjAlone)
     ASSERT_TRUE(input && clip);
     {
         // roads.tif in a geographic system, which the .prj beside it says.
-        GDALDriver* tiff = GetGDALDriverManager()->GetDriverByName("GTiff");
+        GDALDriver* tiff = kv::engine::gdalDriverNamed("GTiff");
+        ASSERT_TRUE(tiff);
         std::unique_ptr<GDALDataset> raster(tiff->Create((dir + "/roads.tif").c_str(), 8, 8, 1, GDT_Byte, nullptr));
         ASSERT_TRUE(raster);
         double transform[6] = {5, 0.5, 0, 50, 0, -0.5};

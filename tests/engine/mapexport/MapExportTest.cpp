@@ -305,7 +305,7 @@ TEST(MapExport, AWorldFileThatReadsBackOtherwiseKeepsTheOldPicture)
         StagedRaster staged;
         if (!staged.make(picture, error)) return false;
         {
-            GDALDatasetH out = GDALCreate(GDALGetDriverByName("GTiff"), staged.path().c_str(), 4, 3, 1, GDT_Byte, nullptr);
+            GDALDatasetH out = GDALCreate(kv::engine::gdalDriverNamed("GTiff"), staged.path().c_str(), 4, 3, 1, GDT_Byte, nullptr);
             EXPECT_TRUE(out);
             if (!out) return false;
             GDALClose(out);
