@@ -240,8 +240,13 @@ GdbResult GdbTable::getRowCount(int64_t& count) const
 {
     const Geodatabase::LayerUse& use = gdb_.layerUse(layer_);
     // The header of a damaged table counts rows that are not read: the rows
-    // are counted as a cursor gives them.
-    if ((use.reading && use.filtered) || !damage_.reason.empty()) {
+    // are counted as a cursor gives them, once (the table is never written).
+    const bool damaged = !damage_.reason.empty();
+    if (damaged && damagedRows_ >= 0) {
+        count = damagedRows_;
+        return kGdbOk;
+    }
+    if ((use.reading && use.filtered) || damaged) {
         // Setting the clause aside would send the cursor back to its first
         // row: the rows are counted through a handle of their own.
         GdbEnumRows rows;
@@ -249,6 +254,7 @@ GdbResult GdbTable::getRowCount(int64_t& count) const
         if (const GdbResult r = rows.start(const_cast<GdbTable&>(*this), fields_[0].name, ""); r != kGdbOk) return r;
         GdbRow row;
         while (rows.next(row) == kGdbOk) ++count;
+        if (damaged) damagedRows_ = count;
         return kGdbOk;
     }
     // Without a clause the driver counts from the table's header and leaves

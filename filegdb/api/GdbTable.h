@@ -55,7 +55,11 @@ public:
     // can be and never written: the reason says which table and how many
     // rows can be read, and exactly those rows are read (none of the rows
     // that the check of its files found unreadable: all, with !rowsPlaced).
-    void setDamaged(GdbTableDamage damage) { damage_ = std::move(damage); }
+    void setDamaged(GdbTableDamage damage)
+    {
+        damage_ = std::move(damage);
+        damagedRows_ = -1;
+    }
     const std::string& damaged() const { return damage_.reason; }
     // Whether the row oid is one of those not read.
     bool unreadable(int64_t oid) const;
@@ -109,6 +113,7 @@ private:
     GdbWriteLock lock_;
     bool orphaned_ = false;
     GdbTableDamage damage_;
+    mutable int64_t damagedRows_ = -1;  // the rows of a damaged table read, once counted
 };
 
 }  // namespace kv::filegdb

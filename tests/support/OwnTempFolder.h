@@ -7,7 +7,10 @@
 // read at each call) and KESTRAVA_HOME (under which the program keeps its
 // own temporary folder, UserTempFolder, and its caches) point into a fresh
 // folder, and both come back as it goes. Make it while the test runs no
-// other thread: the environment is not safe to change beside a reader.
+// other thread: the environment is not safe to change beside a reader. A
+// folder the program makes once per run in the temporary folder (the user
+// commands' scripts) would be made in this one, and go with it, if it were
+// first asked for meanwhile: a test that uses one does without this.
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
