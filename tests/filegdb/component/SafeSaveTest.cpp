@@ -687,11 +687,12 @@ TEST_F(SafeSaveTest, AFullDiskRefusesTheSaveWithItsReasonAndLeavesEveryByte)
     struct Case {
         const char* name;
         std::function<bool(const Moment&)> fillAt;
-        int leftKilobytes = 0;  // free before the save (fillAt none)
+        int leftKilobytes = 0;  // free once filled
     } cases[] = {
         {"before", nullptr},
         {"with less room than the copy needs", nullptr, 64},
         {"after the first copy", [](const Moment& m) { return m.name == "copied 1"; }},
+        {"part way through a copy", [](const Moment& m) { return m.name == "copied 1"; }, 8},
         {"while the rows are written", [](const Moment& m) { return m.name == "rows 64"; }},
         {"before the journal", [](const Moment& m) { return m.name == "prepared 0"; }},
     };
@@ -711,7 +712,9 @@ TEST_F(SafeSaveTest, AFullDiskRefusesTheSaveWithItsReasonAndLeavesEveryByte)
         std::optional<MomentHooks> hooks;
         hooks.emplace([&](const Moment& m) {
             reached.push_back(m.name);
-            if (c.fillAt && c.fillAt(m)) ASSERT_TRUE(disk.fill());
+            if (!c.fillAt || !c.fillAt(m)) return;
+            ASSERT_TRUE(disk.fill());
+            fs::resize_file(filler, fs::file_size(filler) - uintmax_t(c.leftKilobytes) * 1024);
         });
         // Whatever the save makes in the geodatabase's folder (its staging folder first).
         const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
