@@ -619,6 +619,17 @@ TEST(GeoprocessingOperations, ShapefileOutputLeavesARastersPrjAlone)
             EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir + "/roads." + ending))) << ending;
         EXPECT_EQ(folderEntries(dir).filter(QStringLiteral("kvsave")), QStringList{}) << "nothing staged is left";
     }
+    // Nor is a .prj made beside a raster that has none: it would become the raster's system.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(dir + "/roads.prj")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " beside a raster without a .prj");
+        const auto [written, message] = c.run();
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(message.contains(QStringLiteral("roads.shp would overwrite roads.prj"))) << message.toStdString();
+        EXPECT_EQ(bytes("roads.tif"), tif);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir + "/roads.prj")));
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir + "/roads.shp")));
+    }
 }
 
 // Clip of lines (the program's own clipping), polygons and points (GEOS) by
