@@ -9,6 +9,7 @@
 #include "engine/data/IStyleGallery.h"
 #include "engine/data/IWorkspace.h"
 #include "engine/formats/DataFormats.h"
+#include "engine/formats/SharedSetFiles.h"
 #include "engine/data/ShapeCodes.h"
 #include "engine/data/StyleGallery.h"
 #include "engine/sources/Workspace.h"
@@ -123,6 +124,17 @@ ComPtr<IFeatureClass> CreateOutputFeatureClass(bool multipoint, IFeatureClass* s
         spec.codePage = codePage;
         spec.fields = fields.get();
         spec.sr = sr.get();
+        // The new set is written in place: a file of it that other data of
+        // its name keeps as well (the .prj of a raster "roads.tif" beside
+        // "roads.shp", the .dbf of a KVG) would be taken from that data, and
+        // a .prj made beside a raster that has none would become its system.
+        for (const std::string& ending : kv::engine::sharedSetEndings(spec.path)) {
+            const QFileInfo output(path);
+            const QString taken = output.dir().filePath(output.completeBaseName() + QLatin1Char('.') + QString::fromStdString(ending));
+            if (QFileInfo::exists(taken) || (sr && ending == "prj"))
+                return fail(QStringLiteral("%1 would overwrite %2, which belongs to other data of that name; choose another name.")
+                                .arg(output.fileName(), QFileInfo(taken).fileName()));
+        }
         try {
             return format->create(spec);
         } catch (const std::exception& e) {

@@ -90,9 +90,15 @@ GdbResult GdbEnumRows::next(GdbRow& row)
 {
     if (!layer_) return kGdbNoRow;
     if (ownsReader_ && table_->geodatabase().epoch() != epoch_) return kGdbFail;
-    OGRFeature* f = layer_->GetNextFeature();
-    if (!f) return kGdbNoRow;
-    row.feature_.reset(f);
+    std::unique_ptr<OGRFeature> f;
+    // A row of a damaged table that its files place outside the rows file
+    // or across another row is read by the driver from bytes not its own:
+    // it is passed over, as the count of readable rows leaves it out.
+    do {
+        f.reset(layer_->GetNextFeature());
+        if (!f) return kGdbNoRow;
+    } while (table_->unreadable(f->GetFID()));
+    row.feature_ = std::move(f);
     row.table_ = table_;
     return kGdbOk;
 }

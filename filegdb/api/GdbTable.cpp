@@ -1,5 +1,7 @@
 #include "filegdb/api/GdbTable.h"
 
+#include <algorithm>
+
 #include <cpl_error.h>
 #include <cpl_minixml.h>
 #include <gdal_priv.h>
@@ -227,10 +229,24 @@ GdbResult GdbTable::getExtent(GdbEnvelope& extent) const
     return kGdbOk;
 }
 
+bool GdbTable::unreadable(int64_t oid) const
+{
+    if (damage_.reason.empty()) return false;
+    if (!damage_.rowsPlaced) return true;
+    return damage_.unreadableIds && std::binary_search(damage_.unreadableIds->begin(), damage_.unreadableIds->end(), oid);
+}
+
 GdbResult GdbTable::getRowCount(int64_t& count) const
 {
     const Geodatabase::LayerUse& use = gdb_.layerUse(layer_);
-    if (use.reading && use.filtered) {
+    // The header of a damaged table counts rows that are not read: the rows
+    // are counted as a cursor gives them, once (the table is never written).
+    const bool damaged = !damage_.reason.empty();
+    if (damaged && damagedRows_ >= 0) {
+        count = damagedRows_;
+        return kGdbOk;
+    }
+    if ((use.reading && use.filtered) || damaged) {
         // Setting the clause aside would send the cursor back to its first
         // row: the rows are counted through a handle of their own.
         GdbEnumRows rows;
@@ -238,6 +254,7 @@ GdbResult GdbTable::getRowCount(int64_t& count) const
         if (const GdbResult r = rows.start(const_cast<GdbTable&>(*this), fields_[0].name, ""); r != kGdbOk) return r;
         GdbRow row;
         while (rows.next(row) == kGdbOk) ++count;
+        if (damaged) damagedRows_ = count;
         return kGdbOk;
     }
     // Without a clause the driver counts from the table's header and leaves
@@ -280,6 +297,7 @@ GdbResult GdbTable::search(const std::string& subfields, const std::string& wher
 
 GdbResult GdbTable::getRow(int64_t oid, GdbRow& row)
 {
+    if (unreadable(oid)) return kGdbTableNotFound;
     // A cursor reading some fields only (through any handle of the table)
     // must not thin out this row.
     const std::vector<std::string> ignored = gdb_.layerUse(layer_).ignored;
@@ -318,7 +336,7 @@ GdbResult GdbTable::refillRowObject(GdbRow& row) const
 
 GdbResult GdbTable::prepareWrite()
 {
-    if (!gdb_.writable() || !damaged_.empty()) return kGdbWorkspaceReadOnly;
+    if (!gdb_.writable() || !damage_.reason.empty()) return kGdbWorkspaceReadOnly;
     return lock_.held() ? kGdbOk : lock_.acquire(gdb_.folder(), std::string("\\") + layer_->GetName());
 }
 
@@ -357,12 +375,12 @@ GdbResult GdbTable::deleteRow(int64_t oid)
 
 bool GdbTable::isEditable() const
 {
-    return gdb_.writable() && damaged_.empty() && layer_->TestCapability(OLCRandomWrite);
+    return gdb_.writable() && damage_.reason.empty() && layer_->TestCapability(OLCRandomWrite);
 }
 
 GdbResult GdbTable::setWriteLock()
 {
-    if (!gdb_.writable() || !damaged_.empty()) return kGdbWorkspaceReadOnly;
+    if (!gdb_.writable() || !damage_.reason.empty()) return kGdbWorkspaceReadOnly;
     // Named by the table alone: a class is one table whether it is reached
     // through its feature dataset or not.
     return lock_.acquire(gdb_.folder(), std::string("\\") + layer_->GetName());

@@ -11,6 +11,7 @@
 
 #include "filegdb/api/GdbDefinitions.h"
 #include "filegdb/api/GdbResult.h"
+#include "filegdb/api/GdbTableFiles.h"
 #include "filegdb/api/GdbWriteLock.h"
 
 class OGRLayer;
@@ -52,9 +53,16 @@ public:
     bool isEditable() const;
     // A table whose files do not agree with each other is read as far as it
     // can be and never written: the reason says which table and how many
-    // rows can be read.
-    void setDamaged(std::string reason) { damaged_ = std::move(reason); }
-    const std::string& damaged() const { return damaged_; }
+    // rows can be read, and exactly those rows are read (none of the rows
+    // that the check of its files found unreadable: all, with !rowsPlaced).
+    void setDamaged(GdbTableDamage damage)
+    {
+        damage_ = std::move(damage);
+        damagedRows_ = -1;
+    }
+    const std::string& damaged() const { return damage_.reason; }
+    // Whether the row oid is one of those not read.
+    bool unreadable(int64_t oid) const;
     GdbResult setWriteLock();
     GdbResult freeWriteLock();
     // What was written reaches the files; the write lock stays held.
@@ -104,7 +112,8 @@ private:
     std::vector<std::pair<std::string, GdbFieldType>> declared_;
     GdbWriteLock lock_;
     bool orphaned_ = false;
-    std::string damaged_;
+    GdbTableDamage damage_;
+    mutable int64_t damagedRows_ = -1;  // the rows of a damaged table read, once counted
 };
 
 }  // namespace kv::filegdb

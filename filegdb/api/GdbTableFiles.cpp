@@ -42,7 +42,7 @@ bool readAt(int fd, void* into, size_t n, off_t at)
 
 GdbTableFilesCheck unsound(std::string problem, int64_t header = 0, int64_t readable = 0)
 {
-    return {false, header, readable, std::move(problem)};
+    return {false, header, readable, std::move(problem), {}, false};
 }
 
 }  // namespace
@@ -105,40 +105,55 @@ GdbTableFilesCheck checkTableFiles(const std::string& gdbFolder, const std::stri
         }
     }
 
-    // Every row the index places, then its length word read in file order
-    // through a window, so the rows file is read once from start to end.
-    std::vector<uint64_t> starts;
+    // Every row the index places (with its identifier, one more than its
+    // slot), then its length word read in file order through a window, so
+    // the rows file is read once from start to end.
+    std::vector<std::pair<uint64_t, int64_t>> starts;
     for (size_t k = 0; k < blockOf.size(); ++k)
         for (size_t j = 0; j < 1024; ++j) {
-            if (int64_t(blockOf[k] * 1024 + j) >= slots) break;
+            const int64_t slot = int64_t(blockOf[k] * 1024 + j);
+            if (slot >= slots) break;
             const uint64_t at = little(offsets.data() + (k * 1024 + j) * size_t(offsetSize), offsetSize);
-            if (at != 0) starts.push_back(at);  // zero: a deleted row
+            if (at != 0) starts.emplace_back(at, slot + 1);  // zero: a deleted row
         }
     const int64_t placed = int64_t(starts.size());
     std::sort(starts.begin(), starts.end());
-    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    struct Span {
+        uint64_t from, to;
+        int64_t id;
+    };
+    std::vector<Span> spans;
+    std::vector<int64_t> unreadableIds;
     std::vector<uint8_t> window(1 << 20);
     uint64_t windowAt = 0, windowSize = 0;
-    for (const uint64_t at : starts) {
-        if (at < 40 || at + 4 > fileSize) continue;
+    for (const auto& [at, id] : starts) {
+        if (at < 40 || at + 4 > fileSize) {
+            unreadableIds.push_back(id);
+            continue;
+        }
         if (at < windowAt || at + 4 > windowAt + windowSize) {
             windowAt = at;
             windowSize = std::min<uint64_t>(window.size(), fileSize - at);
             if (!readAt(table.fd, window.data(), size_t(windowSize), off_t(at))) return unsound(tableName + " cannot be read", rows);
         }
         const uint64_t size = little(window.data() + (at - windowAt), 4);
-        if (size > largest || at + 4 + size > fileSize) continue;
-        spans.emplace_back(at, at + 4 + size);
+        if (size > largest || at + 4 + size > fileSize) {
+            unreadableIds.push_back(id);
+            continue;
+        }
+        spans.push_back({at, at + 4 + size, id});
     }
     // Two rows never share bytes: an offset that points into another row is damaged.
     int64_t readable = 0;
     uint64_t end = 0;
     for (size_t i = 0; i < spans.size(); ++i) {
-        const bool overlapsNext = i + 1 < spans.size() && spans[i + 1].first < spans[i].second;
-        if (spans[i].first >= end && !overlapsNext) ++readable;
-        end = std::max(end, spans[i].second);
+        const bool overlapsNext = i + 1 < spans.size() && spans[i + 1].from < spans[i].to;
+        if (spans[i].from >= end && !overlapsNext) ++readable;
+        else unreadableIds.push_back(spans[i].id);
+        end = std::max(end, spans[i].to);
     }
-    GdbTableFilesCheck check{true, rows, readable, {}};
+    std::sort(unreadableIds.begin(), unreadableIds.end());
+    GdbTableFilesCheck check{true, rows, readable, {}, std::move(unreadableIds)};
     // A file longer than its header says is whole (GDAL 3.6 leaves the
     // header's size behind when a grown row goes to the end); a shorter one
     // lost its end.

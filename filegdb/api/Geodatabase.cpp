@@ -532,7 +532,7 @@ GdbResult Geodatabase::openTable(const std::string& path, std::unique_ptr<GdbTab
     return kGdbOk;
 }
 
-std::string Geodatabase::damageOf(const std::string& path)
+GdbTableDamage Geodatabase::damageOf(const std::string& path)
 {
     const std::string stem = tableFileStem(path);
     if (stem.empty()) return {};
@@ -547,11 +547,14 @@ std::string Geodatabase::damageOf(const std::string& path)
                               std::to_string(b.st_mtim.tv_sec) + "." + std::to_string(b.st_mtim.tv_nsec);
     if (const auto known = checked_.find(stem); known != checked_.end() && known->second.first == stamp)
         return known->second.second;
-    const GdbTableFilesCheck check = checkTableFiles(folder_, stem);
-    std::string damage;
-    if (!check.sound)
-        damage = shownTablePath(folder_, path) + " is damaged: " + check.problem + ". " + std::to_string(check.readableRows) + " of " +
-                 std::to_string(check.headerRows) + " rows can be read; the table is opened read-only.";
+    GdbTableFilesCheck check = checkTableFiles(folder_, stem);
+    GdbTableDamage damage;
+    if (!check.sound) {
+        damage.reason = shownTablePath(folder_, path) + " is damaged: " + check.problem + ". " + std::to_string(check.readableRows) +
+                        " of " + std::to_string(check.headerRows) + " rows can be read; the table is opened read-only.";
+        damage.unreadableIds = std::make_shared<const std::vector<int64_t>>(std::move(check.unreadableIds));
+        damage.rowsPlaced = check.rowsPlaced;
+    }
     checked_[stem] = {stamp, damage};
     return damage;
 }

@@ -15,6 +15,7 @@
 #include "engine/formats/gdal/GdalSupport.h"
 #include "filegdb/api/GdbDefinitions.h"
 #include "filegdb/api/GdbResult.h"
+#include "filegdb/api/GdbTableFiles.h"
 
 class OGRLayer;
 
@@ -100,10 +101,11 @@ private:
     std::vector<GdbTable*> open_;
     uint64_t epoch_ = 0;
     bool trusted_ = false;
-    // Why the files of the table at path disagree (empty: they agree), by
-    // the files' stem with the identity, size and time of both files.
-    std::string damageOf(const std::string& path);
-    std::map<std::string, std::pair<std::string, std::string>> checked_;
+    // Why the files of the table at path disagree (empty: they agree) and
+    // which rows cannot be read, by the files' stem with the identity, size
+    // and time of both files.
+    GdbTableDamage damageOf(const std::string& path);
+    std::map<std::string, std::pair<std::string, GdbTableDamage>> checked_;
 };
 
 }  // namespace kv::filegdb

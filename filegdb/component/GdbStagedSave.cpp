@@ -160,7 +160,17 @@ GdbStagedSave::GdbStagedSave(Geodatabase& gdb, const std::string& tablePath, uin
     for (const fs::path& from : copies) {
         if (kv::com::asciiEqualsNoCase(from.filename().string(), stem_ + ".freelist")) continue;
         fs::copy_file(from, fs::path(work_) / from.filename(), ec);
-        if (ec) failed(ec.value(), from.filename().string() + " could not be copied");
+        if (ec) {
+            // The library tells a copy that the disk cut short as an
+            // input/output error: the room left says it was the disk.
+            int error = ec.value();
+            struct statvfs room {};
+            std::error_code sizeError;
+            if (error == EIO && ::statvfs(work_.c_str(), &room) == 0 &&
+                uint64_t(room.f_bavail) * uint64_t(room.f_frsize) < fs::file_size(from, sizeError))
+                error = ENOSPC;
+            failed(error, from.filename().string() + " could not be copied");
+        }
         gdbsavesteps::reach(gdbsavesteps::Step::Copied, ++copied);
     }
     openCopy(true);

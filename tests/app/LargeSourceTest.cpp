@@ -29,6 +29,7 @@
 #include "tests/app/ShownProgram.h"
 #include "tests/support/LandGeoJson.h"
 #include "tests/support/LandKml.h"
+#include "tests/support/OwnTempFolder.h"
 
 using kv::com::ComPtr;
 using namespace kv::framework;
@@ -36,6 +37,9 @@ using namespace kv::framework;
 namespace {
 
 struct LargeSource : AppTest {
+    // The copies' folder (under the program's home) is this test's alone,
+    // from before the program starts.
+    kv::test::OwnTempFolder own;
     kv::test::ShownProgram p;
     QString source;
     kv::test::LandGeoJson made;

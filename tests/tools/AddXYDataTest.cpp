@@ -230,11 +230,12 @@ TEST_F(AppTest, AddXYDataWritesOnePointPerRowAndOffersTheLayer)
     app.ExitInstance();
 }
 
-// A semicolon-separated table written as a German or Turkish user writes it:
-// "6,13" read in the user's locale, lon/lat proposed for X/Y, the save dialog
-// opening beside the table, number columns kept numeric (X too, whose "abc"
-// row is left out), and the row whose X is "abc" left out and counted.
-TEST_F(AppTest, AddXYDataReadsDecimalCommasOfASemicolonTableInTheUsersLocale)
+// A table parted by semicolons or by tabs written as a German or Turkish
+// user writes it: "6,13" read in the user's locale, lon/lat proposed for
+// X/Y, the save dialog opening beside the table, number columns kept numeric
+// (X too, whose "abc" row is left out), and the row whose X is "abc" left
+// out and counted.
+TEST_F(AppTest, AddXYDataReadsDecimalCommasOfASemicolonOrTabTableInTheUsersLocale)
 {
     CKestrava3App app({QStringLiteral("Kestrava")});
     ASSERT_TRUE(app.InitInstance());
@@ -242,72 +243,80 @@ TEST_F(AppTest, AddXYDataReadsDecimalCommasOfASemicolonTableInTheUsersLocale)
     addSampleLayer(frame, "world.shp");
     const QDir folder(QString::fromStdString(kv::test::scratchDir()) + "/xy_semicolon");
     ASSERT_TRUE(folder.mkpath("."));
-    const QString csv = folder.filePath("stations.csv");
-    {
-        QFile f(csv);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("name;pop;lon;lat\r\nEsch;36,2;5,98;49,5\r\nVianden;2;6,2;49,93\r\nBad;3;abc;49,7\r\nClerf;1,5;6,03;50,05\r\n");
-    }
-    for (int which = 0; which < 2; ++which) {
-        std::optional<kv::test::DecimalCommaLocale> german;
-        std::optional<kv::test::TurkishLocale> turkish;
-        if (which == 0) german.emplace();
-        else
-            turkish.emplace();
-        const QString out = folder.filePath(which == 0 ? "de.shp" : "tr.shp");
-        QString x, y, proposedFolder;
-        UiSeam::setDialogResponder([&](QDialog& d) -> int {
-            if (!dynamic_cast<CDlgAddXY*>(&d)) return kv::framework::IDCANCEL;
-            UiSeam::setFileResponder([&](const kv::framework::FileDialogRequest& r) {
-                if (r.open) return kv::framework::FileDialogResult{true, {csv}, 1};
-                proposedFolder = QFileInfo(r.fileName).absolutePath();
-                return kv::framework::FileDialogResult{true, {out}, 2};
-            });
-            findControlAs<QPushButton>(&d, 1074)->click();
-            x = findControlAs<QComboBox>(&d, 1161)->currentText();
-            y = findControlAs<QComboBox>(&d, 1162)->currentText();
-            return kv::framework::IDOK;
-        });
-        UiSeam::clearLog();
-        UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return kv::framework::IDNO; });
-        frame->router()->execute(ID_TOOLS_ADD_XY_DATA);
-        UiSeam::setDialogResponder({});
-        UiSeam::setFileResponder({});
-        UiSeam::setMessageResponder({});
-        EXPECT_EQ(x, "lon");
-        EXPECT_EQ(y, "lat");
-        EXPECT_EQ(proposedFolder, folder.absolutePath()) << "the save dialog opens beside the table";
-        ASSERT_FALSE(UiSeam::messages().empty());
-        EXPECT_EQ(UiSeam::messages().front().text,
-                  QStringLiteral("1 of 4 rows was left out of %1: its X or Y is no number (row 3).")
-                      .arg(QFileInfo(out).fileName()));
-
-        // Read back by GDAL: the points where they belong, pop a real number.
-        std::unique_ptr<GDALDataset> ds(GDALDataset::Open(out.toUtf8().constData(), GDAL_OF_VECTOR));
-        ASSERT_TRUE(ds) << out.toStdString();
-        OGRLayer* layer = ds->GetLayer(0);
-        const int pop = layer->GetLayerDefn()->GetFieldIndex("pop");
-        ASSERT_GE(pop, 0);
-        EXPECT_EQ(layer->GetLayerDefn()->GetFieldDefn(pop)->GetType(), OFTReal);
-        // So is lon: the row whose lon is "abc" is left out, so it types nothing.
-        for (const char* coordinate : {"lon", "lat"}) {
-            const int at = layer->GetLayerDefn()->GetFieldIndex(coordinate);
-            ASSERT_GE(at, 0) << coordinate;
-            EXPECT_EQ(layer->GetLayerDefn()->GetFieldDefn(at)->GetType(), OFTReal) << coordinate;
+    struct Table {
+        const char* name;
+        char separator;
+    } tables[] = {{"stations.csv", ';'}, {"stations.txt", '\t'}};
+    for (const Table& table : tables) {
+        SCOPED_TRACE(table.name);
+        const QString csv = folder.filePath(QString::fromLatin1(table.name));
+        {
+            QFile f(csv);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("name;pop;lon;lat\r\nEsch;36,2;5,98;49,5\r\nVianden;2;6,2;49,93\r\nBad;3;abc;49,7\r\nClerf;1,5;6,03;50,05\r\n")
+                        .replace(';', table.separator));
         }
-        const struct {
-            const char* name;
-            double x, y, pop;
-        } expected[] = {{"Esch", 5.98, 49.5, 36.2}, {"Vianden", 6.2, 49.93, 2}, {"Clerf", 6.03, 50.05, 1.5}};
-        ASSERT_EQ(layer->GetFeatureCount(), 3);
-        size_t i = 0;
-        for (auto& f : *layer) {
-            const OGRPoint* p = f->GetGeometryRef()->toPoint();
-            EXPECT_EQ(std::string(f->GetFieldAsString("name")), expected[i].name);
-            EXPECT_DOUBLE_EQ(p->getX(), expected[i].x) << expected[i].name;
-            EXPECT_DOUBLE_EQ(p->getY(), expected[i].y) << expected[i].name;
-            EXPECT_DOUBLE_EQ(f->GetFieldAsDouble(pop), expected[i].pop) << expected[i].name;
-            ++i;
+        for (int which = 0; which < 2; ++which) {
+            std::optional<kv::test::DecimalCommaLocale> german;
+            std::optional<kv::test::TurkishLocale> turkish;
+            if (which == 0) german.emplace();
+            else
+                turkish.emplace();
+            const QString out = folder.filePath(QFileInfo(csv).suffix() + (which == 0 ? "_de.shp" : "_tr.shp"));
+            QString x, y, proposedFolder;
+            UiSeam::setDialogResponder([&](QDialog& d) -> int {
+                if (!dynamic_cast<CDlgAddXY*>(&d)) return kv::framework::IDCANCEL;
+                UiSeam::setFileResponder([&](const kv::framework::FileDialogRequest& r) {
+                    if (r.open) return kv::framework::FileDialogResult{true, {csv}, 1};
+                    proposedFolder = QFileInfo(r.fileName).absolutePath();
+                    return kv::framework::FileDialogResult{true, {out}, 2};
+                });
+                findControlAs<QPushButton>(&d, 1074)->click();
+                x = findControlAs<QComboBox>(&d, 1161)->currentText();
+                y = findControlAs<QComboBox>(&d, 1162)->currentText();
+                return kv::framework::IDOK;
+            });
+            UiSeam::clearLog();
+            UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return kv::framework::IDNO; });
+            frame->router()->execute(ID_TOOLS_ADD_XY_DATA);
+            UiSeam::setDialogResponder({});
+            UiSeam::setFileResponder({});
+            UiSeam::setMessageResponder({});
+            EXPECT_EQ(x, "lon");
+            EXPECT_EQ(y, "lat");
+            EXPECT_EQ(proposedFolder, folder.absolutePath()) << "the save dialog opens beside the table";
+            ASSERT_FALSE(UiSeam::messages().empty());
+            EXPECT_EQ(UiSeam::messages().front().text,
+                      QStringLiteral("1 of 4 rows was left out of %1: its X or Y is no number (row 3).")
+                          .arg(QFileInfo(out).fileName()));
+
+            // Read back by GDAL: the points where they belong, pop a real number.
+            std::unique_ptr<GDALDataset> ds(GDALDataset::Open(out.toUtf8().constData(), GDAL_OF_VECTOR));
+            ASSERT_TRUE(ds) << out.toStdString();
+            OGRLayer* layer = ds->GetLayer(0);
+            const int pop = layer->GetLayerDefn()->GetFieldIndex("pop");
+            ASSERT_GE(pop, 0);
+            EXPECT_EQ(layer->GetLayerDefn()->GetFieldDefn(pop)->GetType(), OFTReal);
+            // So is lon: the row whose lon is "abc" is left out, so it types nothing.
+            for (const char* coordinate : {"lon", "lat"}) {
+                const int at = layer->GetLayerDefn()->GetFieldIndex(coordinate);
+                ASSERT_GE(at, 0) << coordinate;
+                EXPECT_EQ(layer->GetLayerDefn()->GetFieldDefn(at)->GetType(), OFTReal) << coordinate;
+            }
+            const struct {
+                const char* name;
+                double x, y, pop;
+            } expected[] = {{"Esch", 5.98, 49.5, 36.2}, {"Vianden", 6.2, 49.93, 2}, {"Clerf", 6.03, 50.05, 1.5}};
+            ASSERT_EQ(layer->GetFeatureCount(), 3);
+            size_t i = 0;
+            for (auto& f : *layer) {
+                const OGRPoint* p = f->GetGeometryRef()->toPoint();
+                EXPECT_EQ(std::string(f->GetFieldAsString("name")), expected[i].name);
+                EXPECT_DOUBLE_EQ(p->getX(), expected[i].x) << expected[i].name;
+                EXPECT_DOUBLE_EQ(p->getY(), expected[i].y) << expected[i].name;
+                EXPECT_DOUBLE_EQ(f->GetFieldAsDouble(pop), expected[i].pop) << expected[i].name;
+                ++i;
+            }
         }
     }
     app.ExitInstance();

@@ -206,7 +206,8 @@ TEST_F(BufferTool, BuffersMatchGeosAndCarryTheAttributes)
     auto input = makeInput(path("lines.shp"), wkbLineString,
                            {{"LINESTRING (0 0,10 0)", 0, "first"}, {"LINESTRING (0 5,0 15,7 15)", 0, "second"}});
     ASSERT_TRUE(input);
-    for (const char* out : {"lines_buffer.kvg", "lines_buffer.shp"}) {
+    // Apart by name: a shapefile beside a KVG of its name would take the KVG's .dbf.
+    for (const char* out : {"lines_buffer.kvg", "lines_buffer_shp.shp"}) {
         BufferRequest r;
         r.input = input.get();
         r.outputPath = qpath(out);

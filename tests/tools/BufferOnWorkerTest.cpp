@@ -34,6 +34,7 @@
 #include "platform/com/ComError.h"
 #include "platform/framework/ControlId.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/OwnTempFolder.h"
 #include "tools/BufferFeatures.h"
 
 using kv::com::ComPtr;
@@ -129,6 +130,9 @@ QProgressBar* fillSlowBuffer(QDialog& d, const QString& out)
 
 TEST_F(AppTest, BufferRunsOffTheInterfaceThreadAndCancelTakesThePartialOutputAway)
 {
+    // The program's temporary folder is this test's alone, before the
+    // program starts: what appears in it, the runs made.
+    const kv::test::OwnTempFolder own;
     // One folder for the whole test (each scratchDir() call makes a new one).
     const QDir scratch(QString::fromStdString(kv::test::scratchDir()));
     const QString input = scratch.filePath("wavy.shp");
@@ -144,6 +148,7 @@ TEST_F(AppTest, BufferRunsOffTheInterfaceThreadAndCancelTakesThePartialOutputAwa
     // With "Dissolve output" the buffers go through a temporary file, which no
     // run leaves behind (nor a cancelled one, in either of its two steps).
     const QDir temporary(UserTempFolder());
+    EXPECT_TRUE(temporary.absolutePath().startsWith(own.home()));
     const QStringList temporaryBefore = temporary.entryList(QDir::Files);
     struct Case {
         const char* output;
@@ -215,7 +220,8 @@ TEST_F(AppTest, BufferRunsOffTheInterfaceThreadAndCancelTakesThePartialOutputAwa
         if (!oneThread.count(format)) {
             auto source = kv::engine::openFeatureClass(input.toStdString());
             ASSERT_TRUE(source);
-            const QString alone = scratch.filePath(QStringLiteral("alone.") + format);
+            // Apart by name: a shapefile beside a KVG of its name would take the KVG's .dbf.
+            const QString alone = scratch.filePath(QStringLiteral("alone_%1.%1").arg(format));
             kv::tools::BufferRequest r;
             r.input = source.get();
             r.outputPath = alone;

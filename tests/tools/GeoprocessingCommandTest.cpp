@@ -329,6 +329,65 @@ TEST_F(AppTest, GeoprocessingToolReadsOneThreadDataOnTheInterfaceThread)
     app.ExitInstance();
 }
 
+// Clip to roads.shp where a raster roads.tif keeps its coordinate system in
+// roads.prj: the dialog shows why the output is refused, and the raster and
+// its .prj stay byte for byte.
+TEST_F(AppTest, GeoprocessingToolRefusesAnOutputBesideARasterOfItsName)
+{
+    CKestrava3App app({QStringLiteral("Kestrava")});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.mainFrame();
+    addSampleLayer(frame, "world.shp");
+    addSampleLayer(frame, "nc.shp");
+    const QDir folder(QString::fromStdString(kv::test::scratchDir()));
+    {
+        GDALDriver* tiff = kv::engine::gdalDriverNamed("GTiff");
+        ASSERT_TRUE(tiff);
+        std::unique_ptr<GDALDataset> raster(tiff->Create(folder.filePath("roads.tif").toUtf8().constData(), 8, 8, 1, GDT_Byte, nullptr));
+        ASSERT_TRUE(raster);
+        double transform[6] = {-85, 0.5, 0, 37, 0, -0.5};
+        raster->SetGeoTransform(transform);
+        QFile prj(folder.filePath("roads.prj"));
+        ASSERT_TRUE(prj.open(QIODevice::WriteOnly));
+        prj.write("GEOGCS[\"NAD27\",DATUM[\"North_American_Datum_1927\",SPHEROID[\"Clarke 1866\",6378206.4,294.978698213898]],"
+                  "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]");
+    }
+    auto bytes = [&](const char* name) {
+        QFile f(folder.filePath(QString::fromLatin1(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray tif = bytes("roads.tif"), prj = bytes("roads.prj");
+    auto choose = [](QComboBox* box, const char* name) {
+        const int i = box->findText(QString::fromLatin1(name));
+        box->setCurrentIndex(i);
+        Q_EMIT box->activated(i);
+        return i >= 0;
+    };
+    bool chosen = false;
+    UiSeam::clearLog();
+    UiSeam::setDialogResponder([&](QDialog& d) {
+        findControlAs<QRadioButton>(&d, kDissolveRadio + 2)->click();  // Clip
+        chosen = choose(findControlAs<QComboBox>(&d, 1138), "world") && choose(findControlAs<QComboBox>(&d, 1139), "nc");
+        findControlAs<QLineEdit>(&d, 1234)->setText(folder.filePath("roads.shp"));
+        return kv::framework::IDOK;
+    });
+    UiSeam::setMessageResponder([](const kv::framework::MessageRequest&) { return kv::framework::IDNO; });
+    frame->router()->execute(ID_TOOLS_GEOPROCESSING_TOOL);
+    UiSeam::setDialogResponder({});
+    UiSeam::setMessageResponder({});
+    EXPECT_TRUE(chosen);
+    ASSERT_FALSE(UiSeam::messages().empty());
+    EXPECT_TRUE(UiSeam::messages().front().text.contains(
+        QStringLiteral("roads.shp would overwrite roads.prj, which belongs to other data of that name; choose another name.")))
+        << UiSeam::messages().front().text.toStdString();
+    EXPECT_EQ(bytes("roads.tif"), tif);
+    EXPECT_EQ(bytes("roads.prj"), prj);
+    EXPECT_EQ(folder.entryList({QStringLiteral("roads.*")}, QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("roads.prj"), QStringLiteral("roads.tif")}));
+    EXPECT_EQ(mapLayerCount(frame), 2);
+    app.ExitInstance();
+}
+
 // The tolerance the tool proposes (a centimetre of a map in metres) is the
 // process's topology tolerance while the dissolve runs: two squares 4 mm apart
 // fall together into one. The setting before the run comes back after it, also

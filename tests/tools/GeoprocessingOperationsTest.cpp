@@ -548,6 +548,90 @@ TEST(GeoprocessingOperations, KvgOutputLeavesAnotherDataSetsDbfAlone)
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dir + "/fresh.dbf")));
 }
 
+// A raster the program wrote keeps its coordinate system in the .prj of its
+// name, which is also where a shapefile keeps its own: a tool's shapefile
+// output beside a raster of its name (Clip to roads.shp beside roads.tif) is
+// refused with the file it would have taken, and the raster, its world file
+// and its .prj stay byte for byte.
+TEST(GeoprocessingOperations, ShapefileOutputLeavesARastersPrjAlone)
+{
+    const std::string dir = kv::test::scratchDir() + "/beside_raster";
+    QDir().mkpath(QString::fromStdString(dir));
+    ComPtr<IFeatureClass> input =
+        makeLayer(dir + "/lines.shp", wkbPolygon, {{square(0, 0, 4), "a", 1}, {square(10, 0, 4), "b", 2}});
+    ComPtr<IFeatureClass> clip = makeLayer(dir + "/clip.shp", wkbPolygon, {{square(1, 1, 12), "c", 0}});
+    ASSERT_TRUE(input && clip);
+    {
+        // roads.tif in a geographic system, which the .prj beside it says.
+        GDALDriver* tiff = kv::engine::gdalDriverNamed("GTiff");
+        ASSERT_TRUE(tiff);
+        std::unique_ptr<GDALDataset> raster(tiff->Create((dir + "/roads.tif").c_str(), 8, 8, 1, GDT_Byte, nullptr));
+        ASSERT_TRUE(raster);
+        double transform[6] = {5, 0.5, 0, 50, 0, -0.5};
+        raster->SetGeoTransform(transform);
+        std::vector<uint8_t> pixels(64, 7);
+        ASSERT_EQ(raster->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 8, 8, pixels.data(), 8, 8, GDT_Byte, 0, 0), CE_None);
+        QFile prj(QString::fromStdString(dir + "/roads.prj"));
+        ASSERT_TRUE(prj.open(QIODevice::WriteOnly));
+        prj.write("GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+                  "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]");
+        QFile world(QString::fromStdString(dir + "/roads.tfw"));
+        ASSERT_TRUE(world.open(QIODevice::WriteOnly));
+        world.write("0.5\n0\n0\n-0.5\n5.25\n49.75\n");
+    }
+    auto bytes = [&](const std::string& name) {
+        QFile f(QString::fromStdString(dir + "/" + name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray tif = bytes("roads.tif"), prj = bytes("roads.prj"), tfw = bytes("roads.tfw");
+    ASSERT_FALSE(tif.isEmpty());
+    const QString out = QString::fromStdString(dir + "/roads.shp");
+    struct Case {
+        const char* what;
+        std::function<std::pair<bool, QString>()> run;
+    } cases[] = {
+        {"clip",
+         [&] {
+             const GeoOutcome o = ClipFeatures({all(input.get()), all(clip.get()), out}, {});
+             return std::make_pair(o.result == GeoOutcome::Written, o.message);
+         }},
+        {"buffer",
+         [&] {
+             BufferRequest r;
+             r.input = input.get();
+             r.distance = 0.5;
+             r.outputPath = out;
+             const BufferOutcome o = BufferFeatures(r, {}, nullptr);
+             return std::make_pair(o.result == BufferOutcome::Written, o.message);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [written, message] = c.run();
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(message.contains(QStringLiteral(
+            "roads.shp would overwrite roads.prj, which belongs to other data of that name; choose another name.")))
+            << message.toStdString();
+        EXPECT_EQ(bytes("roads.tif"), tif);
+        EXPECT_EQ(bytes("roads.prj"), prj);
+        EXPECT_EQ(bytes("roads.tfw"), tfw);
+        for (const char* ending : {"shp", "shx", "dbf", "cpg"})
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir + "/roads." + ending))) << ending;
+        EXPECT_EQ(folderEntries(dir).filter(QStringLiteral("kvsave")), QStringList{}) << "nothing staged is left";
+    }
+    // Nor is a .prj made beside a raster that has none: it would become the raster's system.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(dir + "/roads.prj")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " beside a raster without a .prj");
+        const auto [written, message] = c.run();
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(message.contains(QStringLiteral("roads.shp would overwrite roads.prj"))) << message.toStdString();
+        EXPECT_EQ(bytes("roads.tif"), tif);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir + "/roads.prj")));
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir + "/roads.shp")));
+    }
+}
+
 // Clip of lines (the program's own clipping), polygons and points (GEOS) by
 // two clip squares: the pieces match GEOS's intersection with the squares'
 // union, attributes stay, a line wholly inside keeps its coordinates, and a

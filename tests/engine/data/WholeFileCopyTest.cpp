@@ -20,6 +20,7 @@
 #include "tests/support/LandGeoJson.h"
 #include "tests/support/LandKml.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/OwnTempFolder.h"
 #include "tests/support/TestSupport.h"
 
 using kv::engine::WholeFileCopy;
@@ -29,6 +30,9 @@ namespace fs = std::filesystem;
 namespace {
 
 struct WholeFileCopyTest : ::testing::Test {
+    // The copies' folder (under the program's home) is this test's alone:
+    // a copy a reading of another test finishes late is not counted here.
+    kv::test::OwnTempFolder own;
     std::string source;
 
     void SetUp() override

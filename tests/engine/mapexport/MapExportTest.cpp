@@ -16,18 +16,23 @@
 #include <chrono>
 #include <gdal.h>
 #include <thread>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 
 #include "engine/formats/DataFormats.h"
+#include "engine/formats/gdal/GdalSupport.h"
 #include "engine/display/CancelTracker.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "engine/elements/GraphicsLayer.h"
 #include "engine/mapexport/MapExport.h"
 #include "engine/mapexport/PictureSources.h"
 #include "engine/mapexport/PicturePixels.h"
+#include "engine/mapexport/StagedRaster.h"
 #include "engine/mapexport/StripPlan.h"
+#include "engine/mapexport/WorldFile.h"
 #include "tests/engine/mapexport/ToolRun.h"
+#include "tests/support/OwnTempFolder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -68,6 +73,15 @@ std::string scratch(const std::string& name)
 {
     static const std::string folder = kv::test::scratchDir();
     return folder + "/" + name;
+}
+
+// Every file under folder, with its path inside it.
+QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+        files << it.next().mid(folder.size());
+    return files;
 }
 
 // Files in folder whose names start with stem (the picture and anything
@@ -268,6 +282,73 @@ TEST(MapExport, WorldFilePlacesThePictureWhereTheMapIs)
         << tifWkt.toStdString();
 }
 
+TEST(MapExport, AWorldFileThatReadsBackOtherwiseKeepsTheOldPicture)
+{
+    // The world file is read back from the staging folder before the set
+    // takes the old one's place: each of its six numbers read otherwise
+    // (as a writer that dropped a digit would leave it) fails the export,
+    // naming the file, and the old picture and world file stay.
+    kv::engine::ensureGdal();
+    const std::string folder = kv::test::scratchDir() + "/world";
+    std::filesystem::create_directories(folder);
+    const std::string picture = folder + "/placed.tif", world = folder + "/placed.tfw";
+    for (const std::string& old : {picture, world}) {
+        QFile f(QString::fromStdString(old));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    const std::array<double, 6> transform = {1000, 2.5, 0, 600, 0, -2.5};
+    // Writes a picture of 4 by 3 pixels with its world file into the staging
+    // folder, then has line `spoilt` (0-5, none: -1) of the world file read
+    // one more than was written, and puts the set in place.
+    auto exportWith = [&](int spoilt, std::string& error) {
+        StagedRaster staged;
+        if (!staged.make(picture, error)) return false;
+        {
+            GDALDatasetH out = GDALCreate(kv::engine::gdalDriverNamed("GTiff"), staged.path().c_str(), 4, 3, 1, GDT_Byte, nullptr);
+            EXPECT_TRUE(out);
+            if (!out) return false;
+            GDALClose(out);
+        }
+        if (!staged.writeSideFiles(transform, "", error)) return false;
+        if (spoilt >= 0) {
+            QFile file(QString::fromStdString(staged.besideOf(world)));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            QList<QByteArray> lines = file.readAll().split('\n');
+            file.close();
+            EXPECT_EQ(lines.size(), 7);  // six numbers, each ended
+            double value = 0;
+            const QByteArray& line = lines[spoilt];
+            std::from_chars(line.constData(), line.constData() + line.size(), value);
+            char text[64];
+            const auto end = std::to_chars(text, text + sizeof text, value + 1, std::chars_format::fixed, 12).ptr;
+            lines[spoilt] = QByteArray(text, int(end - text));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(lines.join('\n'));
+        }
+        return staged.putInPlace(error, 4, 3);
+    };
+    for (int line = 0; line < 6; ++line) {
+        SCOPED_TRACE(line + 1);
+        std::string error;
+        EXPECT_FALSE(exportWith(line, error));
+        EXPECT_NE(error.find("placed.tfw does not hold what was written"), std::string::npos) << error;
+        EXPECT_NE(error.find("The old file was left as it was."), std::string::npos) << error;
+        for (const std::string& old : {picture, world}) {
+            QFile f(QString::fromStdString(old));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), QByteArray("old")) << old;
+        }
+        EXPECT_EQ(leftBeside(folder, QStringLiteral("")), (QStringList{"placed.tfw", "placed.tif"}));
+    }
+    // Read back as written, the set replaces the old one.
+    std::string error;
+    ASSERT_TRUE(exportWith(-1, error)) << error;
+    QFile written(QString::fromStdString(world));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray::fromStdString(WorldFileText(transform)));
+}
+
 TEST(MapExport, EveryFormatIsReadBackByItsTools)
 {
     struct Case {
@@ -416,7 +497,9 @@ TEST(MapExport, EncodedPicturesWaitBesideTheFile)
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         const QString name = QString::fromLatin1(c.name);
-        const QStringList before = QDir::temp().entryList(QDir::Files | QDir::Hidden);
+        // The temporary folder and the program's own are this test's alone:
+        // whatever appears in them, the export made.
+        const kv::test::OwnTempFolder temporary;
         PictureRequest r{folder + "/" + c.name};
         r.stripBytes = 4 * 300 * (40 + 2 * StripOverlap(96));
         QStringList seen, seenInTemp;
@@ -426,8 +509,7 @@ TEST(MapExport, EncodedPicturesWaitBesideTheFile)
             for (QDirIterator it(QString::fromStdString(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
                  it.hasNext();)
                 seen << it.next().mid(int(folder.size()));
-            for (const QString& f : QDir::temp().entryList(QDir::Files | QDir::Hidden))
-                if (!before.contains(f)) seenInTemp << f;
+            seenInTemp << filesUnder(temporary.path()) << filesUnder(temporary.home());
         });
         ASSERT_TRUE(result.written) << result.message;
         EXPECT_EQ(steps, 5);
@@ -512,6 +594,7 @@ TEST(MapExport, RefusedRequestsWriteNothing)
 
 TEST(MapExport, CancelledExportLeavesNothingAndKeepsTheOldFile)
 {
+    const kv::test::OwnTempFolder temporary;
     const std::string folder = kv::test::scratchDir() + "/cancelled";
     std::filesystem::create_directories(folder);
     for (const char* name : {"c.png", "c.tif", "c.emf", "c.svg", "c.pdf", "c.bmp"}) {
@@ -547,8 +630,9 @@ TEST(MapExport, CancelledExportLeavesNothingAndKeepsTheOldFile)
         EXPECT_EQ(leftBeside(folder, QStringLiteral("c.")), QStringList{QString::fromLatin1(name)}) << name;
         std::filesystem::remove(path);
     }
-    // Nor anything in the temporary folder.
-    EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("kv-export*")}).isEmpty());
+    // Nor anything in the temporary folders.
+    EXPECT_EQ(filesUnder(temporary.path()), QStringList{});
+    EXPECT_EQ(filesUnder(temporary.home()), QStringList{});
 }
 
 TEST(MapExport, PictureFormatsAreNeverOpenedAsData)

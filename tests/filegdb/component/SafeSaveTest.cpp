@@ -19,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -404,6 +405,175 @@ TEST_F(SafeSaveTest, ARowSpoiltBesideTheRowsWrittenFailsTheSave)
 
 namespace {
 
+// The staged copy of the geodatabase a save writes (its "work.gdb" inside
+// the staging folder beside the table); empty when there is none.
+std::string stagedCopy(const std::string& folder)
+{
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_directory() && e.path().filename() == "work.gdb") return e.path().string();
+    return {};
+}
+
+// Runs change on the class "parcels" of the staged copy, opened by GDAL for
+// writing, once the save has written its rows there and before it reads
+// them back: what a driver that stored otherwise than asked would leave.
+struct SpoilTheCopy {
+    gdbsavesteps::ScopedHook hook;
+    explicit SpoilTheCopy(const std::string& folder, std::function<void(GDALDataset&, OGRLayer&)> change)
+        : hook([folder, change](gdbsavesteps::Step step, int) {
+              if (step != gdbsavesteps::Step::Written) return;
+              const std::string copy = stagedCopy(folder);
+              ASSERT_FALSE(copy.empty());
+              const char* drivers[] = {"OpenFileGDB", nullptr};
+              GDALDatasetUniquePtr ds(GDALDataset::Open(copy.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers));
+              ASSERT_TRUE(ds);
+              OGRLayer* layer = ds->GetLayerByName("parcels");
+              ASSERT_TRUE(layer);
+              change(*ds, *layer);
+          })
+    {
+    }
+};
+
+// Sets one value or the shape of row oid in the staged copy.
+std::function<void(GDALDataset&, OGRLayer&)> storedOtherwise(int64_t oid, std::function<void(OGRFeature&)> change)
+{
+    return [oid, change](GDALDataset&, OGRLayer& layer) {
+        OGRFeatureUniquePtr f(layer.GetFeature(oid));
+        ASSERT_TRUE(f) << oid;
+        change(*f);
+        ASSERT_EQ(layer.SetFeature(f.get()), OGRERR_NONE);
+    };
+}
+
+}  // namespace
+
+TEST_F(SafeSaveTest, EveryPartOfEveryRowWrittenIsReadBackBeforeTheSaveReplacesTheTable)
+{
+    // One session: row 3's NAME and POP (the first and the last field)
+    // changed, row 5 moved, row 7 deleted, a row added (it gets 51).
+    auto session = [&](GdbFeatureClass* fc) {
+        bool started = false;
+        ASSERT_EQ(fc->startEditing(started), S_OK);
+        ASSERT_TRUE(started);
+        const int32_t name = fieldOf(fc, "NAME"), pop = fieldOf(fc, "POP");
+        auto third = fc->row(2).query<IFeature>();
+        ASSERT_EQ(third->oid(), 3);
+        third->setValue(name, std::string("É3"));
+        third->setValue(pop, int64_t(33));
+        third->store();
+        auto fifth = fc->row(4).query<IFeature>();
+        ASSERT_EQ(fifth->oid(), 5);
+        fifth->setGeometry(kv::engine::makePoint(70, 70).get());
+        fifth->store();
+        auto seventh = fc->row(6).query<IFeature>();
+        ASSERT_EQ(seventh->oid(), 7);
+        seventh->deleteFeature();
+        auto added = fc->newFeature();
+        added->setValue(name, std::string("new"));
+        added->setValue(pop, int64_t(99));
+        added->setGeometry(kv::engine::makePoint(150, 150).get());
+        added->store();
+    };
+    auto move = [](double x, double y) {
+        return [x, y](OGRFeature& f) { f.SetGeometryDirectly(new OGRPoint(x, y)); };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(GDALDataset&, OGRLayer&)> spoil;
+        const char* says;
+    } cases[] = {
+        {"the first field", storedOtherwise(3, [](OGRFeature& f) { f.SetField("NAME", "É#"); }),
+         "row 3 was not stored as it was written (field NAME: \"É3\" was written, \"É#\" was read back)"},
+        {"the last field", storedOtherwise(3, [](OGRFeature& f) { f.SetField("POP", 34); }),
+         "row 3 was not stored as it was written (field POP: "},
+        {"the shape of a row moved", storedOtherwise(5, move(71, 70)),
+         "row 5 was not stored as it was written (the shape read back is not the one written)"},
+        {"the shape of a row added", storedOtherwise(51, move(150, 151)),
+         "row 51 was not stored as it was written (the shape read back is not the one written)"},
+        {"a row deleted",
+         [](GDALDataset&, OGRLayer& layer) {
+             OGRFeature back(layer.GetLayerDefn());
+             back.SetFID(7);
+             back.SetField("NAME", "n7");
+             back.SetField("POP", 7);
+             back.SetGeometryDirectly(new OGRPoint(7, 0));
+             ASSERT_EQ(layer.CreateFeature(&back), OGRERR_NONE);
+             ASSERT_EQ(back.GetFID(), 7);
+         },
+         "row 7 was deleted but is still there"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = freshParcels(50);
+        const auto before = filesOf(folder);
+        auto fc = openParcels(folder);
+        session(fc.get());
+        {
+            SpoilTheCopy spoil(folder, c.spoil);
+            kv::com::clearErrorInfo();
+            EXPECT_EQ(fc->saveEdits(), S_FALSE);
+        }
+        const auto why = kv::com::takeErrorInfo();
+        ASSERT_TRUE(why);
+        EXPECT_NE(why->text().find(c.says), std::string::npos) << why->text();
+        EXPECT_NE(why->text().find("the table was left as it was"), std::string::npos) << why->text();
+        EXPECT_EQ(filesOf(folder), before);
+        EXPECT_TRUE(leftovers(folder).empty());
+        // The edits wait still: saved again, unspoilt, they are stored.
+        ASSERT_EQ(fc->saveEdits(), S_OK) << kv::com::takeErrorInfo()->text();
+        EXPECT_EQ(fc->stopEditing(), S_OK);
+        fc.reset();
+        auto names = namesIn(folder);
+        ASSERT_TRUE(names);
+        EXPECT_EQ(names->at(3), "É3");
+        EXPECT_EQ(names->count(7), 0u);
+        EXPECT_EQ(names->at(51), "new");
+    }
+}
+
+TEST_F(SafeSaveTest, ACatalogueTableTheSaveChangedTakesItsPlaceWithTheTable)
+{
+    // The save's copy of the geodatabase gets a domain as its rows are
+    // written (a catalogue table, GDB_Items, changed with the class): the
+    // changed catalogue is put in place with the class's files.
+    const std::string folder = freshParcels(50);
+    const auto before = filesOf(folder);
+    const auto names = namesIn(folder);
+    ASSERT_TRUE(names);
+    auto fc = openParcels(folder);
+    edit(fc.get(), {5, 1});
+    {
+        SpoilTheCopy addDomain(folder, [](GDALDataset& copy, OGRLayer&) {
+            // The domain takes the texts over.
+            std::vector<OGRCodedValue> codes(2);
+            codes[0] = {CPLStrdup("1"), CPLStrdup("one")};
+            codes[1] = {CPLStrdup("2"), CPLStrdup("two")};
+            std::string why;
+            ASSERT_TRUE(copy.AddFieldDomain(
+                std::make_unique<OGRCodedFieldDomain>("Kinds", "kinds of parcel", OFTInteger, OFSTNone, std::move(codes)),
+                why))
+                << why;
+        });
+        ASSERT_EQ(fc->saveEdits(), S_OK) << kv::com::takeErrorInfo()->text();
+    }
+    EXPECT_EQ(fc->stopEditing(), S_OK);
+    fc.reset();
+    const auto after = filesOf(folder);
+    EXPECT_NE(after.at("a00000004.gdbtable"), before.at("a00000004.gdbtable"));
+    EXPECT_EQ(after.at("a00000001.gdbtable"), before.at("a00000001.gdbtable"));
+    const char* drivers[] = {"OpenFileGDB", nullptr};
+    GDALDatasetUniquePtr ds(GDALDataset::Open(folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
+    ASSERT_TRUE(ds);
+    const OGRFieldDomain* kinds = ds->GetFieldDomain("Kinds");
+    ASSERT_TRUE(kinds);
+    EXPECT_EQ(kinds->GetDescription(), "kinds of parcel");
+    EXPECT_EQ(namesIn(folder), edited(*names, {5, 1}));
+    EXPECT_TRUE(leftovers(folder).empty());
+}
+
+namespace {
+
 // One moment of a save: a step of our own or of the swap, and whether the
 // save was decided (the journal written) by then.
 struct Moment {
@@ -509,14 +679,19 @@ TEST_F(SafeSaveTest, AFullDiskRefusesTheSaveWithItsReasonAndLeavesEveryByte)
 {
     kv::test::SmallDisk disk(4096);
     if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
-    // The disk full before the save, after the first file is copied, as the
-    // rows are written, and as the journal is to be written.
+    // The disk full before the save, with room left but less than the copy
+    // of the table needs (some 400 KB), after the first file is copied, as
+    // the rows are written, and as the journal is to be written. Without
+    // room at the start the save is refused before anything is copied.
     struct Case {
         const char* name;
         std::function<bool(const Moment&)> fillAt;
+        int leftKilobytes = 0;  // free once filled
     } cases[] = {
         {"before", nullptr},
+        {"with less room than the copy needs", nullptr, 64},
         {"after the first copy", [](const Moment& m) { return m.name == "copied 1"; }},
+        {"part way through a copy", [](const Moment& m) { return m.name == "copied 1"; }, 8},
         {"while the rows are written", [](const Moment& m) { return m.name == "rows 64"; }},
         {"before the journal", [](const Moment& m) { return m.name == "prepared 0"; }},
     };
@@ -528,20 +703,40 @@ TEST_F(SafeSaveTest, AFullDiskRefusesTheSaveWithItsReasonAndLeavesEveryByte)
         auto fc = openParcels(folder);
         edit(fc.get(), {100, 300});
         const std::string filler = disk.path() + "/filler";
-        if (!c.fillAt) ASSERT_TRUE(disk.fill());
+        if (!c.fillAt) {
+            ASSERT_TRUE(disk.fill());
+            fs::resize_file(filler, fs::file_size(filler) - uintmax_t(c.leftKilobytes) * 1024);
+        }
+        std::vector<std::string> reached;
         std::optional<MomentHooks> hooks;
-        if (c.fillAt)
-            hooks.emplace([&](const Moment& m) {
-                if (c.fillAt(m)) ASSERT_TRUE(disk.fill());
-            });
+        hooks.emplace([&](const Moment& m) {
+            reached.push_back(m.name);
+            if (!c.fillAt || !c.fillAt(m)) return;
+            ASSERT_TRUE(disk.fill());
+            fs::resize_file(filler, fs::file_size(filler) - uintmax_t(c.leftKilobytes) * 1024);
+        });
+        // Whatever the save makes in the geodatabase's folder (its staging folder first).
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
         kv::com::clearErrorInfo();
         EXPECT_EQ(fc->saveEdits(), S_FALSE);
         hooks.reset();
+        char events[4096];
+        const ssize_t heard = ::read(watch, events, sizeof events);
+        ::close(watch);
         const auto why = kv::com::takeErrorInfo();
         ASSERT_TRUE(why);
         EXPECT_NE(why->text().find(folder), std::string::npos) << why->text();
         EXPECT_NE(why->text().find(qt_error_string(ENOSPC).toStdString()), std::string::npos) << why->text();
         EXPECT_NE(why->text().find("the table was left as it was"), std::string::npos) << why->text();
+        if (!c.fillAt) {
+            EXPECT_NE(why->text().find("(saving needs "), std::string::npos) << why->text();
+            EXPECT_NE(why->text().find(" for a copy of the table, "), std::string::npos) << why->text();
+            EXPECT_NE(why->text().find(" KB are free)"), std::string::npos) << why->text();
+            EXPECT_TRUE(reached.empty()) << reached.front();
+            EXPECT_LE(heard, 0) << "the save made files before it knew it had room";
+        }
         fs::remove(filler);
         EXPECT_EQ(filesOf(folder), before);
         EXPECT_TRUE(leftovers(folder).empty());
@@ -555,41 +750,68 @@ TEST_F(SafeSaveTest, AFullDiskRefusesTheSaveWithItsReasonAndLeavesEveryByte)
 
 TEST_F(SafeSaveTest, ADamagedTableIsReportedAsItOpensAndIsNotEdited)
 {
+    // Flipped bytes in the low byte of some offsets of the row index: most
+    // rows so placed start inside a neighbour, some exactly on one, some on
+    // bytes the driver reads as a row of nothing.
+    auto flipOffsets = [](int rows) {
+        return [rows](const std::string& folder) {
+            const std::string index = folder + "/a00000009.gdbtablx";
+            QByteArray bytes = kv::test::readAll(index);
+            std::mt19937 random(7);
+            // Offsets of 5 bytes after a header of 16: the low bytes of 50 rows' offsets.
+            for (int i = 0; i < 50; ++i) bytes[16 + 5 * qsizetype(random() % unsigned(rows))] ^= char(0x5a);
+            kv::test::writeAll(QString::fromStdString(index), bytes);
+        };
+    };
     struct Case {
         const char* name;
+        int rows;
         std::function<void(const std::string&)> damage;
         const char* says;
     } cases[] = {
-        {"rows file cut in half",
+        {"rows file cut in half", 300,
          [](const std::string& folder) {
              const std::string table = folder + "/a00000009.gdbtable";
              fs::resize_file(table, fs::file_size(table) / 2);
          },
          "a00000009.gdbtable holds"},
-        {"flipped bytes in the row index",
-         [](const std::string& folder) {
-             const std::string index = folder + "/a00000009.gdbtablx";
-             QByteArray bytes = kv::test::readAll(index);
-             std::mt19937 random(7);
-             // Offsets of 5 bytes after a header of 16: the low bytes of 50 rows' offsets.
-             for (int i = 0; i < 50; ++i) bytes[16 + 5 * qsizetype(random() % 300)] ^= char(0x5a);
-             kv::test::writeAll(QString::fromStdString(index), bytes);
-         },
-         "a00000009.gdbtablx places"},
+        {"flipped bytes in the row index", 300, flipOffsets(300), "a00000009.gdbtablx places"},
+        {"flipped bytes in the row index of 200,000 rows", 200000, flipOffsets(200000), "a00000009.gdbtablx places"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string folder = freshParcels(300);
+        const std::string folder = freshParcels(c.rows);
         c.damage(folder);
         const auto damaged = filesOf(folder);
         auto fc = openParcels(folder);
         const auto notes = kv::engine::takeNotesForUser();
         ASSERT_EQ(notes.size(), 1u);
         const std::string& note = notes.front();
+        const std::string ofAll = " of " + std::to_string(c.rows) + " rows";
         EXPECT_NE(note.find(folder + "/parcels is damaged"), std::string::npos) << note;
         EXPECT_NE(note.find(c.says), std::string::npos) << note;
-        EXPECT_NE(note.find(" of 300 rows can be read; the table is opened read-only"), std::string::npos) << note;
-        EXPECT_EQ(note.find(" 300 of 300 rows"), std::string::npos) << note;
+        EXPECT_NE(note.find(ofAll + " can be read; the table is opened read-only"), std::string::npos) << note;
+        EXPECT_EQ(note.find(" " + std::to_string(c.rows) + ofAll), std::string::npos) << note;
+        // The rows the note says can be read are the rows the program reads,
+        // each as it was written: none read from bytes that are not its own.
+        const size_t at = note.find(ofAll);
+        ASSERT_NE(at, std::string::npos);
+        const size_t from = note.rfind(' ', at - 1) + 1;
+        const int64_t said = std::stoll(note.substr(from, at - from));
+        const int32_t name = fieldOf(fc.get(), "NAME"), pop = fieldOf(fc.get(), "POP");
+        int64_t read = 0, wrong = 0;
+        auto cursor = fc->search(nullptr);
+        while (auto f = cursor->next()) {
+            ++read;
+            const kv::engine::FieldValue text = f->value(name), number = f->value(pop);
+            const bool asWritten = std::holds_alternative<std::string>(text) &&
+                                   std::get<std::string>(text) == "n" + std::to_string(f->oid()) &&
+                                   std::holds_alternative<int64_t>(number) && std::get<int64_t>(number) == f->oid();
+            if (!asWritten && ++wrong <= 3) ADD_FAILURE() << "row " << f->oid() << " is not the row written";
+        }
+        EXPECT_EQ(read, said);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(fc->featureCount(nullptr), said);
         // Not editable: Start Editing says why and nothing is written.
         kv::com::clearErrorInfo();
         bool started = true;
@@ -683,3 +905,4 @@ TEST_F(SafeSaveTest, ASaveThroughTheDriversOwnTransactionCutShortIsRolledBackAtT
     EXPECT_EQ(fc->saveEdits(), S_OK);
     EXPECT_EQ(namesIn(folder), edited(*before, {5, 1}));
 }
+
