@@ -127,20 +127,6 @@ protected:
         }
         return addFile(path, "districts");
     }
-    // Messages come up as real modal boxes while the object lives: each
-    // runs its own event loop, in which `meanwhile` runs, then is closed
-    // with Enter; the fixture's answer is given after.
-    struct RealMessages {
-        explicit RealMessages(std::function<void()>& meanwhile) : before(kv::framework::UiSeam::messageResponder())
-        {
-            kv::framework::UiSeam::setMessageResponder([this, &meanwhile](const kv::framework::MessageRequest& r) {
-                kv::test::AnswerInModalBox(r.text, meanwhile);
-                return before(r);
-            });
-        }
-        ~RealMessages() { kv::framework::UiSeam::setMessageResponder(before); }
-        kv::framework::UiSeam::MessageResponder before;
-    };
     // A press on the value cell of the row, as a user opens the box.
     static gxEditCell* clickValue(CEditList* list, int row)
     {
@@ -585,8 +571,7 @@ TEST_F(AttributesPaneTest, ARefusedValueStaysInTheBoxForCorrection)
     ASSERT_TRUE(QTest::qWaitForWindowActive(p->window()));
     const QString tooLong = QStringLiteral("A district name far longer than thirty-two characters");
     const std::string refused = "The text has 53 characters, but the field NAME_2 holds 32 characters.";
-    std::function<void()> meanwhile;
-    RealMessages real(meanwhile);
+    kv::test::ModalMessageBoxes real;
 
     struct Case {
         const char* what;
@@ -626,9 +611,9 @@ TEST_F(AttributesPaneTest, ARefusedValueStaysInTheBoxForCorrection)
         ASSERT_TRUE(box);
         ASSERT_TRUE(box->hasFocus());
         QTest::keyClicks(box, tooLong);
-        meanwhile = c.whileTold;
+        real.meanwhile = c.whileTold;
         QTest::keyClick(box, c.end);
-        meanwhile = {};
+        real.meanwhile = {};
         QApplication::processEvents();
         ASSERT_EQ(messages, std::vector<std::string>{refused});
         ASSERT_TRUE(box) << "the box went with the refusal";

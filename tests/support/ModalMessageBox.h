@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <functional>
 
+#include "platform/framework/UiSeam.h"
+
 namespace kv::test {
 
 inline void AnswerInModalBox(const QString& text, const std::function<void()>& meanwhile = {})
@@ -37,5 +39,27 @@ inline void AnswerInModalBox(const QString& text, const std::function<void()>& m
         EXPECT_TRUE(QTest::qWaitForWindowActive(active));
     }
 }
+
+// While it lives every message comes up as a real modal box as above, with
+// `meanwhile` run in its loop when set, and is then answered by the
+// responder set before (OK without one).
+class ModalMessageBoxes {
+public:
+    ModalMessageBoxes() : before_(kv::framework::UiSeam::messageResponder())
+    {
+        kv::framework::UiSeam::setMessageResponder([this](const kv::framework::MessageRequest& r) {
+            AnswerInModalBox(r.text, meanwhile);
+            return before_ ? before_(r) : int(kv::framework::IDOK);
+        });
+    }
+    ~ModalMessageBoxes() { kv::framework::UiSeam::setMessageResponder(before_); }
+    ModalMessageBoxes(const ModalMessageBoxes&) = delete;
+    ModalMessageBoxes& operator=(const ModalMessageBoxes&) = delete;
+
+    std::function<void()> meanwhile;
+
+private:
+    kv::framework::UiSeam::MessageResponder before_;
+};
 
 }  // namespace kv::test
