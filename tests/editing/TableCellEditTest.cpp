@@ -39,9 +39,15 @@ protected:
         window = openTable(countries.get());
         ASSERT_TRUE(window);
         grid = window->grid();
-        for (int c = 1; c < grid->GetColumnCount(); ++c)
-            if (grid->GetCellText(0, c) == QStringLiteral("pop")) pop = c;
+        pop = columnNamed(grid, QStringLiteral("pop"));
         ASSERT_GT(pop, 0);
+    }
+    // The display position of the field's column; -1 when none shows it.
+    static int columnNamed(CKvgrid* cells, const QString& field)
+    {
+        for (int c = 1; c < cells->GetColumnCount(); ++c)
+            if (cells->GetCellText(0, c) == field) return c;
+        return -1;
     }
 
     Layer countries;
@@ -231,9 +237,7 @@ TEST_F(TableCellEditTest, ATextLongerThanItsFieldSaysHowManyCharactersTheFieldHo
         CDlgTable* table = openTable(points.get());
         ASSERT_TRUE(table);
         CKvgrid* cells = table->grid();
-        int label = -1;
-        for (int col = 1; col < cells->GetColumnCount(); ++col)
-            if (cells->GetCellText(0, col) == QStringLiteral("label")) label = col;
+        const int label = columnNamed(cells, QStringLiteral("label"));
         ASSERT_GT(label, 0);
         const int32_t key = cells->GetRowData(1);
         const QString refused = QStringLiteral("The text has 13 characters, but the field label holds 8 characters.");
@@ -299,9 +303,7 @@ TEST_F(TableCellEditTest, ARefusedCellKeepsWhatWasTypedForCorrection)
     CDlgTable* table = openTable(points.get());
     ASSERT_TRUE(table);
     CKvgrid* cells = table->grid();
-    int label = -1;
-    for (int col = 1; col < cells->GetColumnCount(); ++col)
-        if (cells->GetCellText(0, col) == QStringLiteral("label")) label = col;
+    const int label = columnNamed(cells, QStringLiteral("label"));
     ASSERT_GT(label, 0);
     const int32_t key = cells->GetRowData(1);
     QTableView* view = cells->view();
