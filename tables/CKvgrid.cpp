@@ -50,9 +50,12 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override
     {
         if (!index.isValid() || role != Qt::EditRole) return false;
-        lastEditTaken_ = true;
-        lastEditTaken_ = grid_->endEdit(index.row() + 1, grid_->GetDisplayPosition(index.column() + 1), value.toString());
-        return lastEditTaken_;
+        // The window's message about a refused text runs its own event loop,
+        // in which the grid (and this model) may go.
+        const QPointer<GridModel> self(this);
+        const bool taken = grid_->endEdit(index.row() + 1, grid_->GetDisplayPosition(index.column() + 1), value.toString());
+        if (self) lastEditTaken_ = taken;
+        return taken;
     }
     // Whether the window took the text of the edit that ended last.
     bool lastEditTaken() const { return lastEditTaken_; }
