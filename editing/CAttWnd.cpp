@@ -5,9 +5,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/data/FeatureAccess.h"
 #include "common/layers/LayerFunctions.h"
@@ -110,14 +112,20 @@ CAttWnd::CAttWnd(QWidget* parent) : QWidget(parent)
 
 void CAttWnd::ClearContents()
 {
-    fields_->DeleteEditor();
     layers_.clear();
     {
         const QSignalBlocker quiet(tree_);
         tree_->clear();
     }
+    clearFieldList();
+}
+
+void CAttWnd::clearFieldList()
+{
+    fields_->DeleteEditor();
     fields_->clear();
     shownLayer_ = nullptr;
+    shownId_ = -1;
 }
 
 void CAttWnd::showCount()
@@ -135,8 +143,8 @@ void CAttWnd::RefreshAttributeWindow(CKestrava3View& view)
     const ComPtr<IFeatureLayer> chosenLayer = layerOf(current);
     const bool chosenFeature = current && current->parent();
     const int chosenId = current ? current->data(0, kDataRole).toInt() : -1;
-    ClearContents();
     listed_ = 0;
+    std::vector<Listing> listing;
     std::vector<ComPtr<IFeatureLayer>> layers;
     view.CollectFeatureLayers(layers, true, false, true);
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
@@ -144,20 +152,61 @@ void CAttWnd::RefreshAttributeWindow(CKestrava3View& view)
         const int32_t selected = selection ? selection->count() : 0;
         if (selected < 1) continue;
         listed_ += selected;
-        listLayer(it->get());
+        listLayer(it->get(), listing);
     }
-    if (chosenLayer && chosenFeature)
-        for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* root = tree_->topLevelItem(i);
-            if (layerOf(root) != chosenLayer) continue;
-            for (int c = 0; c < root->childCount(); ++c)
-                if (root->child(c)->data(0, kDataRole).toInt() == chosenId && root->child(c) != tree_->currentItem()) {
-                    const QSignalBlocker quiet(tree_);
-                    tree_->setCurrentItem(root->child(c));
-                    FillFieldList(false);
-                }
-        }
+    // The same features as listed (the usual late refresh): the items stay,
+    // with the user's place in the tree; only their labels follow.
+    if (!updateTree(listing)) {
+        rebuildTree(listing);
+        QTreeWidgetItem* chosen = chosenLayer && chosenFeature ? findItem(chosenLayer.get(), chosenId) : nullptr;
+        // Otherwise the first feature of the layer listed last.
+        for (int i = tree_->topLevelItemCount(); i-- > 0 && !chosen;)
+            if (tree_->topLevelItem(i)->childCount() > 0) chosen = tree_->topLevelItem(i)->child(0);
+        const QSignalBlocker quiet(tree_);
+        tree_->setCurrentItem(chosen);
+    }
+    // The values of the feature shown follow in place when it stays shown:
+    // the row the user is on and a value being typed stay.
+    FillFieldList(false);
     showCount();
+}
+
+bool CAttWnd::updateTree(const std::vector<Listing>& listing)
+{
+    if (tree_->topLevelItemCount() != int(listing.size())) return false;
+    for (size_t i = 0; i < listing.size(); ++i) {
+        QTreeWidgetItem* root = tree_->topLevelItem(int(i));
+        if (layerOf(root) != listing[i].layer || root->childCount() != int(listing[i].features.size())) return false;
+        for (size_t c = 0; c < listing[i].features.size(); ++c)
+            if (root->child(int(c))->data(0, kDataRole).toInt() != listing[i].features[c].first) return false;
+    }
+    for (size_t i = 0; i < listing.size(); ++i) {
+        QTreeWidgetItem* root = tree_->topLevelItem(int(i));
+        if (root->text(0) != listing[i].name) root->setText(0, listing[i].name);
+        for (size_t c = 0; c < listing[i].features.size(); ++c)
+            if (root->child(int(c))->text(0) != listing[i].features[c].second)
+                root->child(int(c))->setText(0, listing[i].features[c].second);
+    }
+    return true;
+}
+
+void CAttWnd::rebuildTree(const std::vector<Listing>& listing)
+{
+    layers_.clear();
+    const QSignalBlocker quiet(tree_);
+    tree_->clear();
+    for (const Listing& l : listing) {
+        auto* root = new QTreeWidgetItem(QStringList{l.name});
+        root->setData(0, kDataRole, int(layers_.size()));
+        layers_.push_back(l.layer);
+        tree_->addTopLevelItem(root);
+        for (const auto& [id, label] : l.features) {
+            auto* child = new QTreeWidgetItem(QStringList{label});
+            child->setData(0, kDataRole, id);
+            root->addChild(child);
+        }
+        root->setExpanded(true);
+    }
 }
 
 QString CAttWnd::labelOf(IFeatureLayer* layer, IFeature* feature) const
@@ -172,39 +221,23 @@ QString CAttWnd::labelOf(IFeatureLayer* layer, IFeature* feature) const
     return displayTextOf(feature->value(label), nullptr);
 }
 
-void CAttWnd::listLayer(IFeatureLayer* layer)
+void CAttWnd::listLayer(IFeatureLayer* layer, std::vector<Listing>& listing) const
 {
-    QTreeWidgetItem* root = nullptr;
-    for (int i = 0; i < tree_->topLevelItemCount() && !root; ++i) {
-        const int index = tree_->topLevelItem(i)->data(0, kDataRole).toInt();
-        if (layers_[size_t(index)].get() == layer) root = tree_->topLevelItem(i);
-    }
-    if (!root) {
+    auto entry = std::find_if(listing.begin(), listing.end(), [layer](const Listing& l) { return l.layer.get() == layer; });
+    if (entry == listing.end()) {
         auto named = kv::com::query<IMapLayer>(layer);
-        root = new QTreeWidgetItem(QStringList{named ? QString::fromStdString(named->name()) : QString()});
-        root->setData(0, kDataRole, int(layers_.size()));
-        layers_.emplace_back(layer);
-        tree_->addTopLevelItem(root);
+        listing.push_back({ComPtr<IFeatureLayer>(layer), named ? QString::fromStdString(named->name()) : QString(), {}});
+        entry = listing.end() - 1;
     }
     auto selection = kv::com::query<IFeatureSelection>(layer);
     ComPtr<IFeatureFilter> filter = selection ? GetSelectionFilter(selection.get()) : nullptr;
     if (!filter) return;
     auto cursor = OpenFeatureCursor(layer->featureClass().get(), filter.get(), layer);
-    QTreeWidgetItem* first = nullptr;
     while (cursor) {
         auto feature = cursor->next();
         if (!feature) break;
-        auto* child = new QTreeWidgetItem(QStringList{labelOf(layer, feature.get())});
-        child->setData(0, kDataRole, feature->oid());
-        root->addChild(child);
-        if (!first) first = child;
+        entry->features.emplace_back(feature->oid(), labelOf(layer, feature.get()));
     }
-    root->setExpanded(true);
-    if (first) {
-        const QSignalBlocker quiet(tree_);
-        tree_->setCurrentItem(first);
-    }
-    FillFieldList(false);
 }
 
 ComPtr<IFeatureLayer> CAttWnd::layerOf(QTreeWidgetItem* item) const
@@ -213,6 +246,17 @@ ComPtr<IFeatureLayer> CAttWnd::layerOf(QTreeWidgetItem* item) const
     QTreeWidgetItem* root = item->parent() ? item->parent() : item;
     const int index = root->data(0, kDataRole).toInt();
     return index >= 0 && index < int(layers_.size()) ? layers_[size_t(index)] : nullptr;
+}
+
+QTreeWidgetItem* CAttWnd::findItem(IFeatureLayer* layer, int32_t id) const
+{
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* root = tree_->topLevelItem(i);
+        if (layerOf(root).get() != layer) continue;
+        for (int c = 0; c < root->childCount(); ++c)
+            if (root->child(c)->data(0, kDataRole).toInt() == id) return root->child(c);
+    }
+    return nullptr;
 }
 
 ComPtr<IFeature> CAttWnd::selectedFeature(ComPtr<IFeatureLayer>* layerOut)
@@ -234,43 +278,58 @@ bool CAttWnd::beingEdited(IFeatureLayer* layer) const
 
 void CAttWnd::FillFieldList(bool flash)
 {
-    fields_->DeleteEditor();
-    fields_->clear();
-    shownLayer_ = nullptr;
     QTreeWidgetItem* item = tree_->currentItem();
-    if (!item || item->childCount() > 0 || !item->parent()) return;
     ComPtr<IFeatureLayer> layer;
-    auto feature = selectedFeature(&layer);
-    if (!feature) return;
+    ComPtr<IFeature> feature;
+    if (item && item->childCount() == 0 && item->parent()) feature = selectedFeature(&layer);
+    if (!feature) {
+        clearFieldList();
+        return;
+    }
     if (flash && view_)
         if (auto shape = feature->geometry()) view_->FlashFeatureShape(shape.get(), kFlashMilliseconds);
     auto fields = feature->fields();
+    std::vector<QStringList> rows;
     QString idName;
     QString idText;
     if (auto key = fields ? fields->field(-2) : nullptr) {
         idName = QString::fromStdString(key->name());
         idText = QString::number(feature->oid());
     }
-    fields_->AddRow({idName, idText});
-    shown_ = FieldList{};
-    BuildFieldList(shown_, layer.get(), false);
-    shownLayer_ = layer;
-    const int32_t count = GetFieldListCount(shown_);
+    rows.push_back({idName, idText});
+    FieldList listed;
+    BuildFieldList(listed, layer.get(), false);
+    const int32_t count = GetFieldListCount(listed);
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t field = MapFieldListIndex(shown_, i);
-        auto formatter = GetFieldListFormatter(shown_, i);
-        fields_->AddRow({GetFieldListName(shown_, i), displayTextOf(feature->value(field), formatter.get())});
+        const int32_t field = MapFieldListIndex(listed, i);
+        auto formatter = GetFieldListFormatter(listed, i);
+        rows.push_back({GetFieldListName(listed, i), displayTextOf(feature->value(field), formatter.get())});
     }
+    // The feature shown already, with the same fields: its values are put
+    // in place, so the row the user is on and a box open over a value stay.
+    bool same = layer == shownLayer_ && feature->oid() == shownId_ && fields_->topLevelItemCount() == int(rows.size());
+    for (int r = 0; same && r < int(rows.size()); ++r) same = fields_->CellText(r, 0) == rows[size_t(r)][0];
+    shown_ = std::move(listed);
+    if (same) {
+        for (int r = 0; r < int(rows.size()); ++r)
+            if (fields_->CellText(r, 1) != rows[size_t(r)][1]) fields_->SetCellText(r, 1, rows[size_t(r)][1]);
+        return;
+    }
+    fields_->DeleteEditor();
+    fields_->clear();
+    shownLayer_ = layer;
+    shownId_ = feature->oid();
+    for (const QStringList& row : rows) fields_->AddRow(row);
 }
 
-bool CAttWnd::OnFieldValueEdited(int index, const QString& oldText, const QString& newText)
+bool CAttWnd::OnFieldValueEdited(int index, const QString&, const QString& newText)
 {
+    // Refused, the list puts the old text back into the row (when the
+    // message left it there) and keeps what was typed for correction.
     ComPtr<IFeatureLayer> layer;
     auto feature = selectedFeature(&layer);
-    if (!feature || layer != shownLayer_ || index < 0 || index >= GetFieldListCount(shown_)) return false;
-    if (!beingEdited(layer.get())) {
+    if (!feature || layer != shownLayer_ || index < 0 || index >= GetFieldListCount(shown_) || !beingEdited(layer.get())) {
         ReportCellWriteFailed(this);
-        fields_->SetCellText(index + 1, 1, oldText);
         return false;
     }
     // The row shows a field through the layer's display order: the write
@@ -282,13 +341,15 @@ bool CAttWnd::OnFieldValueEdited(int index, const QString& oldText, const QStrin
     // A text longer than the field holds is refused before the data sees it.
     const QString tooLong = TextTooLongForField(info.get(), typed);
     QString refusal;
+    const uint32_t rows = fields_->rowsVersion();
     auto stored = tooLong.isEmpty() ? WriteFeatureValue(layer.get(), feature.get(), field, typed, &refusal) : std::nullopt;
     if (!stored) {
         ReportCellWriteFailed(this, tooLong, refusal);
-        fields_->SetCellText(index + 1, 1, oldText);
         return false;
     }
-    fields_->SetCellText(index + 1, 1, displayTextOf(*stored, GetFieldListFormatter(shown_, index).get()));
+    // The store's own notices may have filled the list again.
+    if (fields_->rowsVersion() == rows)
+        fields_->SetCellText(index + 1, 1, displayTextOf(*stored, GetFieldListFormatter(shown_, index).get()));
     reloadTableWindows();
     return true;
 }
@@ -384,11 +445,14 @@ void CAttWnd::pasteValues()
             edit->store();
         } catch (const kv::com::ComError&) {
             edit->discard();
+            QPointer<CAttWnd> self(this);
             ReportCellWriteFailed(this);
-            FillFieldList(false);
+            if (self) FillFieldList(false);
             return;
         }
-        item->setText(0, labelOf(layer.get(), feature.get()));
+        // Found again: the store's notices may have listed the tree anew.
+        if (QTreeWidgetItem* shown = findItem(layer.get(), feature->oid()))
+            shown->setText(0, labelOf(layer.get(), feature.get()));
         FillFieldList(false);
         reloadTableWindows();
         return;
@@ -398,19 +462,23 @@ void CAttWnd::pasteValues()
     // ones, so the user is asked first.
     auto featureClass = layer->featureClass();
     auto classFields = featureClass ? featureClass->fields() : nullptr;
-    std::vector<std::pair<int32_t, const CopiedValue*>> found;
+    std::vector<std::pair<int32_t, FieldValue>> found;
     for (const CopiedValue& v : copyBuffer) {
         const int32_t field = classFields ? classFields->find(v.name.toStdString()) : -1;
-        if (field >= 0) found.emplace_back(field, &v);
+        if (field >= 0) found.emplace_back(field, v.value);
     }
     if (found.empty()) return;
     const int32_t total = CountFeatures(layer.get(), featureClass.get(), nullptr);
     const QString question = LoadLocalizedString(kv::ids::IDS_PASTE_INTO_EVERY_FEATURE_OF_LAYER)
                                  .arg(total)
                                  .arg(item->text(0));
+    QPointer<CAttWnd> self(this);
     if (kv::framework::UiSeam::messageBox(question, QString(), kv::framework::MB_YESNO | kv::framework::MB_ICONQUESTION,
                                           this) != kv::framework::IDYES)
         return;
+    // The question runs its own event loop: the pane or the session may have
+    // gone meanwhile, and a layer out of the session is never written.
+    if (!self || !beingEdited(layer.get())) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     int failed = 0;
     {
@@ -423,7 +491,7 @@ void CAttWnd::pasteValues()
             auto edit = feature.query<IFeatureEdit>();
             if (!edit) continue;
             try {
-                for (const auto& [field, v] : found) feature->setValue(field, v->value);
+                for (const auto& [field, value] : found) feature->setValue(field, value);
                 edit->store();
             } catch (const kv::com::ComError&) {
                 edit->discard();
@@ -436,6 +504,7 @@ void CAttWnd::pasteValues()
     if (failed)
         kv::framework::UiSeam::messageBox(LoadLocalizedString(kv::ids::IDS_PASTE_FAILED_ON_SOME_FEATURES).arg(failed),
                                           QString(), kv::framework::MB_OK | kv::framework::MB_ICONERROR, this);
+    if (!self) return;
     if (view_) RefreshAttributeWindow(*view_);
     reloadTableWindows();
 }
@@ -445,10 +514,17 @@ void CAttWnd::unselectFeature()
     QTreeWidgetItem* item = tree_->currentItem();
     if (!item || !item->parent()) return;
     ComPtr<IFeatureLayer> layer = layerOf(item);
-    if (auto selection = kv::com::query<IFeatureSelection>(layer.get()))
-        selection->select(idFilter(item->data(0, kDataRole).toInt()).get(), 3);
+    const int32_t id = item->data(0, kDataRole).toInt();
+    if (auto selection = kv::com::query<IFeatureSelection>(layer.get())) selection->select(idFilter(id).get(), 3);
     if (view_)
         if (auto target = view_->GetCommandTarget()) target->refresh();
+    // Found again: the selection's notices may have listed the tree anew.
+    item = findItem(layer.get(), id);
+    if (!item) {
+        FillFieldList(true);
+        showCount();
+        return;
+    }
     QTreeWidgetItem* root = item->parent();
     delete item;
     --listed_;

@@ -8,6 +8,8 @@
 // unselects or deletes a feature.
 #include <QString>
 #include <QWidget>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "common/data/FieldList.h"
@@ -36,7 +38,7 @@ public:
     // Fills the field list for the item chosen in the tree.
     void FillFieldList(bool flash);
     // A committed edit of the field list's row index + 1; false when it was
-    // not written (the user was told, the row shows the old text again).
+    // not written (the user was told: its message runs its own event loop).
     bool OnFieldValueEdited(int index, const QString& oldText, const QString& newText);
 
     bool IsCommandEnabled(int command) const;
@@ -58,9 +60,21 @@ private:
     // The feature of the item chosen in the tree, with its layer.
     kv::com::ComPtr<IFeature> selectedFeature(kv::com::ComPtr<IFeatureLayer>* layer = nullptr);
     kv::com::ComPtr<IFeatureLayer> layerOf(QTreeWidgetItem* item) const;
+    // The item of a listed feature; null when it is not listed.
+    QTreeWidgetItem* findItem(IFeatureLayer* layer, int32_t id) const;
     // Whether the layer is in the view's edit session: only then is it written.
     bool beingEdited(IFeatureLayer* layer) const;
-    void listLayer(IFeatureLayer* layer);
+    // The selected features of one layer, read for the tree.
+    struct Listing {
+        kv::com::ComPtr<IFeatureLayer> layer;
+        QString name;
+        std::vector<std::pair<int32_t, QString>> features;  // id, label
+    };
+    void listLayer(IFeatureLayer* layer, std::vector<Listing>& listing) const;
+    // Relabels the items when they list the same features; false otherwise.
+    bool updateTree(const std::vector<Listing>& listing);
+    void rebuildTree(const std::vector<Listing>& listing);
+    void clearFieldList();
     QString labelOf(IFeatureLayer* layer, IFeature* feature) const;
     void showCount();
     void copyValues();
@@ -82,4 +96,5 @@ private:
     // The fields as the list shows them for the feature filled last.
     FieldList shown_;
     kv::com::ComPtr<IFeatureLayer> shownLayer_;
+    int32_t shownId_ = -1;
 };

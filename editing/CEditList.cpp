@@ -17,12 +17,44 @@ gxEditCell::gxEditCell(CEditList* list, int row, int column, const QString& init
 
 void gxEditCell::finish()
 {
-    if (finished_) return;
+    if (finished_ || reporting_) return;
+    QPointer<gxEditCell> self(this);
+    if (!cancelled_ && list_) {
+        reporting_ = true;
+        list_->OnEndLabelEdit(row_, column_, text());
+        if (!self) return;
+        reporting_ = false;
+    }
     finished_ = true;
-    // After Enter the focus loss reports nothing more: a refused value put
-    // back into the cell must not be written (and refused) a second time.
-    if (!committed_) list_->OnEndLabelEdit(row_, column_, cancelled_ ? std::nullopt : std::optional<QString>(text()));
-    list_->editorGone(this);
+    if (list_) {
+        list_->editorGone(this);
+        // Escape: the keys go on to the list, not to the next widget of the pane.
+        if (hasFocus()) list_->setFocus();
+    }
+    hide();
+    deleteLater();
+}
+
+void gxEditCell::take()
+{
+    if (finished_ || reporting_ || !list_) return;
+    QPointer<gxEditCell> self(this);
+    reporting_ = true;
+    const CEditList::EditOutcome outcome = list_->OnEndLabelEdit(row_, column_, text());
+    if (!self) return;
+    reporting_ = false;
+    if (!dropped_ && list_ && outcome == CEditList::EditOutcome::kRefused) {
+        // The user was told why: what was typed stays for correction (the
+        // message took the focus; it comes back here).
+        setFocus(Qt::OtherFocusReason);
+        selectAll();
+        return;
+    }
+    finished_ = true;
+    if (list_) {
+        list_->editorGone(this);
+        list_->setFocus();
+    }
     hide();
     deleteLater();
 }
@@ -31,7 +63,10 @@ void gxEditCell::discard()
 {
     finished_ = true;
     hide();
-    deleteLater();
+    // Not under a report on the stack: the box goes once that has returned.
+    if (reporting_) dropped_ = true;
+    else
+        deleteLater();
 }
 
 bool gxEditCell::event(QEvent* event)
@@ -46,11 +81,10 @@ bool gxEditCell::event(QEvent* event)
         }
     }
     if (event->type() == QEvent::KeyPress) {
-        // Tab leaves the cell without its text (before the focus chain takes it).
+        // Tab takes the text as Enter does (before the focus chain takes the key).
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-            list_->DeleteEditor();
-            list_->setFocus();
+            take();
             return true;
         }
     }
@@ -66,13 +100,7 @@ void gxEditCell::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // The key commits; handing the focus back to the list ends the box.
-        if (!finished_ && !committed_) {
-            committed_ = true;
-            list_->OnEndLabelEdit(row_, column_, text());
-        }
-        list_->setFocus();
-        finish();
+        take();
         return;
     default:
         QLineEdit::keyPressEvent(event);
@@ -82,7 +110,8 @@ void gxEditCell::keyPressEvent(QKeyEvent* event)
 void gxEditCell::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    finish();
+    // While a message about the text is up the user has not left the box.
+    if (!reporting_) finish();
 }
 
 CEditList::CEditList(QWidget* parent) : QTreeWidget(parent)
@@ -95,6 +124,14 @@ CEditList::CEditList(QWidget* parent) : QTreeWidget(parent)
     // would sit over another place afterwards.
     header()->viewport()->installEventFilter(this);
     connect(header(), &QHeaderView::sectionResized, this, [this] { DeleteEditor(); });
+    // Rows going take the box along: it would stand over another row.
+    auto rowsGo = [this] {
+        ++rowsVersion_;
+        DeleteEditor();
+    };
+    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, rowsGo);
+    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, rowsGo);
+    connect(model(), &QAbstractItemModel::layoutAboutToBeChanged, this, rowsGo);
 }
 
 bool CEditList::eventFilter(QObject* watched, QEvent* event)
@@ -165,18 +202,27 @@ void CEditList::editorGone(gxEditCell* cell)
     header()->setFocusProxy(nullptr);
 }
 
-void CEditList::OnEndLabelEdit(int row, int column, const std::optional<QString>& text)
+CEditList::EditOutcome CEditList::OnEndLabelEdit(int row, int column, const std::optional<QString>& text)
 {
-    if (!text) return;
+    if (!text) return EditOutcome::kUnchanged;
     const QString old = CellText(row, column);
-    if (*text == old) return;
+    if (*text == old) return EditOutcome::kUnchanged;
     double value = 0;
     if (numbersOnly) {
-        if (!IsNumberText(text->trimmed())) return;
+        if (!IsNumberText(text->trimmed())) return EditOutcome::kUnchanged;
         value = QLocale::c().toDouble(text->trimmed());
     }
     SetCellText(row, column, *text);
-    if (edited && !edited(row, column, old, *text, value)) SetCellText(row, column, old);
+    if (!edited) return EditOutcome::kTaken;
+    // The owner may tell the user with a message, whose own event loop may
+    // take the list down or refill its rows: the call holds its own copy,
+    // and the old text goes back only into the row it came from.
+    const auto write = edited;
+    QPointer<CEditList> self(this);
+    const uint32_t rows = rowsVersion_;
+    if (write(row, column, old, *text, value)) return EditOutcome::kTaken;
+    if (self && rowsVersion_ == rows) SetCellText(row, column, old);
+    return EditOutcome::kRefused;
 }
 
 QString CEditList::CellText(int row, int column) const

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
@@ -48,9 +50,15 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override
     {
         if (!index.isValid() || role != Qt::EditRole) return false;
-        grid_->endEdit(index.row() + 1, grid_->GetDisplayPosition(index.column() + 1), value.toString());
-        return true;
+        // The window's message about a refused text runs its own event loop,
+        // in which the grid (and this model) may go.
+        const QPointer<GridModel> self(this);
+        const bool taken = grid_->endEdit(index.row() + 1, grid_->GetDisplayPosition(index.column() + 1), value.toString());
+        if (self) lastEditTaken_ = taken;
+        return taken;
     }
+    // Whether the window took the text of the edit that ended last.
+    bool lastEditTaken() const { return lastEditTaken_; }
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
@@ -99,10 +107,20 @@ public:
 
 private:
     CKvgrid* grid_;
+    bool lastEditTaken_ = true;
 };
 
 // A table view that tells the grid what it is about to draw, asks before
 // an in-place edit starts and hands right clicks to the grid.
+//
+// Enter and Tab in a cell's editor take its text here rather than through
+// the delegate: a text the window refuses (it has told the user, maybe with
+// a message) stays in the open editor for correction, Escape then drops it;
+// a text taken closes the editor, and Tab moves on to the next cell. The
+// window's message runs its own event loop, which takes the focus from the
+// editor and may read the rows again (closing the editor): a commit or a
+// close arriving meanwhile is not the user's, and an editor gone meanwhile
+// is not touched again.
 class GridView : public QTableView {
 public:
     explicit GridView(CKvgrid* grid, QWidget* parent) : QTableView(parent), grid_(grid) {}
@@ -140,7 +158,44 @@ protected:
         if (trigger == NoEditTriggers || state() == EditingState) return QTableView::edit(index, trigger, event);
         if (!(editTriggers() & trigger) && trigger != AllEditTriggers) return QTableView::edit(index, trigger, event);
         if (!grid_->beginEdit(index.row() + 1, grid_->GetDisplayPosition(index.column() + 1))) return false;
-        return QTableView::edit(index, trigger, event);
+        if (!QTableView::edit(index, trigger, event)) return false;
+        if (QWidget* editor = indexWidget(index)) {
+            editor->installEventFilter(this);
+            editor_ = editor;
+            editIndex_ = index;
+        }
+        return true;
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == editor_ && editor_) {
+            if (event->type() == QEvent::KeyPress) {
+                switch (static_cast<QKeyEvent*>(event)->key()) {
+                case Qt::Key_Return:
+                case Qt::Key_Enter: takeEdit(QAbstractItemDelegate::SubmitModelCache); return true;
+                case Qt::Key_Tab: takeEdit(QAbstractItemDelegate::EditNextItem); return true;
+                case Qt::Key_Backtab: takeEdit(QAbstractItemDelegate::EditPreviousItem); return true;
+                default: break;
+                }
+            }
+            if (event->type() == QEvent::FocusOut && taking_) return true;
+        }
+        return QTableView::eventFilter(watched, event);
+    }
+    void commitData(QWidget* editor) override
+    {
+        if (taking_) return;
+        const QPointer<GridView> self(this);
+        taking_ = true;
+        QTableView::commitData(editor);
+        if (self) taking_ = false;
+    }
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        // Only an editor still open here: one the rows' reading closed
+        // during a message is gone (compared, never used).
+        if (taking_ || !viewport()->children().contains(editor)) return;
+        QTableView::closeEditor(editor, hint);
     }
     void mousePressEvent(QMouseEvent* e) override
     {
@@ -157,7 +212,32 @@ protected:
     }
 
 private:
+    // The editor's text goes to the window; closed when taken, kept (with
+    // the focus back) when refused.
+    void takeEdit(QAbstractItemDelegate::EndEditHint hint)
+    {
+        const QPointer<QWidget> editor = editor_;
+        const QPersistentModelIndex index = editIndex_;
+        auto* cells = dynamic_cast<GridModel*>(model());
+        if (!editor || !index.isValid() || !cells || taking_) return;
+        const QPointer<GridView> self(this);
+        taking_ = true;
+        itemDelegateForIndex(index)->setModelData(editor, cells, index);
+        if (!self) return;
+        taking_ = false;
+        if (!editor || !viewport()->children().contains(editor.data())) return;
+        if (!cells->lastEditTaken()) {
+            editor->setFocus(Qt::OtherFocusReason);
+            if (auto* line = qobject_cast<QLineEdit*>(editor.data())) line->selectAll();
+            return;
+        }
+        closeEditor(editor, hint);
+    }
+
     CKvgrid* grid_;
+    QPointer<QWidget> editor_;
+    QPersistentModelIndex editIndex_;
+    bool taking_ = false;
 };
 
 }  // namespace kv::tables
@@ -873,10 +953,10 @@ bool CKvgrid::beginEdit(int row, int displayColumn)
     return !cancel;
 }
 
-void CKvgrid::endEdit(int row, int displayColumn, const QString& text)
+bool CKvgrid::endEdit(int row, int displayColumn, const QString& text)
 {
     editText_ = text;
-    if (events.afterEdit) events.afterEdit(row, displayColumn);
+    return !events.afterEdit || events.afterEdit(row, displayColumn);
 }
 
 void CKvgrid::markRange(int from, int to, bool mark)

@@ -37,7 +37,9 @@ struct GridEvents {
     // An in-place edit is about to start; set cancel to refuse it (event 4).
     std::function<void(int row, int column, bool& cancel)> beforeEdit;
     // An in-place edit has ended; GetEditText gives its text (event 5).
-    std::function<void(int row, int column)> afterEdit;
+    // False: the text was refused (the window has told the user why, maybe
+    // with a message, whose own event loop may change the rows meanwhile).
+    std::function<bool(int row, int column)> afterEdit;
     // The range of cells about to be drawn (event 6).
     std::function<void(int firstRow, int firstColumn, int lastRow, int lastColumn)> drawRange;
     // The text of a cell (event 7): display position, not data column.
@@ -197,7 +199,8 @@ public:
     QColor textColor() const override { return textColor_; }
     Qt::Alignment alignmentOfData(int dataColumn) const override;
     bool beginEdit(int row, int displayColumn);
-    void endEdit(int row, int displayColumn, const QString& text);
+    // False when the window refused the text.
+    bool endEdit(int row, int displayColumn, const QString& text);
     void onSelectorPress(int row, Qt::MouseButton button, Qt::KeyboardModifiers keys, bool drag);
     void onCellPress(int row, int displayColumn, Qt::MouseButton button);
     void onHeadingPress(int displayColumn, Qt::MouseButton button, Qt::KeyboardModifiers keys);

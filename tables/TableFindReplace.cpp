@@ -1,6 +1,7 @@
 #include "tables/TableFindReplace.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTableView>
 #include <algorithm>
 
@@ -110,8 +111,6 @@ void tellRefused(QWidget* parent, int refused)
 int FindNextInGrid(TableWindow& window, const FindReplaceRequest& q, bool replace, QWidget* focusBack)
 {
     CKvgrid* grid = window.grid();
-    const int rows = grid->GetRowCount();
-    const int columns = grid->GetColumnCount();
     int row = -1, column = -1;
     grid->GetCurrentCell(row, column);
     const bool down = q.direction != 0;
@@ -122,12 +121,17 @@ int FindNextInGrid(TableWindow& window, const FindReplaceRequest& q, bool replac
         grid->view()->setFocus();
         grid->ScrollToCell(row, column);
         const QString shown = texts.text(row, grid->GetDataColumn(column));
-        if (FindReplaceMatches(shown, q.find, q.wholeWord, q.matchCase) &&
-            window.WriteCellText(row, column, FindReplaceResult(shown, q.find, q.replacement, q.wholeWord, q.matchCase))) {
-            changed = true;
+        if (FindReplaceMatches(shown, q.find, q.wholeWord, q.matchCase)) {
+            const QPointer<TableWindow> alive(&window);
+            changed = window.WriteCellText(row, column, FindReplaceResult(shown, q.find, q.replacement, q.wholeWord, q.matchCase));
+            // A refusal's message runs its own event loop, in which the
+            // window may have gone or read its rows again.
+            if (!alive) return 0;
             texts.forget();
         }
     }
+    const int rows = grid->GetRowCount();
+    const int columns = grid->GetColumnCount();
     if (row > 0 && column > 0) {
         column += down ? 1 : -1;
     } else {

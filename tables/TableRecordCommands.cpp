@@ -1,5 +1,6 @@
 #include "tables/TableRecordCommands.h"
 
+#include <QPointer>
 #include <algorithm>
 
 #include "engine/carto/IFeatureLayer.h"
@@ -29,7 +30,9 @@ void deleteCell(TableWindow& w)
     int row = -1, column = -1;
     w.grid()->GetCurrentCell(row, column);
     if (!w.grid()->IsEditable() || row <= 0 || column <= 0) return;
-    if (w.WriteCellText(row, column, QString())) w.grid()->Redraw();
+    // A refusal's message runs its own event loop, in which the window may go.
+    const QPointer<TableWindow> alive(&w);
+    if (w.WriteCellText(row, column, QString()) && alive) w.grid()->Redraw();
 }
 
 // Whether Cut, Paste and Delete run: only while cells can be edited.
@@ -84,10 +87,13 @@ void pasteIntoColumn(LayerTableWindow& w)
     auto edit = w.layer().query<IEditOperation>();
     if (edit) edit->startOperation();
     bool changed = false;
+    const QPointer<TableWindow> alive(&w);
     try {
         for (size_t i = 0; i < values.size(); ++i) {
             const int target = row + int(i);
             if (target > w.recordsShown()) break;
+            // A refused value's message stops the paste: its event loop may
+            // have read the rows again or taken the window away.
             if (!w.WriteCellText(target, column, values[i])) break;
             changed = true;
         }
@@ -96,7 +102,7 @@ void pasteIntoColumn(LayerTableWindow& w)
         throw;
     }
     if (edit) edit->stopOperation();
-    if (changed) w.grid()->Redraw();
+    if (changed && alive) w.grid()->Redraw();
 }
 
 int32_t selectedCount(LayerTableWindow& w)
@@ -153,7 +159,8 @@ bool runDBTableRecordCommand(StandaloneTableWindow& w, int id)
         int row = -1, column = -1;
         w.grid()->GetCurrentCell(row, column);
         if (!w.grid()->IsEditable() || row <= 0 || column <= 0) return true;
-        if (const std::optional<QString> text = kv::tables::ClipboardText(); text && w.WriteCellText(row, column, *text))
+        const QPointer<TableWindow> alive(&w);
+        if (const std::optional<QString> text = kv::tables::ClipboardText(); text && w.WriteCellText(row, column, *text) && alive)
             w.grid()->Redraw();
         return true;
     }

@@ -122,7 +122,7 @@ TableWindow::TableWindow(QWidget* parent) : CKvDialog(kTableDialogId, parent)
         return r == pendingEditRow_ && c == pendingEditColumn_ ? pendingEditText_ : OnGridCellText(r, c);
     };
     grid_->events.beforeEdit = [this](int r, int c, bool& cancel) { OnGridBeforeEdit(r, c, cancel); };
-    grid_->events.afterEdit = [this](int r, int c) { OnGridAfterEdit(r, c); };
+    grid_->events.afterEdit = [this](int r, int c) { return OnGridAfterEdit(r, c); };
     grid_->events.selectionChanged = [this] { OnGridSelChange(); };
     grid_->events.sortRows = [this](int c, bool ascending, std::vector<int32_t>&) {
         SortByGridColumn(c, ascending);
@@ -476,11 +476,11 @@ void TableWindow::OnGridBeforeEdit(int row, int column, bool& cancel)
     pendingEditColumn_ = column;
 }
 
-void TableWindow::OnGridAfterEdit(int row, int column)
+bool TableWindow::OnGridAfterEdit(int row, int column)
 {
     editOneShot_ = false;
     pendingEditRow_ = -1;
-    WriteCell(row, column, grid_->GetEditText());
+    return WriteCell(row, column, grid_->GetEditText());
 }
 
 // Clicks and popup menus.

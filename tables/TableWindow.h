@@ -140,7 +140,8 @@ public:
     void OnGridDrawRange(int firstRow, int firstColumn, int lastRow, int lastColumn);
     QString OnGridCellText(int row, int column);
     void OnGridBeforeEdit(int row, int column, bool& cancel);
-    void OnGridAfterEdit(int row, int column);
+    // False when the text was refused (the user was told).
+    bool OnGridAfterEdit(int row, int column);
     virtual void OnGridSelChange() = 0;
 
 protected:

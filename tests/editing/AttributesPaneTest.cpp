@@ -4,9 +4,11 @@
 // values by field name.
 #include "tests/editing/EditSessionFixture.h"
 
+#include <QDir>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -20,6 +22,7 @@
 #include "engine/data/SpatialFilter.h"
 #include "engine/data/ITableSource.h"
 #include "engine/display/IDisplay.h"
+#include "tests/support/ModalMessageBox.h"
 
 using namespace kv::ids;
 using kv::engine::FieldValue;
@@ -97,6 +100,41 @@ protected:
             if (f->oid() == oid) return true;
         return false;
     }
+    // A shapefile of two points whose text field NAME_2 holds 32
+    // characters, named "Alpha" and "Beta", added to the map.
+    Layer addDistricts()
+    {
+        const std::string folder = kv::test::scratchDir() + "/districts" + std::to_string(++copies);
+        QDir().mkpath(QString::fromStdString(folder));
+        const std::string path = folder + "/districts.shp";
+        GDALAllRegister();
+        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+        {
+            GDALDatasetUniquePtr ds(driver ? driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr);
+            if (!ds) return nullptr;
+            OGRLayer* layer = ds->CreateLayer("districts", nullptr, wkbPoint, nullptr);
+            OGRFieldDefn name("NAME_2", OFTString);
+            name.SetWidth(32);
+            layer->CreateField(&name);
+            double x = 0;
+            for (const char* n : {"Alpha", "Beta"}) {
+                OGRFeature f(layer->GetLayerDefn());
+                f.SetField("NAME_2", n);
+                OGRPoint p(++x, x);
+                f.SetGeometry(&p);
+                layer->CreateFeature(&f);
+            }
+        }
+        return addFile(path, "districts");
+    }
+    // A press on the value cell of the row, as a user opens the box.
+    static gxEditCell* clickValue(CEditList* list, int row)
+    {
+        const QRect cell = list->visualItemRect(list->topLevelItem(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          QPoint(list->header()->sectionViewportPosition(1) + 5, cell.center().y()));
+        return list->editor();
+    }
     // A right click on the chosen item, its menu closed unused.
     static void rightClick(CAttWnd* p)
     {
@@ -173,7 +211,9 @@ TEST_F(AttributesPaneTest, TypedValuesAreCommittedOnceCancelledOrRefused)
         // Blanks around a number go: the field gets the number. Enter ends the
         // box twice (the key, then the focus going back to the list): one write.
         {"trimmed", pop, "  12 ", Qt::Key_Return, FieldValue(12.0), "pop", "12", 1, false},
-        // Letters in a number field are refused: the user is told, the old value shows again.
+        // Letters in a number field are refused: the user is told, the old
+        // value shows again in the cell, and the box keeps the letters for
+        // correction.
         {"letters", pop, "twelve", Qt::Key_Return, FieldValue(12.0), "pop", "12", 0, true},
         // The same text again changes nothing.
         {"unchanged", pop, "12", Qt::Key_Return, FieldValue(12.0), "pop", "12", 0, false},
@@ -189,6 +229,13 @@ TEST_F(AttributesPaneTest, TypedValuesAreCommittedOnceCancelledOrRefused)
         EXPECT_EQ(list->CellText(c.row, 1), c.shown);
         EXPECT_EQ(steps() - before, c.newSteps);
         EXPECT_EQ(std::count(messages.begin(), messages.end(), failed), c.refused ? 1 : 0);
+        if (c.refused) {
+            ASSERT_NE(list->editor(), nullptr);
+            EXPECT_EQ(list->editor()->text(), c.typed);
+            QTest::keyClick(list->editor(), Qt::Key_Escape);
+            QApplication::processEvents();
+            EXPECT_EQ(valueOf(countries, oid, c.field), c.stored);
+        }
         EXPECT_EQ(list->editor(), nullptr);
     }
     // Each write is its own undo step.
@@ -435,26 +482,35 @@ TEST_F(AttributesPaneTest, AClickFlashesTheFeatureAndTheKeyboardDoesNot)
         }
     } flashes;
     screen->window()->installEventFilter(&flashes);
+    // Items are looked up afresh after every wait: the pane may be listed
+    // anew meanwhile (the selection's timer).
     QTreeWidget* tree = p->tree();
-    QTreeWidgetItem* layer = tree->topLevelItem(0);
-    ASSERT_EQ(layer->childCount(), 2);
+    auto feature = [tree](int i) -> QTreeWidgetItem* {
+        QTreeWidgetItem* layer = tree->topLevelItem(0);
+        return layer && i < layer->childCount() ? layer->child(i) : nullptr;
+    };
+    auto currentId = [tree] { return tree->currentItem() ? tree->currentItem()->data(0, Qt::UserRole).toInt() : -1; };
+    ASSERT_TRUE(feature(1));
+    const int32_t first = feature(0)->data(0, Qt::UserRole).toInt();
+    const int32_t second = feature(1)->data(0, Qt::UserRole).toInt();
     tree->setFocus();
-    tree->setCurrentItem(layer->child(0));
+    tree->setCurrentItem(feature(0));
     QTest::keyClick(tree, Qt::Key_Down);
     QTest::qWait(50);
-    EXPECT_EQ(tree->currentItem(), layer->child(1));
+    EXPECT_EQ(currentId(), second);
     EXPECT_EQ(flashes.count, 0) << "the keyboard fills the list quietly";
     EXPECT_GT(p->fieldList()->topLevelItemCount(), 1);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(layer->child(0)).center());
+    ASSERT_TRUE(feature(0));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(feature(0)).center());
     QTest::qWait(50);
-    EXPECT_EQ(tree->currentItem(), layer->child(0));
+    EXPECT_EQ(currentId(), first);
     EXPECT_EQ(flashes.count, 1);
     screen->window()->removeEventFilter(&flashes);
 }
 
-// How the box over a cell ends: Tab and a press on the header drop the text,
-// the focus moving elsewhere writes it.
-TEST_F(AttributesPaneTest, TheBoxDropsItsTextOnTabAndHeaderAndWritesItWhenTheFocusLeaves)
+// How the box over a cell ends: Tab and the focus moving elsewhere write the
+// text, as Enter does; a press on the header drops it.
+TEST_F(AttributesPaneTest, TheBoxWritesItsTextOnTabAndWhenTheFocusLeavesAndDropsItOnTheHeader)
 {
     auto [countries, oid, p] = oneCountry();
     ASSERT_TRUE(p);
@@ -468,11 +524,12 @@ TEST_F(AttributesPaneTest, TheBoxDropsItsTextOnTabAndHeaderAndWritesItWhenTheFoc
         const char* what;
         std::function<void(gxEditCell*)> end;
         bool written;
+        bool keysToTheList;  // afterwards
     };
     const Case cases[] = {
-        {"tab", [](gxEditCell* box) { QTest::keyClick(box, Qt::Key_Tab); }, false},
-        {"header", [list](gxEditCell*) { QTest::mousePress(list->header()->viewport(), Qt::LeftButton, {}, QPoint(5, 5)); }, false},
-        {"focus elsewhere", [pane](gxEditCell*) { pane->tree()->setFocus(); }, true},
+        {"tab", [](gxEditCell* box) { QTest::keyClick(box, Qt::Key_Tab); }, true, true},
+        {"header", [list](gxEditCell*) { QTest::mousePress(list->header()->viewport(), Qt::LeftButton, {}, QPoint(5, 5)); }, false, false},
+        {"focus elsewhere", [pane](gxEditCell*) { pane->tree()->setFocus(); }, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -487,5 +544,125 @@ TEST_F(AttributesPaneTest, TheBoxDropsItsTextOnTabAndHeaderAndWritesItWhenTheFoc
         EXPECT_EQ(list->editor(), nullptr);
         EXPECT_EQ(valueOf(countries, oid, "name_long"), c.written ? FieldValue(typed.toStdString()) : before);
         EXPECT_EQ(list->CellText(name, 1), c.written ? typed : QString::fromStdString(kv::engine::toText(before)));
+        if (c.keysToTheList) EXPECT_TRUE(list->hasFocus());
     }
+}
+
+// A text too long for its field, typed and ended with Enter or Tab, is
+// refused with a real message box (its own event loop takes the focus from
+// the box): afterwards the box is still open with what was typed, for
+// correction, and nothing was written. What follows ends it as usual:
+// Escape drops the text, a correction ended with Enter or Tab is written,
+// the focus leaving ends the box after a second refusal. A listing of the
+// pane arriving while the message is up changes none of this.
+TEST_F(AttributesPaneTest, ARefusedValueStaysInTheBoxForCorrection)
+{
+    Layer districts = addDistricts();
+    ASSERT_TRUE(districts);
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    const int32_t oid = oids(districts, 1)[0];
+    select(districts, {oid});
+    CAttWnd* p = pane(oid);
+    ASSERT_TRUE(p);
+    CEditList* list = p->fieldList();
+    const int row = rowOf(list, "NAME_2");
+    ASSERT_GT(row, 0);
+    p->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p->window()));
+    const QString tooLong = QStringLiteral("A district name far longer than thirty-two characters");
+    const std::string refused = "The text has 53 characters, but the field NAME_2 holds 32 characters.";
+    kv::test::ModalMessageBoxes real;
+
+    struct Case {
+        const char* what;
+        Qt::Key end;                             // ends the too long text
+        std::function<void()> whileTold;         // runs while the message is up
+        std::function<void(gxEditCell*)> then;   // what the user does next
+        std::string stored;                      // NAME_2 afterwards
+        size_t told;                             // messages in all
+    };
+    CAttWnd* attributes = p;
+    auto correct = [](const char* text, Qt::Key end) {
+        return [text, end](gxEditCell* box) {
+            QTest::keyClicks(box, QString::fromLatin1(text));
+            QTest::keyClick(box, end);
+        };
+    };
+    const Case cases[] = {
+        {"enter, then escape", Qt::Key_Return, {}, [](gxEditCell* box) { QTest::keyClick(box, Qt::Key_Escape); }, "Alpha", 1},
+        {"tab, then corrected with enter", Qt::Key_Tab, {}, correct("Gamma", Qt::Key_Return), "Gamma", 1},
+        {"enter, then corrected with tab", Qt::Key_Return, {}, correct("Delta", Qt::Key_Tab), "Delta", 1},
+        {"enter, then the focus leaves", Qt::Key_Return, {},
+         [attributes](gxEditCell*) {
+             QTreeWidget* tree = attributes->tree();
+             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->currentItem()).center());
+         },
+         "Delta", 2},
+        {"a listing while told, then escape", Qt::Key_Return, [] { frameEditing().refreshAttributeViews(1); },
+         [](gxEditCell* box) { QTest::keyClick(box, Qt::Key_Escape); }, "Delta", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QApplication::processEvents();
+        const FieldValue before = valueOf(districts, oid, "NAME_2");
+        const int steps0 = steps();
+        messages.clear();
+        QPointer<gxEditCell> box = clickValue(list, row);
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(box->hasFocus());
+        QTest::keyClicks(box, tooLong);
+        real.meanwhile = c.whileTold;
+        QTest::keyClick(box, c.end);
+        real.meanwhile = {};
+        QApplication::processEvents();
+        ASSERT_EQ(messages, std::vector<std::string>{refused});
+        ASSERT_TRUE(box) << "the box went with the refusal";
+        EXPECT_EQ(list->editor(), box.data());
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->text(), tooLong);
+        EXPECT_TRUE(box->hasFocus());
+        EXPECT_EQ(list->CellText(row, 1), QString::fromStdString(kv::engine::toText(before)));
+        EXPECT_EQ(valueOf(districts, oid, "NAME_2"), before);
+        EXPECT_EQ(steps(), steps0);
+
+        c.then(box);
+        QApplication::processEvents();
+        EXPECT_EQ(list->editor(), nullptr);
+        EXPECT_EQ(messages.size(), c.told);
+        EXPECT_EQ(valueOf(districts, oid, "NAME_2"), FieldValue(c.stored));
+        EXPECT_EQ(list->CellText(row, 1), QString::fromStdString(c.stored));
+        EXPECT_EQ(steps() - steps0, FieldValue(c.stored) == before ? 0 : 1);
+    }
+}
+
+// The pane is listed anew a moment after a change (the selection's timer)
+// while the user types into a value: the box stays open over its row with
+// what was typed, the row stays the list's current one, and the value ends
+// as typed.
+TEST_F(AttributesPaneTest, ALateListingKeepsTheRowAndTheValueBeingTyped)
+{
+    auto [countries, oid, p] = oneCountry();
+    ASSERT_TRUE(p);
+    CEditList* list = p->fieldList();
+    const int name = rowOf(list, "name_long");
+    ASSERT_GT(name, 0);
+    p->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p->window()));
+    QPointer<gxEditCell> box = clickValue(list, name);
+    ASSERT_TRUE(box);
+    QTest::keyClicks(box, QStringLiteral("Atlan"));
+    frameEditing().refreshAttributeViews(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(box) << "the listing dropped what was being typed";
+    EXPECT_EQ(list->editor(), box.data());
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(name));
+    ASSERT_TRUE(p->tree()->currentItem());
+    EXPECT_EQ(p->tree()->currentItem()->data(0, Qt::UserRole).toInt(), oid);
+    QTest::keyClicks(box, QStringLiteral("tis"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(valueOf(countries, oid, "name_long"), FieldValue(std::string("Atlantis")));
+    EXPECT_EQ(list->CellText(name, 1), QStringLiteral("Atlantis"));
+    EXPECT_EQ(list->editor(), nullptr);
 }

@@ -4,7 +4,9 @@
 #include "tests/editing/TableInSessionFixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
@@ -19,6 +21,7 @@
 #include "panes/CWorkSpaceBar.h"
 #include "panes/InstallPanes.h"
 #include "tables/CDlgTable.h"
+#include "tests/support/ModalMessageBox.h"
 
 using namespace kv::ids;
 using kv::engine::FieldValue;
@@ -36,9 +39,15 @@ protected:
         window = openTable(countries.get());
         ASSERT_TRUE(window);
         grid = window->grid();
-        for (int c = 1; c < grid->GetColumnCount(); ++c)
-            if (grid->GetCellText(0, c) == QStringLiteral("pop")) pop = c;
+        pop = columnNamed(grid, QStringLiteral("pop"));
         ASSERT_GT(pop, 0);
+    }
+    // The display position of the field's column; -1 when none shows it.
+    static int columnNamed(CKvgrid* cells, const QString& field)
+    {
+        for (int c = 1; c < cells->GetColumnCount(); ++c)
+            if (cells->GetCellText(0, c) == field) return c;
+        return -1;
     }
 
     Layer countries;
@@ -175,6 +184,8 @@ namespace {
 // characters; a shapefile keeps its texts in UTF-8.
 std::string labelledPoints(const char* driver, const std::string& path)
 {
+    // Registered here: the test may be the first of its process to write a file.
+    GDALAllRegister();
     GDALDriver* d = GetGDALDriverManager()->GetDriverByName(driver);
     GDALDatasetUniquePtr ds(d ? d->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr);
     if (!ds) return {};
@@ -226,9 +237,7 @@ TEST_F(TableCellEditTest, ATextLongerThanItsFieldSaysHowManyCharactersTheFieldHo
         CDlgTable* table = openTable(points.get());
         ASSERT_TRUE(table);
         CKvgrid* cells = table->grid();
-        int label = -1;
-        for (int col = 1; col < cells->GetColumnCount(); ++col)
-            if (cells->GetCellText(0, col) == QStringLiteral("label")) label = col;
+        const int label = columnNamed(cells, QStringLiteral("label"));
         ASSERT_GT(label, 0);
         const int32_t key = cells->GetRowData(1);
         const QString refused = QStringLiteral("The text has 13 characters, but the field label holds 8 characters.");
@@ -272,5 +281,98 @@ TEST_F(TableCellEditTest, ATextLongerThanItsFieldSaysHowManyCharactersTheFieldHo
         answers["points"] = kv::framework::IDNO;
         ASSERT_TRUE(run(ID_EDITOR_STOP_EDITING));
         map.query<ILayerGroup>()->remove(points.get());
+    }
+}
+
+// A text too long for its cell's field, ended with Enter or Tab in the
+// cell's editor, is refused with a real message box (its own event loop
+// takes the focus from the editor): the editor stays open with what was
+// typed, for correction, and nothing is written. Escape then drops it; a
+// correction ended with Tab is written and the cursor moves on; the focus
+// leaving ends the editor after a second refusal. Rows read again while
+// the message is up take the editor along, and nothing is written.
+TEST_F(TableCellEditTest, ARefusedCellKeepsWhatWasTypedForCorrection)
+{
+    const std::string folder = kv::test::scratchDir() + "/refused" + std::to_string(++copies);
+    QDir().mkpath(QString::fromStdString(folder));
+    const std::string path = labelledPoints("ESRI Shapefile", folder + "/labels.shp");
+    ASSERT_FALSE(path.empty());
+    Layer points = addFile(path, "points");
+    ASSERT_TRUE(points);
+    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+    CDlgTable* table = openTable(points.get());
+    ASSERT_TRUE(table);
+    CKvgrid* cells = table->grid();
+    const int label = columnNamed(cells, QStringLiteral("label"));
+    ASSERT_GT(label, 0);
+    const int32_t key = cells->GetRowData(1);
+    QTableView* view = cells->view();
+    table->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(table));
+    const QString tooLong = QStringLiteral("much too long");
+    const std::string refused = "The text has 13 characters, but the field label holds 8 characters.";
+    kv::test::ModalMessageBoxes real;
+
+    struct Case {
+        const char* what;
+        Qt::Key end;                          // ends the too long text
+        std::function<void()> whileTold;      // runs while the message is up
+        std::function<void(QLineEdit*)> then; // what the user does next; none: the editor went
+        const char* stored;                   // label afterwards
+        size_t told;                          // messages in all
+    };
+    const Case cases[] = {
+        {"enter, then escape", Qt::Key_Return, {}, [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Escape); }, "short", 1},
+        {"tab, then corrected with tab", Qt::Key_Tab, {},
+         [](QLineEdit* e) {
+             QTest::keyClicks(e, QStringLiteral("eight ok"));
+             QTest::keyClick(e, Qt::Key_Tab);
+         },
+         "eight ok", 1},
+        {"enter, then the focus leaves", Qt::Key_Return, {},
+         [view](QLineEdit*) {
+             const QModelIndex other = view->model()->index(1, 0);
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(other).center());
+         },
+         "eight ok", 2},
+        {"rows read again while told", Qt::Key_Return, [] { kv::panes::MapContentsPane()->RefreshTableWindows(1); }, {},
+         "eight ok", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QApplication::processEvents();
+        const QModelIndex index = view->model()->index(0, cells->GetDataColumn(label) - 1);
+        const FieldValue before = valueOf(points, key, "label");
+        const int steps0 = frame()->UndoRedo->stepCount();
+        messages.clear();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        QTest::keyClick(view, Qt::Key_F2);
+        QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(view->indexWidget(index));
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(editor->hasFocus());
+        QTest::keyClicks(editor, tooLong);
+        real.meanwhile = c.whileTold;
+        QTest::keyClick(editor, c.end);
+        real.meanwhile = {};
+        QApplication::processEvents();
+        ASSERT_EQ(messages, std::vector<std::string>{refused});
+        EXPECT_EQ(valueOf(points, key, "label"), before);
+        if (c.then) {
+            ASSERT_TRUE(editor) << "the editor went with the refusal";
+            EXPECT_EQ(view->indexWidget(index), editor.data());
+            EXPECT_EQ(editor->text(), tooLong);
+            EXPECT_TRUE(editor->hasFocus());
+            EXPECT_EQ(cells->GetCellText(1, label), QString::fromStdString(kv::engine::toText(before)));
+            c.then(editor);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(view->indexWidget(index), nullptr);
+        EXPECT_EQ(messages.size(), c.told);
+        EXPECT_EQ(valueOf(points, key, "label"), FieldValue(std::string(c.stored)));
+        EXPECT_EQ(cells->GetCellText(1, label), QString::fromLatin1(c.stored));
+        EXPECT_EQ(frame()->UndoRedo->stepCount() - steps0, FieldValue(std::string(c.stored)) == before ? 0 : 1);
+        // Tab moved on to the next cell.
+        if (c.end == Qt::Key_Tab) EXPECT_NE(view->currentIndex(), index);
+        if (cells->IsEditingCell()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     }
 }

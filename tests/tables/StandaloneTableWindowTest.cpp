@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include "app/CKestrava3App.h"
+#include "common/strings/LocalizedStrings.h"
 #include "panes/CKvTableContent.h"
 #include "panes/CWorkSpaceTableBar.h"
 #include "panes/InstallPanes.h"
@@ -28,6 +30,7 @@
 #include "tables/CDlgDBTable.h"
 #include "tables/RegisterTableWindows.h"
 #include "tests/app/ShownProgram.h"
+#include "tests/support/ModalMessageBox.h"
 #include "tests/support/TestSupport.h"
 
 using kv::com::ComPtr;
@@ -329,4 +332,55 @@ TEST_F(StandaloneTableWindowTest, ExportInTheTableContentsWritesTheFile)
     QStringList got;
     for (int k : {1, 2}) got << QString::fromLatin1(lines[k].trimmed().split(',').value(written));
     EXPECT_EQ(got, expected);
+}
+
+// Letters typed into a number cell and ended with Enter are refused with a
+// real message box (its own event loop takes the focus from the editor): the
+// editor keeps them for correction and the row is as it was; a number typed
+// over them and ended with Tab is written, and the cursor moves on.
+TEST_F(StandaloneTableWindowTest, ARefusedCellKeepsWhatWasTypedForCorrection)
+{
+    CDlgDBTable* window = openTable();
+    ASSERT_TRUE(window);
+    pane->RunCommand(ID_TABLES_START_EDITING);
+    ASSERT_TRUE(window->editing());
+    CKvgrid* grid = window->grid();
+    QTableView* view = grid->view();
+    const QModelIndex index = view->model()->index(0, grid->GetDataColumn(1) - 1);
+    window->grab();
+    // The window active, as a click on it makes it.
+    QApplication::setActiveWindow(window);
+    ASSERT_EQ(QApplication::activeWindow(), window);
+    const QString before = grid->GetCellText(1, 1);
+    {
+        kv::test::ModalMessageBoxes real;
+        UiSeam::clearLog();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        QTest::keyClick(view, Qt::Key_F2);
+        QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(view->indexWidget(index));
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(editor->hasFocus());
+        QTest::keyClicks(editor, QStringLiteral("lots"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_EQ(UiSeam::messages().size(), 1u);
+        EXPECT_EQ(UiSeam::messages()[0].text, LoadLocalizedString(IDS_WRITING_FIELD_VALUE_FAILED_POSSIBLY));
+        ASSERT_TRUE(editor) << "the editor went with the refusal";
+        EXPECT_EQ(view->indexWidget(index), editor.data());
+        EXPECT_EQ(editor->text(), QStringLiteral("lots"));
+        EXPECT_TRUE(editor->hasFocus());
+        EXPECT_EQ(grid->GetCellText(1, 1), before);
+
+        QTest::keyClicks(editor, QStringLiteral("7"));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(view->indexWidget(index), nullptr);
+        EXPECT_NE(view->currentIndex(), index);
+        EXPECT_EQ(UiSeam::messages().size(), 1u);
+        if (grid->IsEditingCell()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+    window->grab();
+    EXPECT_EQ(grid->GetCellText(1, 1), QStringLiteral("7"));
+    UiSeam::setMessageResponder([](const MessageRequest&) { return int(IDNO); });
+    pane->RunCommand(ID_TABLES_STOP_EDITING);
 }
