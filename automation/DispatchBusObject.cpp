@@ -298,11 +298,14 @@ QDBusMessage DispatchBusObject::call(const QDBusMessage& message, const Member& 
     // What the program would have shown a user goes to the client instead.
     const BusServer::Prompts prompts = server_.takePrompts();
     if (server_.runningCalls() > 1) server_.restorePrompts(std::move(outer));
-    const QString told = prompts.texts.join(QStringLiteral("\n\n"));
+    // Compared as they are sent: a value repeated in either is cut alike.
+    auto cut = [](const QString& text) { return QString::fromStdString(kv::com::messageWithEchoesCut(text.toStdString())); };
+    const QString told = cut(prompts.texts.join(QStringLiteral("\n\n")));
     // The message the program showed often is the error itself, with its reason: said once.
     auto withTold = [&](const QString& text) {
         if (told.isEmpty()) return text;
-        return told.startsWith(text) ? told : text + QStringLiteral("\n\n") + told;
+        const QString said = cut(text);
+        return told.startsWith(said) ? told : said + QStringLiteral("\n\n") + told;
     };
     if (FAILED(hr)) {
         if (hr == DISP_E_EXCEPTION)
