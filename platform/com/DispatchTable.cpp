@@ -25,6 +25,7 @@ Variant convertArgument(const Variant& arg, VARTYPE declared)
     }
     return arg.changeType(declared);
 }
+
 // What was sent, in words: a text repeated (cut when long), a number as it came.
 std::string givenText(const Variant& given)
 {
