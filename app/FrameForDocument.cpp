@@ -73,6 +73,11 @@ void FrameForDocument::setStatusText(const QString& text)
     if (frame_) frame_->SetStatusText(text);
 }
 
+void FrameForDocument::clearStatusText(const QString& shown)
+{
+    if (frame_ && !shown.isEmpty() && frame_->GetPaneText(0) == shown) frame_->SetStatusText(QString());
+}
+
 void FrameForDocument::statusProgress(int percent)
 {
     if (!frame_) return;

@@ -29,6 +29,7 @@ public:
     void showCursorCoordinates(int x, int y, double mapX, double mapY) override;
     void showCoordinateSystemName() override;
     void setStatusText(const QString& text) override;
+    void clearStatusText(const QString& shown) override;
     void statusProgress(int percent) override;
     void mapDrawn() override;
     void refreshVisibleToolPanes() override;

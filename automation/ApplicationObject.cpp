@@ -15,6 +15,7 @@
 #include "document/IFrameEditing.h"
 #include "engine/carto/IFeatureLayer.h"
 #include "platform/com/ComError.h"
+#include "platform/com/EchoedValue.h"
 #include "resources/ids/Ids.h"
 
 namespace kv::automation {
@@ -80,7 +81,7 @@ ComPtr<IDispatch> makeByProgId(const std::string& progId, IUnknown* application)
         return kv::com::query<IDispatch>(command->identity());
     }
     throw ComError(REGDB_E_CLASSNOTREG, IDualApplicationDispatch::iid,
-                   "\"" + progId + "\" is no class a client can make (Kestrava3.KvDLabelPlacer, Kestrava3.KvSysCommand).");
+                   "\"" + kv::com::echoedValue(progId) + "\" is no class a client can make (Kestrava3.KvDLabelPlacer, Kestrava3.KvSysCommand).");
 }
 }  // namespace
 
@@ -141,7 +142,7 @@ const kv::com::DispatchTable<ApplicationObject>& ApplicationObject::dispatchTabl
          VT_I4},
         {"Visible", 9, DISPATCH_PROPERTYPUT, {VT_I4},
          [](Self&, DispatchArgs& a) {
-             if (CMainFrame* frame = runningFrame()) frame->setVisible(lowWordTrue(a[0]));
+             if (CMainFrame* frame = runningFrame()) frame->setVisible(flagArgument(a, 0));
              return Variant();
          },
          VT_EMPTY},
@@ -175,7 +176,7 @@ const kv::com::DispatchTable<ApplicationObject>& ApplicationObject::dispatchTabl
              s.objects();
              const QString path = checkedReadablePath(QString::fromStdString(a[0].stringValue()));
              if (!runningApp().OpenDocumentFile(path))
-                 throw ComError(E_FAIL, IDualApplicationDispatch::iid, "\"" + path.toStdString() + "\" could not be opened.");
+                 throw ComError(E_FAIL, IDualApplicationDispatch::iid, "\"" + echoedText(path).toStdString() + "\" could not be opened.");
              return Variant();
          },
          VT_EMPTY},
@@ -201,13 +202,14 @@ const kv::com::DispatchTable<ApplicationObject>& ApplicationObject::dispatchTabl
              s.objects();
              const QString source = QString::fromStdString(a[0].stringValue());
              const QString target = checkedWritablePath(QString::fromStdString(a[1].stringValue()));
-             const bool layout = lowWordTrue(a[4]);
+             const bool layout = flagArgument(a, 4);
              if (source.isEmpty()) {
-                 exportCurrentView(layout, target, a[2].toInt32(), lowWordTrue(a[3]));
+                 exportCurrentView(layout, target, a[2].toInt32(), flagArgument(a, 3));
              } else if (!runningApp().ExportDocumentFile(checkedReadablePath(source), layout, target, a[2].toInt32(),
-                                                               lowWordTrue(a[3]), a[5].toInt32())) {
+                                                               flagArgument(a, 3), a[5].toInt32())) {
                  throw ComError(E_FAIL, IDualApplicationDispatch::iid,
-                                "Nothing was exported from \"" + source.toStdString() + "\" to \"" + target.toStdString() + "\".");
+                                "Nothing was exported from \"" + echoedText(source).toStdString() + "\" to \"" +
+                                    echoedText(target).toStdString() + "\".");
              }
              return Variant();
          },
@@ -217,7 +219,7 @@ const kv::com::DispatchTable<ApplicationObject>& ApplicationObject::dispatchTabl
              s.objects();
              const QString source = QString::fromStdString(a[0].stringValue());
              const QString target = QString::fromStdString(a[1].stringValue());
-             const bool layout = lowWordTrue(a[2]);
+             const bool layout = flagArgument(a, 2);
              if (source.isEmpty()) {
                  printCurrentView(layout, target);
              } else {
@@ -230,7 +232,7 @@ const kv::com::DispatchTable<ApplicationObject>& ApplicationObject::dispatchTabl
                                              ? checkedWritablePath(target) : QString();
                  if (!runningApp().PrintDocumentFilePage(checkedReadablePath(source), printer))
                      throw ComError(E_FAIL, IDualApplicationDispatch::iid,
-                                    "Nothing was printed from \"" + source.toStdString() + "\".");
+                                    "Nothing was printed from \"" + echoedText(source).toStdString() + "\".");
              }
              return Variant();
          },

@@ -10,4 +10,9 @@ bool lowWordTrue(const kv::com::Variant& value)
     return (v.toInt64() & 0xFFFF) != 0;
 }
 
+bool flagArgument(const kv::com::DispatchArgs& args, size_t i)
+{
+    return args.converted(i, "a flag (true or false)", [](const kv::com::Variant& v) { return lowWordTrue(v); });
+}
+
 }  // namespace kv::automation

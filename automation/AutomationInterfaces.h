@@ -69,5 +69,8 @@ inline constexpr const char* kBusInterfacePrefix = "org.kestrava.Kestrava3.";
 // A VARIANT_BOOL argument: true when its low 16 bits are not zero (a
 // boolean as it is; any integer by its low word).
 bool lowWordTrue(const kv::com::Variant& value);
+// Argument i of a call as such a flag; anything else (a text, say) is refused
+// naming the argument and the member.
+bool flagArgument(const kv::com::DispatchArgs& args, size_t i);
 
 }  // namespace kv::automation

@@ -93,7 +93,7 @@ void printCurrentView(bool layout, const QString& target)
     const bool printed = page->printPageOn(*printer);
     if (!toPdf) printer->setDocName(before);
     if (!printed)
-        refuse(E_FAIL, toPdf ? QStringLiteral("The page could not be printed into \"%1\".").arg(pdf)
+        refuse(E_FAIL, toPdf ? QStringLiteral("The page could not be printed into \"%1\".").arg(echoedText(pdf))
                              : QStringLiteral("The page could not be printed."));
 }
 
@@ -152,7 +152,7 @@ void printDocumentFileMap(const QString& source, const QString& target, int mapI
     QString error;
     const bool printed = page->printDocumentFileMap(source, mapId, *printer, &error);
     if (pdf.isEmpty()) printer->setDocName(before);
-    if (!printed) refuse(E_FAIL, error.isEmpty() ? QStringLiteral("Nothing was printed from \"%1\".").arg(source) : error);
+    if (!printed) refuse(E_FAIL, error.isEmpty() ? QStringLiteral("Nothing was printed from \"%1\".").arg(echoedText(source)) : error);
 }
 
 bool runPrintSetup()

@@ -16,6 +16,7 @@
 #include "document/EventSink.h"
 #include "engine/geometry/Geometries.h"
 #include "platform/com/ComError.h"
+#include "platform/com/EchoedValue.h"
 #include "platform/framework/UiSeam.h"
 
 namespace kv::automation {
@@ -282,10 +283,10 @@ QDBusMessage BusServer::refusal(const QString& path, const QDBusMessage& message
     if (it == held_.end()) return {};
     if (!caller_.isEmpty() && !it->second.owners.count(caller_))
         return message.createErrorReply(busErrorName(E_ACCESSDENIED),
-                                        QStringLiteral("The object \"%1\" was not handed to this client.").arg(path));
+                                        QStringLiteral("The object \"%1\" was not handed to this client.").arg(echoedText(path)));
     if (it->second.gone)
         return message.createErrorReply(QString::fromLatin1(kObjectGoneError),
-                                        QStringLiteral("The object \"%1\" is gone: the document it belonged to was closed.").arg(path));
+                                        QStringLiteral("The object \"%1\" is gone: the document it belonged to was closed.").arg(echoedText(path)));
     return {};
 }
 
@@ -293,7 +294,7 @@ ComPtr<IDispatch> BusServer::argumentObject(const QString& path) const
 {
     if (path.isEmpty() || path == QLatin1String("/")) return {};
     auto refuse = [&](const char* why) -> ComPtr<IDispatch> {
-        throw kv::com::ComError(E_INVALIDARG, IDispatch::iid, "The object path \"" + path.toStdString() + "\" " + why);
+        throw kv::com::ComError(E_INVALIDARG, IDispatch::iid, "The object path \"" + echoedText(path).toStdString() + "\" " + why);
     };
     if (auto it = held_.find(path); it != held_.end()) {
         // Objects handed to one client are not another's to use.
@@ -375,7 +376,8 @@ bool BusServer::factoryMethods(const QDBusMessage& message, const QDBusConnectio
             return false;
         }
     } catch (const kv::com::ComError& e) {
-        connection.send(message.createErrorReply(busErrorName(e.result()), QString::fromStdString(e.text())));
+        connection.send(
+            message.createErrorReply(busErrorName(e.result()), QString::fromStdString(kv::com::messageWithEchoesCut(e.text()))));
         return true;
     }
     connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(exportObject(made.get())))));

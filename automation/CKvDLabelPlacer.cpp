@@ -116,7 +116,7 @@ const kv::com::DispatchTable<CKvDLabelPlacer>& CKvDLabelPlacer::dispatchTable()
          VT_EMPTY},
         {"IsAddable", 4, DISPATCH_PROPERTYGET, {}, [](Self& s, DispatchArgs&) { return Variant(s.addable()); }, VT_BOOL},
         {"IsAddable", 4, DISPATCH_PROPERTYPUT, {VT_VARIANT},
-         [](Self& s, DispatchArgs& a) { s.setAddable(lowWordTrue(a[0])); return Variant(); }, VT_EMPTY},
+         [](Self& s, DispatchArgs& a) { s.setAddable(flagArgument(a, 0)); return Variant(); }, VT_EMPTY},
         // The placer's own members for clients: a text label at a device
         // rectangle, drawing, the count and the union's bounds.
         {"AddLabel", 5, DISPATCH_METHOD, {VT_R8, VT_R8, VT_R8, VT_R8, VT_BSTR},

@@ -61,7 +61,7 @@ void CKvDoc::saveAs(const QString& path)
     // Only a written file becomes the document's; scripted saves stay out of
     // the recent-file list.
     if (!doc.SaveDocumentTo(target, false))
-        throw ComError(E_FAIL, IDualDocument::iid, "The document could not be saved to \"" + target.toStdString() + "\".");
+        throw ComError(E_FAIL, IDualDocument::iid, "The document could not be saved to \"" + echoedText(target).toStdString() + "\".");
 }
 
 void CKvDoc::markModified(bool modified) { bound().SetModifiedFlag(modified); }
@@ -69,7 +69,7 @@ void CKvDoc::markModified(bool modified) { bound().SetModifiedFlag(modified); }
 void CKvDoc::addLayer(IUnknown* layerObject, IUnknown* groupObject)
 {
     CKestrava3Doc& doc = bound();
-    if (!layerObject) return;
+    if (!layerObject) throw ComError(E_INVALIDARG, IDualDocument2::iid, "AddLayer was given no layer: nothing was added.");
     ComPtr<IMapLayer> layer = engineObjectOf(layerObject).query<IMapLayer>();
     if (!layer) throw ComError(E_INVALIDARG, IDualDocument2::iid, "AddLayer was given an object that is no layer.");
     CKestrava3View* view = doc.mapView();
@@ -116,7 +116,7 @@ const kv::com::DispatchTable<CKvDoc>& CKvDoc::dispatchTable()
          [](Self& s, DispatchArgs& a) { s.saveAs(QString::fromStdString(a[0].stringValue())); return Variant(); },
          VT_EMPTY},
         {"SetModified", 5, DISPATCH_METHOD, {VT_VARIANT},
-         [](Self& s, DispatchArgs& a) { s.markModified(lowWordTrue(a[0])); return Variant(); }, VT_EMPTY},
+         [](Self& s, DispatchArgs& a) { s.markModified(flagArgument(a, 0)); return Variant(); }, VT_EMPTY},
         {"MapUnit", 6, DISPATCH_PROPERTYGET, {},
          [](Self& s, DispatchArgs&) { return Variant(int(s.bound().GetActiveMapUnit())); }, VT_I4},
         {"MapUnit", 6, DISPATCH_PROPERTYPUT, {VT_I4},

@@ -58,7 +58,7 @@ const kv::com::DispatchTable<CKvLayout>& CKvLayout::dispatchTable()
         {"Active", 1, DISPATCH_PROPERTYPUT, {VT_VARIANT},
          [](Self&, DispatchArgs& a) {
              if (CMainFrame* frame = runningFrame()) {
-                 if (lowWordTrue(a[0]))
+                 if (flagArgument(a, 0))
                      frame->OnLayoutView();
                  else
                      frame->OnMapView();
@@ -163,7 +163,7 @@ const kv::com::DispatchTable<CKvLayout>& CKvLayout::dispatchTable()
          VT_EMPTY},
         {"ExportMap", 16, DISPATCH_METHOD, {VT_BSTR, VT_I4, VT_VARIANT},
          [](Self&, DispatchArgs& a) {
-             exportCurrentView(true, QString::fromStdString(a[0].stringValue()), a[1].toInt32(), lowWordTrue(a[2]));
+             exportCurrentView(true, QString::fromStdString(a[0].stringValue()), a[1].toInt32(), flagArgument(a, 2));
              return Variant();
          },
          VT_EMPTY},

@@ -1,5 +1,7 @@
 #include "automation/CKvMap.h"
 
+#include <cmath>
+
 #include <QApplication>
 
 #include "app/CMainFrame.h"
@@ -17,6 +19,7 @@
 #include "engine/control/IMapCtrl.h"
 #include "engine/elements/IGraphicsLayer.h"
 #include "platform/com/ComError.h"
+#include "platform/com/NumberChars.h"
 #include "platform/com/SafeArray.h"
 #include "resources/ids/Ids.h"
 
@@ -77,6 +80,9 @@ ComPtr<CKvMapFrameData> CKvMap::mapFrameData(int32_t index)
 
 namespace {
 constexpr uint32_t kIdentifyFeatureMessage = 33417;
+// The scales the map view draws at, as ratios (1 / denominator).
+constexpr double kMostScaleRatio = 1;
+constexpr double kLeastScaleRatio = 1e-10;
 
 ComPtr<IMap> mapOf(const Variant& value)
 {
@@ -99,6 +105,14 @@ void CKvMap::setMapScale(double scale)
     ComPtr<IDisplay> display = view.GetDisplay();
     auto transformation = display ? display->transformation() : ComPtr<IDisplayTransformation>();
     if (!transformation) throw ComError(E_POINTER, IDualMapView::iid, "The map view has no display.");
+    // Beyond these the map is no picture: closer in, a pixel is finer than
+    // the coordinates can tell apart; farther out, the whole earth is a dot
+    // and then the extent overflows.
+    if (std::isnan(scale) || scale > kMostScaleRatio || (scale > 0 && scale < kLeastScaleRatio))
+        throw ComError(E_INVALIDARG, IDualMapView::iid,
+                       "The map cannot be drawn at the scale " + kv::com::doubleToChars(scale) +
+                           ": a scale is 1 / denominator, from 1e-10 (1:10,000,000,000) to 1 (1:1); 0 or less "
+                           "leaves the scale as it is.");
     if (scale > 0) {
         transformation->setScaleRatio(scale);
         // The map view shows the new scale at once, as the scale box does; the
@@ -143,7 +157,8 @@ void CKvMap::sysMessage(uint32_t messageId, const Variant& objects, uint32_t cou
         chosen = object ? object.query<IFeatureLayer>() : ComPtr<IFeatureLayer>();
     }
     if (!chosen) return;
-    const int32_t id = param.dereferenced().toInt32();
+    const int32_t id = kv::com::convertedArgument(param, "KvSysMessageProc", 4, "a feature id, a whole number (int32)",
+                                                  [](const Variant& v) { return v.dereferenced().toInt32(); });
     if (!mapWindows().hasIdentifyPane()) throw ComError(E_UNEXPECTED, IDualMapView::iid, "The program has no identify pane to show the feature in.");
     ComPtr<IMapLayer> layer = chosen.query<IMapLayer>();
     if (!mapWindows().identifyFeature(layer.get(), id))
@@ -163,7 +178,7 @@ const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()
          [](Self& s, DispatchArgs& a) {
              s.bound();
              if (CMainFrame* frame = runningFrame()) {
-                 if (lowWordTrue(a[0]))
+                 if (flagArgument(a, 0))
                      frame->OnMapView();
                  else
                      frame->OnLayoutView();
@@ -227,7 +242,7 @@ const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()
         {"ExportMap", 14, DISPATCH_METHOD, {VT_BSTR, VT_I4, VT_VARIANT},
          [](Self& s, DispatchArgs& a) {
              s.bound();
-             exportCurrentView(false, QString::fromStdString(a[0].stringValue()), a[1].toInt32(), lowWordTrue(a[2]));
+             exportCurrentView(false, QString::fromStdString(a[0].stringValue()), a[1].toInt32(), flagArgument(a, 2));
              return Variant();
          },
          VT_EMPTY},
@@ -263,7 +278,7 @@ const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()
          VT_BOOL},
         {"Enabled", control + 0x13, DISPATCH_PROPERTYPUT, {VT_VARIANT},
          [](Self& s, DispatchArgs& a) {
-             if (IMapCtrl* c = controlOf(s.bound())) c->setEnabled(lowWordTrue(a[0]));
+             if (IMapCtrl* c = controlOf(s.bound())) c->setEnabled(flagArgument(a, 0));
              return Variant();
          },
          VT_EMPTY},
@@ -327,7 +342,7 @@ const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()
         {"PrintPaper", control + 0x1D, DISPATCH_METHOD, {VT_BSTR, VT_VARIANT},
          [](Self& s, DispatchArgs& a) {
              s.bound();
-             printCurrentView(lowWordTrue(a[1]), QString::fromStdString(a[0].stringValue()));
+             printCurrentView(flagArgument(a, 1), QString::fromStdString(a[0].stringValue()));
              return Variant();
          },
          VT_EMPTY},
@@ -336,7 +351,7 @@ const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()
         {"StartPrint", control + 0x1E, DISPATCH_METHOD, {VT_BSTR, VT_VARIANT},
          [](Self& s, DispatchArgs& a) {
              s.bound();
-             s.printLayout_ = lowWordTrue(a[1]);
+             s.printLayout_ = flagArgument(a, 1);
              startPrintJob(s.printLayout_, QString::fromStdString(a[0].stringValue()));
              return Variant();
          },
@@ -353,7 +368,11 @@ const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()
          [](Self& s, DispatchArgs& a) {
              CKestrava3View& view = s.bound();
              const int32_t index = a[0].toInt32();
-             if (index < 0 || index >= view.frameCount()) return Variant(ComPtr<IDispatch>());
+             // A script would only fail later, on the missing object, without knowing why.
+             if (index < 0 || index >= view.frameCount())
+                 throw ComError(E_INVALIDARG, IMultiMapFrame::iid,
+                                "There is no map frame " + std::to_string(index) + ": the view has " +
+                                    std::to_string(view.frameCount()) + ", numbered from 0 (MapFrameCount).");
              return Variant(faceOf(view.GetMapFrameMap(index).get()));
          },
          VT_DISPATCH},

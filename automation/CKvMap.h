@@ -38,8 +38,9 @@ public:
     // listed; -99 is the active frame; none outside the list.
     kv::com::ComPtr<CKvMapFrameData> mapFrameData(int32_t index);
 
-    // A positive scale is taken (nothing is redrawn); 0 or less leaves it
-    // and, while the page is shown, brings the page's map frame up to date.
+    // A positive scale the map can be drawn at (1e-10 to 1) is taken;
+    // another is refused saying the range. 0 or less leaves the scale and,
+    // while the page is shown, brings the page's map frame up to date.
     void setMapScale(double scale);
     // Bits 4 to 7 of mode refresh the attribute views and do not redraw the
     // map; without them the map is redrawn.

@@ -75,7 +75,7 @@ const kv::com::DispatchTable<CKvStatusBar>& CKvStatusBar::dispatchTable()
              CMainFrame* frame = frameWithPane(pane);
              if (!frame) return Variant();
              const int32_t total = a[1].toInt32();
-             frame->EnablePaneProgressBar(pane, total, lowWordTrue(a[2]));
+             frame->EnablePaneProgressBar(pane, total, flagArgument(a, 2));
              s.progressPane_ = total < 0 ? -1 : pane;
              if (QProgressBar* bar = frame->paneProgress(); bar && total >= 0) {
                  QPalette palette = bar->palette();

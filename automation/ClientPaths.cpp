@@ -1,27 +1,38 @@
 #include "automation/ClientPaths.h"
 
+#include <climits>
+#include <string>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "document/CKestrava3View.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Dispatch.h"
+#include "platform/com/EchoedValue.h"
 
 namespace kv::automation {
 
 namespace {
 [[noreturn]] void refusePath(HRESULT hr, const QString& path, const char* why)
 {
-    throw kv::com::ComError(hr, IDispatch::iid, "\"" + path.toStdString() + "\" " + why);
+    throw kv::com::ComError(hr, IDispatch::iid, "\"" + kv::com::echoedValue(path.toStdString()) + "\" " + why);
 }
 
 QString absoluteClean(const QString& path)
 {
     if (path.isEmpty()) throw kv::com::ComError(E_INVALIDARG, IDispatch::iid, "No path was given.");
     if (!QDir::isAbsolutePath(path)) refusePath(E_INVALIDARG, path, "is not an absolute path.");
+    // The system takes no longer path; its checks of one answer as if the
+    // file could be there, and the refusal would come only after the work.
+    if (QFile::encodeName(path).size() >= PATH_MAX)
+        refusePath(E_INVALIDARG, path, ("is longer than the " + std::to_string(PATH_MAX - 1) + " bytes a path can have.").c_str());
     return QDir::cleanPath(path);
 }
 }  // namespace
+
+QString echoedText(const QString& value) { return QString::fromStdString(kv::com::echoedValue(value.toStdString())); }
 
 QString checkedReadablePath(const QString& path)
 {

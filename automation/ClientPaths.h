@@ -11,4 +11,8 @@ QString checkedReadablePath(const QString& path);
 QString checkedDataSetPath(const QString& path);
 QString checkedWritablePath(const QString& path);
 
+// A client's value (a path, a name) as a message repeats it: cut after a few
+// hundred characters, with an ellipsis.
+QString echoedText(const QString& value);
+
 }  // namespace kv::automation

@@ -11,7 +11,9 @@
 
 #include "automation/BusServer.h"
 #include "automation/ByRefSlot.h"
+#include "automation/ClientPaths.h"
 #include "platform/com/ComError.h"
+#include "platform/com/EchoedValue.h"
 #include "platform/com/SafeArray.h"
 #include "platform/framework/InterfaceThreadWait.h"
 
@@ -29,7 +31,9 @@ QString hex8(HRESULT hr) { return QStringLiteral("%1").arg(uint32_t(hr), 8, 16, 
 
 QDBusMessage failed(const QDBusMessage& message, HRESULT hr, const QString& text)
 {
-    return message.createErrorReply(busErrorName(hr), QStringLiteral("%1 (0x%2)").arg(text, hex8(hr)));
+    // What the program would have told a user may repeat a caller's value whole.
+    const QString cut = QString::fromStdString(kv::com::messageWithEchoesCut(text.toStdString()));
+    return message.createErrorReply(busErrorName(hr), QStringLiteral("%1 (0x%2)").arg(cut, hex8(hr)));
 }
 
 Variant fromPlain(BusServer& server, const QVariant& v);
@@ -262,13 +266,24 @@ QDBusMessage DispatchBusObject::call(const QDBusMessage& message, const Member& 
                       QStringLiteral("%1 takes %2 arguments.").arg(QString::fromStdString(member.name)).arg(member.params.size()));
     std::vector<kv::automation::ByRefSlot> slots(member.params.size());
     std::vector<Variant> natural;
-    try {
-        for (size_t i = 0; i < member.params.size(); ++i) {
+    for (size_t i = 0; i < member.params.size(); ++i) {
+        try {
             Variant v = fromBus(server_, in[qsizetype(i)], member.params[i]);
             natural.push_back(member.params[i] & VT_BYREF ? slots[i].reference(member.params[i], v) : std::move(v));
+        } catch (const kv::com::ComError& e) {
+            // A value of the wrong kind for an object: which argument, and what it takes.
+            if (e.result() == DISP_E_TYPEMISMATCH && (member.params[i] & VT_TYPEMASK) == VT_DISPATCH) {
+                Variant given;
+                try {
+                    given = fromPlain(server_, in[qsizetype(i)]);
+                } catch (const kv::com::ComError&) {
+                }
+                return failed(message, e.result(),
+                              QString::fromStdString(kv::com::argumentMismatchText(
+                                  member.name, i + 1, kv::com::argumentTypeText(member.params[i]), given, e.result())));
+            }
+            return failed(message, e.result(), QString::fromStdString(e.text()));
         }
-    } catch (const kv::com::ComError& e) {
-        return failed(message, e.result(), QString::fromStdString(e.text()));
     }
     std::vector<Variant> reversed(natural.rbegin(), natural.rend());
     DISPPARAMS params;
@@ -283,15 +298,20 @@ QDBusMessage DispatchBusObject::call(const QDBusMessage& message, const Member& 
     // What the program would have shown a user goes to the client instead.
     const BusServer::Prompts prompts = server_.takePrompts();
     if (server_.runningCalls() > 1) server_.restorePrompts(std::move(outer));
-    const QString told = prompts.texts.join(QStringLiteral("\n\n"));
+    // Compared as they are sent: a value repeated in either is cut alike.
+    auto cut = [](const QString& text) { return QString::fromStdString(kv::com::messageWithEchoesCut(text.toStdString())); };
+    const QString told = cut(prompts.texts.join(QStringLiteral("\n\n")));
     // The message the program showed often is the error itself, with its reason: said once.
     auto withTold = [&](const QString& text) {
         if (told.isEmpty()) return text;
-        return told.startsWith(text) ? told : text + QStringLiteral("\n\n") + told;
+        const QString said = cut(text);
+        return told.startsWith(said) ? told : said + QStringLiteral("\n\n") + told;
     };
     if (FAILED(hr)) {
         if (hr == DISP_E_EXCEPTION)
             return failed(message, info.scode, withTold(QString::fromStdString(info.bstrDescription)));
+        // A refused argument comes with its words (which one, what it takes).
+        if (!info.bstrDescription.empty()) return failed(message, hr, withTold(QString::fromStdString(info.bstrDescription)));
         return failed(message, hr, withTold(QString::fromStdString(kv::com::describeResult(hr))));
     }
     if (prompts.severe) return failed(message, E_FAIL, told);
@@ -313,7 +333,7 @@ QDBusMessage DispatchBusObject::properties(const QDBusMessage& message)
     if (in.isEmpty()) return failed(message, DISP_E_BADPARAMCOUNT, QStringLiteral("The interface name is missing."));
     const QString iface = in[0].toString();
     if (iface != interface_)
-        return failed(message, E_NOINTERFACE, QStringLiteral("The object has no interface \"%1\".").arg(iface));
+        return failed(message, E_NOINTERFACE, QStringLiteral("The object has no interface \"%1\".").arg(echoedText(iface)));
     auto findProperty = [&](const QString& name, uint16_t kind) -> const Member* {
         for (const Member& m : table_.members())
             if (m.kind == kind && isProperty(m) && QString::fromStdString(m.name) == name) return &m;
@@ -321,14 +341,14 @@ QDBusMessage DispatchBusObject::properties(const QDBusMessage& message)
     };
     if (member == QLatin1String("Get") && in.size() == 2) {
         const Member* m = findProperty(in[1].toString(), DISPATCH_PROPERTYGET);
-        if (!m) return failed(message, DISP_E_MEMBERNOTFOUND, QStringLiteral("No property \"%1\".").arg(in[1].toString()));
+        if (!m) return failed(message, DISP_E_MEMBERNOTFOUND, QStringLiteral("No property \"%1\".").arg(echoedText(in[1].toString())));
         QDBusMessage reply = call(message, *m, {});
         if (reply.type() != QDBusMessage::ReplyMessage) return reply;
         return message.createReply(QVariant::fromValue(QDBusVariant(reply.arguments().value(0))));
     }
     if (member == QLatin1String("Set") && in.size() == 3) {
         const Member* m = findProperty(in[1].toString(), DISPATCH_PROPERTYPUT);
-        if (!m) return failed(message, DISP_E_MEMBERNOTFOUND, QStringLiteral("No writable property \"%1\".").arg(in[1].toString()));
+        if (!m) return failed(message, DISP_E_MEMBERNOTFOUND, QStringLiteral("No writable property \"%1\".").arg(echoedText(in[1].toString())));
         return call(message, *m, {in[2].value<QDBusVariant>().variant()});
     }
     if (member == QLatin1String("GetAll") && in.size() == 1) {

@@ -499,6 +499,10 @@ void CKestrava3View::ResetForNewDocument()
 {
     timers_.KillTimer(kLayerChangeTimer);
     timers_.KillTimer(kSelectionCountTimer);
+    // The last document's selection is no count of the next one's.
+    selectedCount_ = -1;
+    documentFrame().clearStatusText(selectionStatus_);
+    selectionStatus_.clear();
     if (wheel_->pending()) CommitWheelZoom();
     ForgetFullExtent();
     temporaryTools_->forget();
@@ -639,9 +643,10 @@ void CKestrava3View::OnTimer(int id)
         // follow the selection, and the attributes pane of an edit session.
         const int count = activeFrame_ ? activeFrame_->CountSelectedFeatures() : 0;
         selectedCount_ = std::max(0, count);
-        documentFrame().setStatusText(count > 0 ? LoadLocalizedString(IDS_NUMBER_OF_FEATURES_SELECTED)
-                                                      .replace(QLatin1String("%d"), QString::number(count))
-                                                : QString());
+        selectionStatus_ = count > 0 ? LoadLocalizedString(IDS_NUMBER_OF_FEATURES_SELECTED)
+                                           .replace(QLatin1String("%d"), QString::number(count))
+                                     : QString();
+        documentFrame().setStatusText(selectionStatus_);
         followers_->send(MapViewFollowers::Selection, WM_KV_SELECTION_CHANGED);
         frameEditing().refreshAttributeViews(1);
     } else if (id == kDeferredWorkTimer) {

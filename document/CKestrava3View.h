@@ -509,6 +509,8 @@ private:
     std::unique_ptr<MapEditState> editState_;
     kv::com::ComPtr<IRasterRenderer> pendingRasterRenderer_;
     int selectedCount_ = -1;
+    // The selection count the status bar was last given (empty: none).
+    QString selectionStatus_;
     std::vector<kv::com::ComPtr<IUnknown>> queuedLayers_;
     ContextPoint context_;
     QPoint lastMousePoint_{-1, -1};

@@ -56,6 +56,9 @@ public:
     virtual void showCoordinateSystemName() = 0;
     // The status bar's first pane shows this text (empty: none).
     virtual void setStatusText(const QString& text) = 0;
+    // The first pane goes empty when it still shows this text (one the
+    // caller put there and that nothing has replaced since).
+    virtual void clearStatusText(const QString& shown) = 0;
     // Progress of long work in the status bar's first pane: 0..100 shows the
     // bar at that percentage, -1 takes it away.
     virtual void statusProgress(int percent) = 0;

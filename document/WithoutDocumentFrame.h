@@ -21,6 +21,7 @@ public:
     void showCursorCoordinates(int, int, double, double) override {}
     void showCoordinateSystemName() override {}
     void setStatusText(const QString&) override {}
+    void clearStatusText(const QString&) override {}
     void statusProgress(int) override {}
     void mapDrawn() override {}
     void refreshVisibleToolPanes() override {}

@@ -78,9 +78,16 @@ void CLayoutView::OnInitialUpdate()
 
 void CLayoutView::OnActivateView(bool activate)
 {
+    shown_ = activate;
     if (!activate) return;
-    // The map may have moved while the map view was shown: the current map's
-    // frame takes its extent, and the frames draw their maps afresh.
+    // The map may have moved while the map view was shown: the frames draw
+    // their maps afresh.
+    followMapView();
+    refreshPage();
+}
+
+void CLayoutView::followMapView()
+{
     // Only a move of the map view counts: a frame zoomed on the page shows
     // less than the map view around it and keeps its own extent.
     if (CKestrava3View* view = mapView())
@@ -90,7 +97,6 @@ void CLayoutView::OnActivateView(bool activate)
                 UpdateMapFrame(f->DisplayTransformation->visibleBounds());
             noteMapViewPlace(f->DisplayTransformation.get());
         }
-    refreshPage();
 }
 
 void CLayoutView::noteMapViewPlace(IDisplayTransformation* t)

@@ -369,8 +369,11 @@ private:
     void watchFramePictures();
     // Map frames draw their maps at once at the resolution drawn at (pictures
     // of the page, print), not the screen's pictures, until
-    // watchFramePictures.
+    // watchFramePictures. A page drawn while the map view is shown follows
+    // the map view first, as showing the page would.
     void drawFramesDirectly();
+    // After a move of the map view the current map's frame takes its extent.
+    void followMapView();
     // Follows the page's selection (ActivateSelectedMapFrame).
     void followSelection();
     kv::com::ComPtr<IMapElement> newMapFrameElement(const WKSEnvelope& box);
@@ -432,6 +435,9 @@ private:
     // Where the map view was when the page last set it or followed it: the
     // frame follows the map view only after the map view was moved.
     kv::layout::MapViewPlace mapViewSeen_;
+    // Whether the page is the frame's active view (the map view moves only
+    // while it is not).
+    bool shown_ = false;
     // The zoom the Layout Scale box showed last.
     QString layoutScaleShown_;
     void noteMapViewPlace(IDisplayTransformation* t);

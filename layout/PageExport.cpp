@@ -25,6 +25,10 @@ kv::engine::PictureSource CLayoutView::pageExportSource(int dpi)
 
 void CLayoutView::drawFramesDirectly()
 {
+    // A picture or print of the page taken while the map view is shown (a
+    // client's export, say) shows the maps where they are now, not where
+    // they were when the page was last shown.
+    if (!shown_) followMapView();
     for (const auto& e : CollectMapFrameElements())
         if (auto p = e.query<IMapFramePicture>()) {
             p->waitForPicture();

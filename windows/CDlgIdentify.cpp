@@ -214,10 +214,7 @@ void CDlgIdentify::identifyFeatureLayer(IMapLayer* layer, IFeatureLayer* feature
     ComPtr<IFeatureCursor> cursor = OpenIdentifyCursor(featureLayer, search);
     if (!cursor) return;
     ComPtr<IFeatureClass> featureClass = featureLayer->featureClass();
-    std::string displayField;
-    if (auto infos = kv::com::query<IFieldInfos>(layer)) displayField = infos->displayField();
-    int32_t displayIndex = -1;
-    if (auto fields = featureClass->fields(); fields && !displayField.empty()) displayIndex = fields->find(displayField);
+    const int32_t displayIndex = displayFieldIndex(layer, featureClass.get());
     auto relates = kv::com::query<ILayerRelates>(layer);
     const bool hasRelates = relates && relates->relateCount() > 0;
     QTreeWidgetItem* layerNode = nullptr;
@@ -225,16 +222,7 @@ void CDlgIdentify::identifyFeatureLayer(IMapLayer* layer, IFeatureLayer* feature
     ComPtr<IGeometry> lastShape;
     while (ComPtr<IFeature> feature = cursor->next()) {
         if (!layerNode) layerNode = findOrAddLayerNode(layer);
-        QString text;
-        if (displayIndex >= 0) {
-            const kv::engine::FieldValue v = feature->value(displayIndex);
-            const QString shown = kv::tables::ClipboardValueText(v);
-            text = kv::engine::isNull(v) || shown.isEmpty() ? QStringLiteral("<NULL>") : shown;
-        } else {
-            // Without a display field each feature is told by its own id, not
-            // by the text of the one listed before it.
-            text = QString::number(feature->oid());
-        }
+        const QString text = featureResultText(feature.get(), displayIndex);
         auto item = std::make_unique<CIdentityItem>();
         item->kind = IdentityKind::Feature;
         item->featureClass = featureClass;
@@ -293,6 +281,26 @@ void CDlgIdentify::listRelatedRecords(QTreeWidgetItem* featureNode, IMapLayer* l
             addResult(relateNode, text, std::move(item));
         }
     }
+}
+
+int32_t CDlgIdentify::displayFieldIndex(IMapLayer* layer, IFeatureClass* featureClass)
+{
+    std::string displayField;
+    if (auto infos = kv::com::query<IFieldInfos>(layer)) displayField = infos->displayField();
+    auto fields = featureClass ? featureClass->fields() : ComPtr<IFields>();
+    return fields && !displayField.empty() ? fields->find(displayField) : -1;
+}
+
+QString CDlgIdentify::featureResultText(IFeature* feature, int32_t displayIndex)
+{
+    if (displayIndex >= 0) {
+        const kv::engine::FieldValue v = feature->value(displayIndex);
+        const QString shown = kv::tables::ClipboardValueText(v);
+        return kv::engine::isNull(v) || shown.isEmpty() ? QStringLiteral("<NULL>") : shown;
+    }
+    // Without a display field each feature is told by its own id, not by the
+    // text of the one listed before it.
+    return QString::number(feature->oid());
 }
 
 QTreeWidgetItem* CDlgIdentify::findOrAddLayerNode(IMapLayer* layer)

@@ -53,9 +53,11 @@ public:
     bool requestPending() const { return pending_.has_value(); }
     void RunPendingRequest();
 
-    // One feature of a feature layer as the only result (a negative id: nothing);
-    // false when the layer holds no feature of that id.
-    bool ShowFeature(IMapLayer* layer, int32_t id);
+    // One feature of a feature layer as the only result, the pane then
+    // working on the map and display given (the map holding the layer, for
+    // the result's fields); false, the pane left as it was, when the layer
+    // holds no feature of that id.
+    bool ShowFeature(IMapLayer* layer, int32_t id, IMap* map, IDisplay* display);
     void ClearResults();
     void RefreshLayerList(IMap* map);
     void RemoveLayer(IMapLayer* layer);
@@ -115,6 +117,9 @@ private:
                               const std::optional<WKSPoint>& point, QTreeWidgetItem*& last);
     void listRelatedRecords(QTreeWidgetItem* featureNode, IMapLayer* layer, IFeature* feature);
     QTreeWidgetItem* findOrAddLayerNode(IMapLayer* layer);
+    // The field a feature result is named by (-1: none), and the name.
+    static int32_t displayFieldIndex(IMapLayer* layer, IFeatureClass* featureClass);
+    static QString featureResultText(IFeature* feature, int32_t displayIndex);
     QTreeWidgetItem* addResult(QTreeWidgetItem* parent, const QString& text, std::unique_ptr<CIdentityItem> item);
     IUnknown* identityOf(QTreeWidgetItem* node) const;
     bool isFieldHidden(IUnknown* identity, const QString& name) const;

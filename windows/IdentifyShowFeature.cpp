@@ -11,29 +11,25 @@
 
 using kv::com::ComPtr;
 
-bool CDlgIdentify::ShowFeature(IMapLayer* layer, int32_t id)
+bool CDlgIdentify::ShowFeature(IMapLayer* layer, int32_t id, IMap* map, IDisplay* display)
 {
     auto featureLayer = kv::com::query<IFeatureLayer>(layer);
     ComPtr<IFeatureClass> featureClass = featureLayer ? featureLayer->featureClass() : ComPtr<IFeatureClass>();
     if (!featureClass || id < 0) return false;
-    tree_->clear();
-    list_->setRowCount(0);
-    nodeIdentities_.clear();
-    QTreeWidgetItem* layerNode = findOrAddLayerNode(layer);
+    // Looked up first: an id the layer does not hold leaves the user's
+    // results as they were.
     auto filter = kv::com::make<kv::engine::SpatialFilter>();
     filter->addId(id);
     ComPtr<IFeatureCursor> cursor = featureClass->search(static_cast<IFeatureFilter*>(filter.get()));
     ComPtr<IFeature> feature = cursor ? cursor->next() : ComPtr<IFeature>();
-    if (!feature) {
-        updateResultCount();
-        return false;
-    }
-    QString text;
-    if (auto infos = kv::com::query<IFieldInfos>(layer))
-        if (auto fields = featureClass->fields()) {
-            const int32_t index = fields->find(infos->displayField());
-            if (index >= 0) text = kv::tables::ClipboardValueText(feature->value(index));
-        }
+    if (!feature) return false;
+    tree_->clear();
+    list_->setRowCount(0);
+    nodeIdentities_.clear();
+    // The result's fields are read through the layer the map shows.
+    SetMapAndDisplay(map, display);
+    QTreeWidgetItem* layerNode = findOrAddLayerNode(layer);
+    const QString text = featureResultText(feature.get(), displayFieldIndex(layer, featureClass.get()));
     auto item = std::make_unique<CIdentityItem>();
     item->kind = IdentityKind::Feature;
     item->featureClass = featureClass;

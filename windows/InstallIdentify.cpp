@@ -6,6 +6,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/FramePanes.h"
+#include "common/layers/LayerFunctions.h"
 #include "document/CKestrava3View.h"
 #include "document/MapViewFollowers.h"
 #include "platform/com/ComError.h"
@@ -34,6 +35,17 @@ void follow(CKestrava3View* view, CDlgIdentify* pane)
 {
     // The pane hears of changed layers and of another active frame.
     view->followers().follow(pane, MapViewFollowers::Layers | MapViewFollowers::ActiveMap);
+}
+
+// The map of the view that shows the layer: the map a viewer lends, the
+// active map, then the other frames' maps; the active map when none does.
+kv::com::ComPtr<IMap> mapHolding(CKestrava3View& view, IMapLayer* layer)
+{
+    std::vector<kv::com::ComPtr<IMap>> maps{view.redirectedMap(), view.GetActiveMap()};
+    for (int i = 0; i < view.frameCount(); ++i) maps.push_back(view.GetMapFrameMap(i));
+    for (const auto& map : maps)
+        if (map && FindLayerParent(map.get(), layer, true)) return map;
+    return view.GetActiveMap();
 }
 
 void identify(CMainFrame& frame, CKestrava3View* view, int flags, const QRect& r, bool fromTool)
@@ -115,9 +127,19 @@ bool IdentifyOneFeature(IMapLayer* layer, int32_t id)
     CDlgIdentify* shown = identifyPane();
     QDockWidget* dock = frame ? frame->dockPane(kv::ids::ID_PANE_IDENTIFY) : nullptr;
     if (!shown || !dock) return false;
+    // The pane works on the map that holds the layer, as after the Identify
+    // tool: the result's fields are found through it, also when the tool was
+    // never used (a client, a table window).
+    CKestrava3View* view = frame->mapViewWnd();
+    kv::com::ComPtr<IMap> map;
+    if (view) {
+        follow(view, shown);
+        shown->setView(view);
+        map = mapHolding(*view, layer);
+    }
     dock->show();
     dock->raise();
-    return shown->ShowFeature(layer, id);
+    return shown->ShowFeature(layer, id, map.get(), view ? view->GetDisplay().get() : nullptr);
 }
 
 void IdentifyOnMap(IMap* map, IDisplay* display)

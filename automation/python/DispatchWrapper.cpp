@@ -74,7 +74,9 @@ py::object DispatchHandle::invoke(DISPID id, uint16_t kind, const std::vector<VA
     uint32_t argErr = 0;
     const HRESULT hr = object_->Invoke(id, IID_NULL, 0, kind, &dp, &result, &info, &argErr);
     if (FAILED(hr)) {
-        std::string text = hr == DISP_E_EXCEPTION ? info.bstrDescription : kv::com::describeResult(hr);
+        // A refused argument comes with its words too (which one, what it takes).
+        std::string text = hr == DISP_E_EXCEPTION || !info.bstrDescription.empty() ? info.bstrDescription
+                                                                                     : kv::com::describeResult(hr);
         if (text.empty()) text = kv::com::describeResult(hr == DISP_E_EXCEPTION ? info.scode : hr);
         throw AutomationFailure(text);
     }

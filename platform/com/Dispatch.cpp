@@ -58,6 +58,8 @@ Variant invoke(IDispatch* object, DISPID id, uint16_t flags, std::vector<Variant
         throw ComError(FAILED(excep.scode) ? excep.scode : hr, IDispatch::iid, excep.bstrDescription);
     }
     if (hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW) {
+        // The object's own words name the argument and what it takes.
+        if (!excep.bstrDescription.empty()) throw ComError(hr, IDispatch::iid, excep.bstrDescription);
         const size_t natural = args.empty() ? 0 : args.size() - 1 - std::min<size_t>(argErr, args.size() - 1);
         throw ComError(hr, IDispatch::iid, "Argument " + std::to_string(natural + 1) + " has the wrong type");
     }

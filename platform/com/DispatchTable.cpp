@@ -4,6 +4,7 @@
 
 #include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
+#include "platform/com/EchoedValue.h"
 
 namespace kv::com {
 
@@ -24,7 +25,61 @@ Variant convertArgument(const Variant& arg, VARTYPE declared)
     }
     return arg.changeType(declared);
 }
+
+// What was sent, in words: a text repeated (cut when long), a number as it came.
+std::string givenText(const Variant& given)
+{
+    const Variant v = given.isByRef() ? given.dereferenced() : given;
+    if (v.isArray()) return "a list";
+    switch (v.vt()) {
+    case VT_EMPTY:
+    case VT_NULL: return "nothing";
+    case VT_BSTR: return "the text \"" + echoedValue(v.stringValue()) + "\"";
+    case VT_BOOL: return "a flag";
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return "an object";
+    default: break;
+    }
+    try {
+        return "the number " + v.toString();
+    } catch (const ComError&) {
+        return "a value of type " + varTypeName(v.vt());
+    }
+}
 }  // namespace
+
+std::string argumentTypeText(VARTYPE vt)
+{
+    switch (vt & VT_TYPEMASK) {
+    case VT_I1:
+    case VT_I2: return "a whole number (int16)";
+    case VT_I4:
+    case VT_INT: return "a whole number (int32)";
+    case VT_I8: return "a whole number (int64)";
+    case VT_UI1: return "a whole number from 0 to 255 (byte)";
+    case VT_UI2: return "a whole number from 0 (uint16)";
+    case VT_UI4:
+    case VT_UINT: return "a whole number from 0 (uint32)";
+    case VT_UI8: return "a whole number from 0 (uint64)";
+    case VT_R4:
+    case VT_R8: return "a number (double)";
+    case VT_CY: return "an amount of money (a number)";
+    case VT_DATE: return "a date";
+    case VT_BOOL: return "a flag (boolean)";
+    case VT_BSTR: return "a text (string)";
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return "an object (its object path)";
+    default: return "a value of type " + varTypeName(vt);
+    }
+}
+
+std::string argumentMismatchText(const std::string& member, size_t position, const std::string& takes,
+                                 const Variant& given, HRESULT why)
+{
+    const std::string which = "Argument " + std::to_string(position) + (member.empty() ? "" : " of " + member);
+    if (why == DISP_E_OVERFLOW) return which + " takes " + takes + ": " + givenText(given) + " is out of its range.";
+    return which + " takes " + takes + ", not " + givenText(given) + ".";
+}
 
 DispatchTableBase::DispatchTableBase(std::vector<RawMember> members) : members_(std::move(members)) {}
 
@@ -91,11 +146,21 @@ HRESULT DispatchTableBase::invoke(void* self, DISPID id, uint16_t flags, DISPPAR
             try {
                 args.push_back(convertArgument(params->rgvarg[slot], member->params[i]));
             } catch (const ComError& e) {
+                const HRESULT hr = e.result() == DISP_E_OVERFLOW ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
                 if (argErr) *argErr = slot;
-                return e.result() == DISP_E_OVERFLOW ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
+                // The code and position say it to programs; the words say it
+                // to the person who wrote the call.
+                if (excepInfo) {
+                    *excepInfo = EXCEPINFO{};
+                    excepInfo->bstrSource = member->name;
+                    excepInfo->bstrDescription = argumentMismatchText(
+                        member->name, i + 1, argumentTypeText(member->params[i]), params->rgvarg[slot], hr);
+                    excepInfo->scode = hr;
+                }
+                return hr;
             }
         }
-        DispatchArgs view(args);
+        DispatchArgs view(args, member->name);
         Variant value = member->call(self, view);
         if (result) *result = std::move(value);
         return S_OK;

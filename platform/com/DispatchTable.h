@@ -24,21 +24,58 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/ComError.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/Dispatch.h"
 
 namespace kv::com {
 
+// What a caller is told of an argument that does not fit: its place (from
+// 1), the member, what the argument takes and what was sent (a text cut as
+// messages echo values); why is DISP_E_OVERFLOW for a number out of range,
+// else the value is of the wrong kind. Shared by every member's arguments.
+std::string argumentMismatchText(const std::string& member, size_t position, const std::string& takes,
+                                 const Variant& given, HRESULT why);
+// What an argument declared as vt takes, in words ("a whole number (int32)").
+std::string argumentTypeText(VARTYPE vt);
+
+// value, argument position of member (any value, VT_VARIANT), through
+// convert: a value it cannot take is refused (DISP_E_TYPEMISMATCH or
+// DISP_E_OVERFLOW) naming the argument, the member and what it takes.
+template <class Convert>
+auto convertedArgument(const Variant& value, const std::string& member, size_t position, const std::string& takes,
+                       Convert&& convert)
+{
+    try {
+        return convert(value);
+    } catch (const ComError& e) {
+        if (e.result() != DISP_E_TYPEMISMATCH && e.result() != DISP_E_OVERFLOW) throw;
+        throw ComError(e.result(), IID_NULL, argumentMismatchText(member, position, takes, value, e.result()));
+    }
+}
+
 // The converted arguments of one call, in natural order.
 class DispatchArgs {
 public:
-    explicit DispatchArgs(std::vector<Variant>& values) : values_(values) {}
+    explicit DispatchArgs(std::vector<Variant>& values, std::string member = {})
+        : values_(values), member_(std::move(member))
+    {
+    }
     size_t size() const noexcept { return values_.size(); }
     Variant& operator[](size_t i) { return values_.at(i); }
     const Variant& operator[](size_t i) const { return values_.at(i); }
+    const std::string& member() const noexcept { return member_; }
+
+    // Argument i through convert, as convertedArgument.
+    template <class Convert>
+    auto converted(size_t i, const std::string& takes, Convert&& convert) const
+    {
+        return convertedArgument(values_.at(i), member_, i + 1, takes, std::forward<Convert>(convert));
+    }
 
 private:
     std::vector<Variant>& values_;
+    std::string member_;
 };
 
 // The type-independent part: lookup, argument checks, conversion, error mapping.

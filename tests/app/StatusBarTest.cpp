@@ -1,11 +1,14 @@
 // The status bar's cursor pane as the mouse moves over the map or the page:
-// the position in the map's display unit, converted from the map's system.
+// the position in the map's display unit, converted from the map's system;
+// the count of selected features, which goes with its document.
 #include <gtest/gtest.h>
 
 #include <QDockWidget>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QTest>
+#include <functional>
 #include <cmath>
 
 #include "app/CMainFrame.h"
@@ -14,6 +17,7 @@
 #include "document/CKestrava3View.h"
 #include "document/IDocumentFrame.h"
 #include "engine/carto/IMap.h"
+#include "engine/carto/IMapLayer.h"
 #include "engine/display/IDisplayTransformation.h"
 #include "engine/geometry/SpatialReferences.h"
 #include "tests/app/AppTestSupport.h"
@@ -129,5 +133,49 @@ TEST_F(AppTest, TheWindowMenuShowsAndHidesTheContentsPanes)
             ASSERT_TRUE(router->execute(command));
             EXPECT_EQ(dock->isVisible(), !was) << command;
         }
+    }
+}
+
+TEST_F(AppTest, TheSelectedFeatureCountGoesWithItsDocumentOnNewAndOpen)
+{
+    StatusBarProgram p;
+    ASSERT_TRUE(p.start());
+    ASSERT_TRUE(p.view->AddDataFileToMap(nullptr, QString::fromStdString(kv::test::samplePath("world.gpkg")), true));
+    p.view->ZoomToExtent({-30, -30, 60, 40}, false);
+    const QString saved = kv::test::scratchFile("selection-count.kvd");
+    ASSERT_TRUE(p.doc->OnSaveDocument(saved));
+    kv::framework::CommandRouter* router = p.frame->router();
+
+    // A click of the Select Features tool on a country (central Africa); the
+    // status bar counts the selection once the burst of changes is over.
+    auto selectByClick = [&] {
+        const QPointF at = p.view->displayTransformation()->mapToDevice(20, 5);
+        QWidget* w = p.control();
+        QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
+                                                       Qt::NoButton, Qt::NoModifier));
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &press);
+        for (int i = 0; i < 250 && !p.frame->GetPaneText(0).startsWith(QLatin1String("Number of features selected")); ++i)
+            QTest::qWait(20);
+        return p.frame->GetPaneText(0);
+    };
+    const struct {
+        const char* how;
+        std::function<bool()> reset;
+    } resets[] = {
+        {"File > New", [&] { return router->execute(kv::ids::ID_FILE_NEW); }},
+        {"opening a document", [&] { return p.app->OpenDocumentFile(saved); }},
+    };
+    for (const auto& r : resets) {
+        if (p.view->GetActiveMap().query<ILayerGroup>()->count() == 0) ASSERT_TRUE(p.app->OpenDocumentFile(saved));
+        p.view->ZoomToExtent({-30, -30, 60, 40}, false);
+        // A new document starts without a tool: the user picks Select Features again.
+        ASSERT_TRUE(router->execute(kv::ids::ID_SELECT_FEATURES));
+        ASSERT_EQ(selectByClick().toStdString(), "Number of features selected: 1") << r.how;
+        // The selection is no change to ask about.
+        p.doc->SetModifiedFlag(false);
+        ASSERT_TRUE(r.reset()) << r.how;
+        QTest::qWait(100);
+        EXPECT_EQ(p.frame->GetPaneText(0).toStdString(), "") << r.how;
     }
 }

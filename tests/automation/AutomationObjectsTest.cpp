@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -377,6 +378,26 @@ TEST_F(AutomationFixture, MapScaleTakesOnlyPositiveValues)
     }
     EXPECT_EQ(callMember(v.get(), "MapScale", DISPATCH_PROPERTYPUT, {Variant(before / 3)}), S_OK);
     EXPECT_DOUBLE_EQ(get(v.get(), "MapScale").toDouble(), before / 3);
+}
+
+TEST_F(AutomationFixture, MapScaleRefusesAScaleTheMapCannotDrawAndSaysTheRange)
+{
+    ComPtr<CKvMap> v = objects.mapViewObject();
+    const double before = get(v.get(), "MapScale").toDouble();
+    for (double refused : {1e300, 1e-300, 2.0, 1e-11, std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()}) {
+        EXCEPINFO info;
+        EXPECT_EQ(callMember(v.get(), "MapScale", DISPATCH_PROPERTYPUT, {Variant(refused)}, nullptr, &info), DISP_E_EXCEPTION)
+            << refused;
+        EXPECT_EQ(info.scode, E_INVALIDARG) << refused;
+        EXPECT_NE(info.bstrDescription.find("from 1e-10 (1:10,000,000,000) to 1 (1:1)"), std::string::npos)
+            << info.bstrDescription;
+        EXPECT_EQ(get(v.get(), "MapScale").toDouble(), before) << refused;
+    }
+    for (double taken : {1.0, 1e-10}) {
+        EXPECT_EQ(callMember(v.get(), "MapScale", DISPATCH_PROPERTYPUT, {Variant(taken)}), S_OK) << taken;
+        EXPECT_NEAR(get(v.get(), "MapScale").toDouble(), taken, taken * 1e-9);
+    }
 }
 
 TEST_F(AutomationFixture, TheMapViewsDisplayIsAnObjectThatFollowsTheScale)

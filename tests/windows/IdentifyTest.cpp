@@ -3,7 +3,9 @@
 // Select on a result, the deferred request of a hidden pane and the map
 // context menu's Identify.
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <memory>
 
 #include <QApplication>
 #include <QClipboard>
@@ -27,6 +29,8 @@
 #include "panes/CWorkSpaceTableBar.h"
 #include "resources/ids/Ids.h"
 #include "tables/CDlgDBTable.h"
+#include "tables/CDlgTable.h"
+#include "tables/CKvgrid.h"
 #include "tables/RegisterTableWindows.h"
 #include "tests/panes/TestRasters.h"
 #include "tests/windows/IdentifyFixture.h"
@@ -282,6 +286,72 @@ TEST_F(IdentifyTest, ATableWindowsIdentifyShowsOneFeatureAsTheOnlyResult)
     // No such feature id: nothing changes.
     EXPECT_FALSE(mapWindows().identifyFeature(layer.get(), -1));
     EXPECT_EQ(tree(), (Tree{{"parcels", {"second"}}}));
+}
+
+TEST_F(IdentifyTest, AFeatureShownByAClientOrATableWindowWithoutTheToolListsItsFields)
+{
+    kv::tables::RegisterTableWindows();
+    auto layer = addSquares("parcels", {{10, 10, 5, 1, "first"}, {60, 60, 5, 2, "second"}});
+    // Without a display field a result is named by its feature id.
+    layer.query<IFieldInfos>()->setDisplayField("");
+    kv::panes::ClearMarks(pane->tree());
+    kv::panes::MarkItem(node(layer.get()));
+    pane->RunCommand(kv::ids::ID_LAYER_OPEN_TABLE);
+    auto* table = qobject_cast<CDlgTable*>(pane->FindTableWindow(layer.get()));
+    ASSERT_TRUE(table);
+    table->resize(700, 400);
+    QApplication::processEvents();
+    table->grab();
+    // The table's row of "second" and its feature id.
+    CKvgrid* grid = table->grid();
+    int nameColumn = -1, secondRow = -1;
+    for (int c = 0; c < grid->GetColumnCount(); ++c)
+        if (grid->GetCellText(0, c) == QLatin1String("NAME")) nameColumn = c;
+    ASSERT_GE(nameColumn, 0);
+    for (int r = 1; r < grid->GetRowCount(); ++r)
+        if (grid->GetCellText(r, nameColumn) == QLatin1String("second")) secondRow = r;
+    ASSERT_GE(secondRow, 1);
+    const int32_t fid = static_cast<int32_t>(grid->GetRowData(secondRow));
+
+    const struct {
+        const char* route;
+        std::function<void()> identifySecond;
+    } routes[] = {
+        // What a client's identify message (and a plug-in's) has the map view do.
+        {"a client's identify message", [&] { EXPECT_TRUE(mapWindows().identifyFeature(layer.get(), fid)); }},
+        // The table window's record menu, after a right click on the row's selector.
+        {"the table window's Identify",
+         [&] {
+             table->OnGridClick(2, secondRow, 0);
+             if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+             std::unique_ptr<QMenu> menu(table->BuildPopupMenu(kv::ids::IDR_TABLE_RECORD_MENU));
+             ASSERT_TRUE(menu);
+             QAction* chosen = nullptr;
+             for (QAction* a : menu->actions())
+                 if (!a->isSeparator() && a->data().toInt() == kv::ids::ID_MAP_IDENTIFY) chosen = a;
+             ASSERT_TRUE(chosen && chosen->isEnabled());
+             chosen->trigger();
+         }},
+    };
+    for (const auto& r : routes) {
+        // The pane as a new document leaves it: the Identify tool has given it no map.
+        program.frame->ResetFrameForNewDocument(true);
+        ASSERT_EQ(identify->identifyMap(), nullptr) << r.route;
+        r.identifySecond();
+        EXPECT_TRUE(dock->isVisible()) << r.route;
+        EXPECT_EQ(tree(), (Tree{{"parcels", {QString::number(fid)}}})) << r.route;
+        EXPECT_EQ(identify->countLine()->text(), "Identify count: 1") << r.route;
+        const std::vector<QString> shown = rows();
+        for (const char* row : {"ID=2", "NAME=second"})
+            EXPECT_NE(std::find(shown.begin(), shown.end(), QString::fromLatin1(row)), shown.end()) << r.route << " " << row;
+    }
+
+    // An id the layer does not hold is refused, and the user's result stays.
+    const std::vector<QString> before = rows();
+    EXPECT_FALSE(mapWindows().identifyFeature(layer.get(), fid + 1000));
+    EXPECT_EQ(tree(), (Tree{{"parcels", {QString::number(fid)}}}));
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(identify->countLine()->text(), "Identify count: 1");
 }
 
 TEST_F(IdentifyTest, ANewDocumentsToolWindowResetClearsThePane)

@@ -41,7 +41,9 @@ TEST_F(PythonBridgeTest, AutomationObjectsAnswerThroughTheirDispatchTables)
     EXPECT_EQ(output("print([l.Name for l in kvpy.view.Layers])"), QStringLiteral("['world']\n"));
     EXPECT_EQ(output("print(type(kvpy.app.Document).__name__, 'Title' in dir(kvpy.app.Document))"),
               QStringLiteral("Document True\n"));
-    EXPECT_EQ(output("print(kvpy.app.MapView.MapFrame(99))"), QStringLiteral("None\n"));
+    // A frame that is not there is refused in words, not answered with nothing.
+    EXPECT_EQ(output("try:\n    kvpy.app.MapView.MapFrame(99)\nexcept kvpy.AutomationError as e:\n    print(e)"),
+              QStringLiteral("There is no map frame 99: the view has 1, numbered from 0 (MapFrameCount).\n"));
     // Two answers for one map are one object.
     EXPECT_EQ(output("print(kvpy.app.MapView.MapFrame(0) == kvpy.app.MapView.MapFrameData(0).Map)"),
               QStringLiteral("True\n"));

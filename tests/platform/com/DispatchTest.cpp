@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/DispatchTable.h"
+#include "platform/com/EchoedValue.h"
 
 using namespace kv::com;
 
@@ -33,6 +34,9 @@ public:
                  return Variant();
              }},
             {"Echo", 5, DISPATCH_METHOD, {VT_VARIANT}, [](Account&, DispatchArgs& args) { return args[0]; }},
+            {"Repeat", 6, DISPATCH_METHOD, {VT_VARIANT}, [](Account&, DispatchArgs& args) {
+                 return Variant(args.converted(0, "a count (int32)", [](const Variant& v) { return v.toInt32(); }));
+             }},
         };
         return table;
     }
@@ -152,4 +156,49 @@ TEST(Dispatch, ByReferenceArgumentsWriteBack)
     VARIANT_BOOL cancel = VARIANT_FALSE;
     EXPECT_EQ(call(account.get(), 4, DISPATCH_METHOD, {Variant::byRef(&cancel)}), S_OK);
     EXPECT_EQ(cancel, VARIANT_TRUE);
+}
+
+TEST(Dispatch, AnArgumentOfTheWrongKindIsNamedWithWhatItTakes)
+{
+    ComPtr<IAccount> account = make<Account>();
+    IDispatch* d = account.get();
+    const std::string long_(5000, 'x');
+    struct Case {
+        DISPID id;
+        std::vector<Variant> args;
+        HRESULT expected;
+        std::string starts;  // the words' beginning
+        std::string ends;
+    };
+    const Case cases[] = {
+        // Declared types, converted for every member alike.
+        {1, {Variant("lots"), Variant("a")}, DISP_E_TYPEMISMATCH,
+         "Argument 1 of Deposit takes a number (double), not the text \"lots\".", ""},
+        {1, {Variant(1.0), Variant::null()}, DISP_E_TYPEMISMATCH, "Argument 2 of Deposit takes a text (string), not nothing.",
+         ""},
+        // Any value, converted by the member with the same words.
+        {6, {Variant("many")}, DISP_E_TYPEMISMATCH, "Argument 1 of Repeat takes a count (int32), not the text \"many\".",
+         ""},
+        {6, {Variant(1e20)}, DISP_E_OVERFLOW, "Argument 1 of Repeat takes a count (int32): the number ", " is out of its range."},
+        // A long text is repeated only in part.
+        {1, {Variant(long_), Variant("a")}, DISP_E_TYPEMISMATCH,
+         "Argument 1 of Deposit takes a number (double), not the text \"" + long_.substr(0, kEchoedChars) + "\xE2\x80\xA6\".", ""},
+    };
+    for (const Case& c : cases) {
+        EXCEPINFO excep;
+        const HRESULT hr = call(d, c.id, DISPATCH_METHOD, c.args, nullptr, nullptr, &excep);
+        const std::string& words = excep.bstrDescription;
+        EXPECT_TRUE(hr == c.expected || (hr == DISP_E_EXCEPTION && excep.scode == c.expected)) << c.starts;
+        EXPECT_EQ(words.substr(0, c.starts.size()), c.starts) << words.substr(0, 400);
+        EXPECT_TRUE(words.size() >= c.ends.size() && words.compare(words.size() - c.ends.size(), c.ends.size(), c.ends) == 0)
+            << words.substr(0, 400);
+        EXPECT_LT(words.size(), 500u);
+    }
+    // The client helpers raise with the same words.
+    try {
+        callMethod(d, "Deposit", {Variant("lots"), Variant("a")});
+        FAIL() << "no error raised";
+    } catch (const ComError& e) {
+        EXPECT_EQ(e.text(), "Argument 1 of Deposit takes a number (double), not the text \"lots\".");
+    }
 }
