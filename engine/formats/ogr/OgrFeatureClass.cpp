@@ -9,7 +9,9 @@
 #include "engine/data/CodePages.h"
 #include "engine/formats/DataFormats.h"
 #include "engine/saving/FileSetSwap.h"
+#include "engine/formats/gdal/GdalErrorTrap.h"
 #include "engine/formats/gdal/GdalSupport.h"
+#include "engine/formats/gdal/SqliteJournal.h"
 #include "engine/data/NotesForUser.h"
 #include "engine/formats/ogr/OgrArrowReader.h"
 #include "engine/formats/ogr/OgrCursor.h"
@@ -35,7 +37,15 @@ using kv::com::ComError;
 using kv::com::ComPtr;
 namespace fs = std::filesystem;
 
-OgrFeatureClass::~OgrFeatureClass() = default;
+OgrFeatureClass::~OgrFeatureClass()
+{
+    // Made in a transaction and never flushed (a write stopped or failed):
+    // the class goes with it.
+    if (creating_ && source_ && source_->dataset) {
+        source_->stopStream();
+        source_->dataset->RollbackTransaction();
+    }
+}
 
 void* OgrFeatureClass::queryExtra(REFIID riid)
 {
@@ -342,8 +352,33 @@ void OgrFeatureClass::insert(IFeature* feature)
 void OgrFeatureClass::flush()
 {
     requireOpen(IFeatureClassEdit::iid);
-    if (source_->update && source_->layer->SyncToDisk() != OGRERR_NONE)
-        throw ComError(STG_E_WRITEFAULT, IFeatureClassEdit::iid, lastGdalError("Writing failed"));
+    if (creating_) {
+        // The class is in the file whole, or (a step failed) not at all.
+        // GDAL may only report a step of the sync it could not write (the
+        // spatial index on a full disk), SQLite having rolled the whole
+        // transaction back by itself; what GDAL says last is then what
+        // failed after that, not why: every message of the steps is kept.
+        creating_ = false;
+        source_->stopStream();
+        std::string causes;
+        bool failed = false;
+        {
+            GdalErrorTrap trap;
+            failed = source_->layer->SyncToDisk() != OGRERR_NONE || !trap.text().empty() ||
+                     !inSqliteTransaction(source_->dataset.get()) || source_->dataset->CommitTransaction() != OGRERR_NONE;
+            causes = trap.text();
+        }
+        if (failed) {
+            source_->dataset->RollbackTransaction();
+            rollBackLeftTransaction(source_->dataset.get());
+            source_ = nullptr;
+            CPLErrorReset();
+            if (!causes.empty()) CPLError(CE_Failure, CPLE_AppDefined, "%s", causes.c_str());
+            throw gdalWriteError(path_ + ": " + layerName_ + " could not be written", IFeatureClassEdit::iid);
+        }
+    } else if (source_->update && source_->layer->SyncToDisk() != OGRERR_NONE) {
+        throw gdalWriteError(path_ + ": writing failed", IFeatureClassEdit::iid);
+    }
     if (!staging_) return;
     // The new shapefile is complete: closed, its files take the old set's
     // places. Whatever fails, the staging folder goes and the old set stays.

@@ -94,6 +94,9 @@ public:
     // (with the files the format writes beside it) at path, in place of an
     // older set of that name; released unflushed, it goes and the old stays.
     void replaceWhenFlushed(const std::string& path, std::unique_ptr<FileSetSwap> swap);
+    // The adopted dataset is in a transaction that made the class: flush
+    // commits it; released unflushed, it is rolled back and the class is gone.
+    void commitWhenFlushed() { creating_ = true; }
 
     // IFeatureClass
     kv::com::ComPtr<IFeatureCursor> search(IFeatureFilter* filter) override;
@@ -255,6 +258,7 @@ private:
     std::string gdalName_;
     std::string keyName_;
     bool openPending_ = false;  // a reading copy not opened yet
+    bool creating_ = false;     // the transaction that makes the class is open
     kv::com::ComPtr<FieldsEdit> fields_;
     kv::com::ComPtr<ISpatialReference> sr_;
     kv::com::ComPtr<ISpatialReference> alternateSr_;
