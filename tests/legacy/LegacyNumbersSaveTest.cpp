@@ -63,31 +63,8 @@ struct ProgramRun {
         for (const QString& m : messages) all += m + QLatin1Char('\n');
         return all;
     }
-    bool saveAs(const QString& path)
-    {
-        kv::framework::ScopedResponders responders;
-        UiSeam::setFileResponder([path](const kv::framework::FileDialogRequest&) {
-            return kv::framework::FileDialogResult{true, {path}, 1};
-        });
-        UiSeam::setMessageResponder([this](const kv::framework::MessageRequest& m) {
-            messages.push_back(m.text);
-            return int(kv::framework::IDOK);
-        });
-        program.frame->router()->execute(kv::ids::ID_FILE_SAVE_AS);
-        return QFileInfo::exists(path) && !program.doc->IsModified();
-    }
-    void open(const QString& path)
-    {
-        kv::framework::ScopedResponders responders;
-        UiSeam::setFileResponder([path](const kv::framework::FileDialogRequest&) {
-            return kv::framework::FileDialogResult{true, {path}, 1};
-        });
-        UiSeam::setMessageResponder([this](const kv::framework::MessageRequest& m) {
-            messages.push_back(m.text);
-            return int(m.text.startsWith(QStringLiteral("Save changes")) ? kv::framework::IDNO : kv::framework::IDOK);
-        });
-        program.frame->router()->execute(kv::ids::ID_FILE_OPEN);
-    }
+    bool saveAs(const QString& path) { return kv::test::saveDocumentAsThroughCommand(program, path, messages); }
+    void open(const QString& path) { kv::test::openDocumentThroughCommand(program, path, messages); }
     // The layers of the active map (those of groups too) by their path of
     // names, with their scale range.
     std::map<std::string, std::pair<double, double>> scales()

@@ -101,11 +101,20 @@ void writeParcels(const std::string& path, int count, const char* name, bool poi
 }
 
 // Each table of the database as the program opens it, with its count; a
-// table that does not open counts -1 (and the reason is kept).
+// table that does not open counts -1 (and the reason is kept). "Parcels" is
+// opened first by its name, as a document's layer on it is (listing the
+// tables may open the file to write).
 std::map<std::string, int> tablesAsOpened(const std::string& path, std::string& problems)
 {
     const kv::engine::DataFormat* gpkg = kv::engine::dataFormats().byId("gpkg");
     std::map<std::string, int> out;
+    try {
+        auto fc = kv::com::query<IFeatureClass>(gpkg->open(path, "Parcels"));
+        out["Parcels"] = fc ? fc->featureCount(nullptr) : -1;
+    } catch (const std::exception& e) {
+        out["Parcels"] = -1;
+        problems += "Parcels: " + kv::com::errorText(e) + "; ";
+    }
     std::vector<std::string> names;
     try {
         names = gpkg->classNames(path);
@@ -114,6 +123,7 @@ std::map<std::string, int> tablesAsOpened(const std::string& path, std::string& 
         return out;
     }
     for (const std::string& name : names) {
+        if (out.count(name)) continue;
         try {
             auto fc = kv::com::query<IFeatureClass>(gpkg->open(path, name));
             out[name] = fc ? fc->featureCount(nullptr) : -1;
