@@ -1,6 +1,7 @@
 #include "document/CMapFrameData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "common/graphics/GraphicElements.h"
@@ -10,6 +11,7 @@
 #include "document/FrameSnapTypes.h"
 #include "engine/geometry/ISpatialReference.h"
 #include "engine/display/DisplayClassIds.h"
+#include "platform/com/NumberChars.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
 #include "resources/ids/Ids.h"
@@ -304,6 +306,10 @@ int32_t CMapFrameData::GetMapUnit()
 
 void CMapFrameData::SetReferenceScale(double scale)
 {
+    if (!std::isfinite(scale) || (scale < 0 && scale > -99))
+        throw kv::com::ComError(E_INVALIDARG, IUnknown::iid,
+                                "A reference scale is 0 (none) or a positive number; " + kv::com::doubleToChars(scale) +
+                                    " is neither.");
     if (scale <= -99) {
         kv::com::checkPointer<IDisplayTransformation>(DisplayTransformation.get());
         scale = DisplayTransformation->scaleRatio();

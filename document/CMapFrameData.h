@@ -89,6 +89,9 @@ public:
     void AddGroupLayerSinks(IMapLayer* layer);
     void RemoveGroupLayerSinks(IMapLayer* layer);
     int32_t GetMapUnit();
+    // scale -99 or below: the map's scale now. A scale that is not finite,
+    // or negative above -99, raises a ComError in words and changes nothing
+    // (a document holding it would not read back the same).
     void SetReferenceScale(double scale);
     kv::com::ComPtr<IDisplay> GetDisplay();
     int32_t CountSelectedFeatures(std::vector<kv::com::ComPtr<IMapLayer>>* layers = nullptr);

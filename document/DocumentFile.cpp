@@ -104,7 +104,16 @@ bool WriteDocumentStorage(const QString& storagePath, CKestrava3Doc&, QString* e
         file.commit();
         return true;
     } catch (const std::exception& e) {
-        if (error) *error = QString::fromStdString(kv::com::errorText(e));
+        // The storage is written in a file of the program's own, whose name
+        // means nothing to the user: the reason is told without it, with
+        // the folder it is in.
+        QString why = QString::fromStdString(kv::com::errorText(e));
+        const QString named = QStringLiteral("Cannot write %1: ").arg(storagePath);
+        if (why.startsWith(named)) why = why.mid(named.size());
+        why.replace(storagePath, QStringLiteral("its temporary file"));
+        if (error)
+            *error = QStringLiteral("%1 (in the temporary folder \"%2\")")
+                         .arg(why, QDir::toNativeSeparators(QFileInfo(storagePath).absolutePath()));
     }
     return false;
 }
@@ -260,7 +269,7 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path, QString* error)
     if (display) SaveObjectToXml(display->transformation(), AppendChildElement(disp, "Transformation"));
     appendText(v, "MapUnit", QString::number(frame->MapUnit));
     appendText(v, "DisplayUnit", QString::number(frame->DisplayUnit));
-    appendText(v, "ReferenceScale", QString::fromStdString(DoubleToText(frame->ReferenceScale)));
+    appendText(v, "ReferenceScale", QString::fromStdString(StoredDoubleToText(frame->ReferenceScale, "The map's reference scale")));
     XmlNode marks = AppendChildElement(v, "Bookmarks");
     ComPtr<ISpatialReference> sr = display && display->transformation() ? display->transformation()->spatialReference()
                                                                         : ComPtr<ISpatialReference>();
@@ -281,7 +290,7 @@ bool CKestrava3Doc::WriteDocumentXml(const QString& path, QString* error)
     for (size_t i = 0; i < frame->SnapTypes.size(); ++i) {
         appendText(map, "SnapType", QString::number(frame->SnapTypes[i]));
         if (i < frame->SnapTolerances.size())
-            SetXmlAttribute(map.last_child(), "Tolerance", DoubleToText(frame->SnapTolerances[i]));
+            SetXmlAttribute(map.last_child(), "Tolerance", StoredDoubleToText(frame->SnapTolerances[i], "A snapping tolerance"));
     }
     WriteMaskXml(AppendChildElement(d, "MapDisplayProp"), frame->Mask, frame->MaskPoints, frame->MaskPointCounts,
                  frame->FixedScale, frame->FixedEnvelope.get(), frame->UserDefinedFullExtent.get());

@@ -74,11 +74,11 @@ void WriteMaskXml(XmlNode prop, bool mask, const std::vector<MaskPoint>& points,
     appendText(prop, "Mask", BoolToText(mask));
     for (const MaskPoint& p : points) {
         XmlNode e = AppendChildElement(prop, "MaskPoint");
-        SetXmlAttribute(e, "x", DoubleToText(p.x));
-        SetXmlAttribute(e, "y", DoubleToText(p.y));
+        SetXmlAttribute(e, "x", StoredDoubleToText(p.x, "A point of the map's mask"));
+        SetXmlAttribute(e, "y", StoredDoubleToText(p.y, "A point of the map's mask"));
     }
     for (int32_t c : counts) appendText(prop, "MaskPointCount", IntToText(c));
-    appendText(prop, "FixedScale", DoubleToText(fixedScale));
+    appendText(prop, "FixedScale", StoredDoubleToText(fixedScale, "The map's fixed scale"));
     SaveObjectToXml(fixedEnvelope, AppendChildElement(prop, "FixedEnvelope"));
     SaveObjectToXml(definedFull, AppendChildElement(prop, "DefineFull"));
 }
@@ -148,7 +148,7 @@ int CMapFrameData::SerializeXml(XmlNode element, bool loading)
         SaveObjectToXml(DisplayTransformation, AppendChildElement(element, "Transformation"));
         appendText(element, "MapUnit", IntToText(MapUnit));
         appendText(element, "DisplayUnit", IntToText(DisplayUnit));
-        appendText(element, "ReferenceScale", DoubleToText(ReferenceScale));
+        appendText(element, "ReferenceScale", StoredDoubleToText(ReferenceScale, "The reference scale of a map frame"));
         XmlNode marks = AppendChildElement(element, "Bookmarks");
         for (const auto& b : Bookmarks) {
             XmlNode e = AppendChildElement(marks, "Bookmark");

@@ -52,7 +52,7 @@ void CLayoutView::SerializeLayoutXml(XmlNode element, bool loading)
                             AppendChildElement(element, "MapBoundary"));
         appendLayoutText(element, "DraftMode", BoolToText(draftMode_));
         appendLayoutText(element, "RulerVisible", BoolToText(showRulers));
-        appendLayoutText(element, "LayoutScale", DoubleToText(mmPerPixel_));
+        appendLayoutText(element, "LayoutScale", StoredDoubleToText(mmPerPixel_, "The page's zoom"));
         // Frames name their maps by the identifiers the document gave its
         // map frames for this save.
         if (CKestrava3View* view = mapView())

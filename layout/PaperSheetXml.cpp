@@ -27,9 +27,12 @@ PaperSheet ReadPaperSheet(XmlNode paper)
 
 void WritePaperSheet(XmlNode paper, const PaperSheet& sheet)
 {
+    // What the reader refuses is not written: the save fails and says why.
+    CheckStoredSheetSide("width", sheet.width);
+    CheckStoredSheetSide("height", sheet.height);
     appendChildText(paper, "Lanscape", BoolToText(sheet.landscape));
-    appendChildText(paper, "Width", DoubleToText(sheet.width));
-    appendChildText(paper, "Height", DoubleToText(sheet.height));
+    appendChildText(paper, "Width", StoredDoubleToText(sheet.width, "The page's width"));
+    appendChildText(paper, "Height", StoredDoubleToText(sheet.height, "The page's height"));
 }
 
 }  // namespace kv::layout

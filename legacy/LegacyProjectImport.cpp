@@ -2,6 +2,9 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
 
 #include "engine/carto/CadLayer.h"
 #include "engine/carto/CartoClassIds.h"
@@ -14,6 +17,7 @@
 #include "legacy/LegacyImageConversion.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
+#include "platform/com/NumberChars.h"
 
 namespace kv::legacy {
 
@@ -21,8 +25,25 @@ namespace {
 
 using kv::com::ComPtr;
 
+// The scale denominator a stored ratio gives (a ratio is a scale's
+// reciprocal); none for a ratio of 0 (no limit). A ratio whose reciprocal is
+// no positive finite number (negative, not a number, or so small that its
+// reciprocal overflows) is left out and named: a scale limit of infinity
+// would be saved as no number, and no document holding it could be opened.
+std::optional<double> scaleOfRatio(const LegacyLayerRecord& r, double ratio, const char* which, QStringList& leftOut)
+{
+    if (ratio == 0) return std::nullopt;
+    const double scale = 1.0 / ratio;
+    if (scale > 0 && std::isfinite(scale)) return scale;
+    leftOut << QStringLiteral("The layer \"%1\": its %2-scale ratio %3 gives no usable scale (1 divided by it is not a "
+                             "positive finite number); the layer was given no %4 scale")
+                   .arg(r.name, QLatin1String(which), QString::fromStdString(kv::com::doubleToChars(ratio)),
+                        QLatin1String(std::strcmp(which, "maximum") == 0 ? "minimum" : "maximum"));
+    return std::nullopt;
+}
+
 // What every layer takes from the common part of its record.
-void applyCommon(const LegacyLayerRecord& r, IMapLayer* layer)
+void applyCommon(const LegacyLayerRecord& r, IMapLayer* layer, QStringList& leftOut)
 {
     layer->setName(r.name.toStdString());
     layer->setVisible((r.visible & 0xFFFF) != 0);
@@ -35,8 +56,8 @@ void applyCommon(const LegacyLayerRecord& r, IMapLayer* layer)
             percent->setTransparency(std::min<int32_t>(r.transparency, 100));
     }
     // A ratio is a scale's reciprocal: the largest ratio is the smallest denominator.
-    if (r.maxRatio > 0) layer->setMinimumScale(1.0 / r.maxRatio);
-    if (r.minRatio > 0) layer->setMaximumScale(1.0 / r.minRatio);
+    if (const auto scale = scaleOfRatio(r, r.maxRatio, "maximum", leftOut)) layer->setMinimumScale(*scale);
+    if (const auto scale = scaleOfRatio(r, r.minRatio, "minimum", leftOut)) layer->setMaximumScale(*scale);
     // The layer's further text is what its readers are told about it.
     if (!r.thirdText.isEmpty())
         if (auto described = ComPtr<IMapLayer>(layer).query<ILayerDescription>())
@@ -109,7 +130,7 @@ std::vector<ComPtr<IMapLayer>> convertChildren(const std::vector<LegacyLayerNode
         auto parts = d.layer.query<ILayerGroup>();
         if (index >= parts->count()) continue;
         auto part = parts->layer(index);
-        applyCommon(node.record, part.get());
+        applyCommon(node.record, part.get(), state.leftOut);
         d.shown[index] = d.shown[index] || part->visible();
         for (int i = 0; i < parts->count(); ++i) parts->layer(i)->setVisible(d.shown[i]);
         if (!node.entities.empty() || !node.blocks.empty())
@@ -128,7 +149,7 @@ ComPtr<IMapLayer> convertNode(const LegacyLayerNode& node, ConversionState& stat
     switch (legacyLayerKind(node.code)) {
     case LegacyLayerKind::Group: {
         auto group = kv::com::createInstance<IMapLayer>(kv::engine::CLSID_GroupLayer);
-        applyCommon(node.record, group.get());
+        applyCommon(node.record, group.get(), leftOut);
         auto children = group.query<ILayerGroup>();
         // add() puts a layer on top: the last child first, so the first ends on top.
         const auto converted = convertChildren(node.children, state);
@@ -137,12 +158,12 @@ ComPtr<IMapLayer> convertNode(const LegacyLayerNode& node, ConversionState& stat
     }
     case LegacyLayerKind::Feature: {
         auto layer = makeLegacyFeatureLayer(node, leftOut);
-        applyCommon(node.record, layer.get());
+        applyCommon(node.record, layer.get(), leftOut);
         return layer;
     }
     case LegacyLayerKind::Image: {
         auto layer = makeLegacyImageLayer(node, leftOut);
-        applyCommon(node.record, layer.get());
+        applyCommon(node.record, layer.get(), leftOut);
         return layer;
     }
     case LegacyLayerKind::UserRaster:

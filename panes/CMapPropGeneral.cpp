@@ -18,6 +18,7 @@
 #include "panes/MapPropFrame.h"
 #include "platform/com/ComError.h"
 #include "platform/framework/ControlId.h"
+#include "platform/framework/UiSeam.h"
 #include "platform/framework/WindowMessages.h"
 #include "resources/ids/Ids.h"
 
@@ -144,10 +145,18 @@ bool CMapPropGeneral::Apply()
     props->setName(name_->text().toStdString());
     props->setDescription(comment_->toPlainText().toStdString());
     if (CMapFrameData* frame = found.frame) {
+        const double denominator = referenceScaleBox_->GetScale();
+        const double fraction = denominator > 0 && std::isfinite(denominator) ? 1.0 / denominator : 0.0;
+        // A denominator so small that its fraction overflows is no scale a document can keep.
+        if (!std::isfinite(fraction)) {
+            kv::framework::UiSeam::messageBox(
+                QStringLiteral("The reference scale 1:%1 cannot be kept: its denominator is too small.").arg(denominator),
+                {}, kv::framework::MB_OK | kv::framework::MB_ICONWARNING, referenceScaleBox_);
+            return false;
+        }
         frame->MapUnit = mapUnitList_->currentData().toInt();
         frame->DisplayUnit = displayUnitList_->currentData().toInt();
-        const double denominator = referenceScaleBox_->GetScale();
-        frame->SetReferenceScale(denominator > 0 && std::isfinite(denominator) ? 1.0 / denominator : 0.0);
+        frame->SetReferenceScale(fraction);
     }
     props->setBackground(backgroundButton_->symbol().query<IFillSymbol>().get());
     if (found.view) {

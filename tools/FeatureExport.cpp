@@ -85,6 +85,8 @@ ComPtr<IFeatureClass> createDatabaseClass(const QString& path, IFeatureLayer* la
     spec.withZ = withZ;
     spec.fields = fields;
     spec.sr = sr;
+    // The database holds the new class whole, or (the export cut short) not at all.
+    spec.wholeOrAbsent = true;
     return format->create(spec);
 }
 

@@ -315,6 +315,9 @@ bool WriteMapnote(const QString& database, std::string& name, const std::vector<
         spec.kind = kGeometryPoint;
         spec.fields = fields.get();
         spec.sr = sr;
+        // A write cut short (the program killed, the disk full) leaves no
+        // part of the table: readers would take the rows there as all.
+        spec.wholeOrAbsent = true;
         ComPtr<IFeatureClass> out = format->create(spec);
         if (!out) throw kv::com::ComError(E_FAIL, IFeatureClass::iid, "the table could not be made");
         auto outFields = out->fields();
@@ -353,7 +356,14 @@ bool WriteMapnote(const QString& database, std::string& name, const std::vector<
             if (reason) reason->clear();
             return false;
         }
-        if (reason)
+        if (!reason) return false;
+        auto* error = dynamic_cast<const kv::com::ComError*>(&e);
+        if (error && error->result() == STG_E_MEDIUMFULL)
+            *reason = QStringLiteral("Writing the mapnote %1 into %2 failed: the disk is full. %3")
+                          .arg(QString::fromStdString(chosen), file,
+                               existed ? QStringLiteral("%1 holds what it held before.").arg(file)
+                                       : QStringLiteral("%1 was not made.").arg(file));
+        else
             *reason = QStringLiteral("Writing the mapnote %1 into %2 failed: %3")
                           .arg(QString::fromStdString(chosen), file, QString::fromStdString(kv::com::errorText(e)));
         return false;

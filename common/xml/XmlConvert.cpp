@@ -1,5 +1,6 @@
 #include "common/xml/XmlConvert.h"
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -130,6 +131,15 @@ std::string IntToText(int32_t value, int base)
 std::string DoubleToText(double value)
 {
     return kv::com::doubleToChars(value);
+}
+
+std::string StoredDoubleToText(double value, std::string_view what)
+{
+    if (!std::isfinite(value))
+        throw kv::com::ComError(E_INVALIDARG, IUnknown::iid,
+                                std::string(what) + " cannot be saved: '" + kv::com::doubleToChars(value) +
+                                    "' is not a number a document can hold");
+    return DoubleToText(value);
 }
 
 std::string BoolToText(bool value)

@@ -27,6 +27,10 @@ std::string ColorToText(uint32_t color);
 std::string IntToText(int32_t value, int base = 10);
 // The shortest text that reads back to the same double.
 std::string DoubleToText(double value);
+// DoubleToText of a number a document stores, where TextToDouble reads it
+// back: one that is not finite (which it would read as its default) throws a
+// ComError naming what it is, so that a save fails before it replaces the file.
+std::string StoredDoubleToText(double value, std::string_view what);
 std::string BoolToText(bool value);
 // Any value as stored text (point as decimal sign, "True"/"False"); empty
 // when it has no text form (objects, arrays).

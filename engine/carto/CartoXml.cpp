@@ -95,6 +95,13 @@ std::string readText(pugi::xml_node e, const char* name, const std::string& fall
 
 void writeDouble(pugi::xml_node e, const char* name, double v)
 {
+    if (!std::isfinite(v)) {
+        // The object's name, where it has one, tells the user which it is.
+        const pugi::xml_attribute named = e.attribute("name");
+        const std::string which = named && *named.value() ? std::string(" of \"") + named.value() + "\"" : std::string();
+        fail(std::string("<") + e.name() + ">" + which + " attribute '" + name + "' cannot be saved: '" +
+             kv::com::doubleToChars(v) + "' is not a number a document can hold");
+    }
     geometryxml::writeDouble(e, name, v);
 }
 

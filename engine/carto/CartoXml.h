@@ -23,6 +23,9 @@ bool readBool(pugi::xml_node e, const char* name, bool fallback);
 uint32_t readColor(pugi::xml_node e, const char* name, uint32_t fallback);
 std::string readText(pugi::xml_node e, const char* name, const std::string& fallback = {});
 
+// Refuses (ComError naming the element and the attribute) a number that is
+// not finite: readDouble refuses it, and a document holding one would not
+// open again. The save fails before it replaces anything.
 void writeDouble(pugi::xml_node e, const char* name, double v);
 void writeColor(pugi::xml_node e, const char* name, uint32_t colorref);
 

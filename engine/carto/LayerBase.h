@@ -2,6 +2,7 @@
 // The properties every layer shares: name, title, visibility, scale range,
 // description, transparency, changed flag, display filter, error state, and
 // their XML.
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/persist/PersistXML.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ComObject.h"
+#include "platform/com/NumberChars.h"
 #include "platform/com/Persist.h"
 
 namespace kv::engine {
@@ -122,7 +124,10 @@ protected:
     }
     static double checkedScale(double d)
     {
-        if (!(d >= 0)) throw kv::com::ComError(E_INVALIDARG, IMapLayer::iid, "A scale limit must be 0 or positive.");
+        // Infinity is no limit a document can hold: 0 is "none".
+        if (!(d >= 0) || !std::isfinite(d))
+            throw kv::com::ComError(E_INVALIDARG, IMapLayer::iid,
+                                    "A scale limit must be 0 (none) or a positive number, not " + kv::com::doubleToChars(d) + ".");
         return d;
     }
     static int32_t checkedTransparency(int32_t percent)

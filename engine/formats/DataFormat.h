@@ -33,6 +33,12 @@ struct NewClass {
     int32_t codePage = 0;
     IFields* fields = nullptr;
     ISpatialReference* sr = nullptr;
+    // In a database with transactions, the class is made and filled in one
+    // of them: the file holds it whole once flushed, or not at all (the
+    // program killed part way, the disk full, the class released unflushed).
+    // The database stays locked to other writers, and other connections do
+    // not see the class, until then.
+    bool wholeOrAbsent = false;
 };
 
 // How a raster file the program writes is written: GDAL's driver (none when

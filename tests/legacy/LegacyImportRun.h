@@ -10,5 +10,11 @@
 namespace kv::test {
 
 std::vector<QString> importLegacyThroughCommand(ShownProgram& program, const QString& path);
+// File > Save As to path, the messages shown added to messages (each
+// answered OK); true when the file is there and the document unmodified.
+bool saveDocumentAsThroughCommand(ShownProgram& program, const QString& path, std::vector<QString>& messages);
+// File > Open of path, the open document not saved first; the messages
+// shown are added to messages.
+void openDocumentThroughCommand(ShownProgram& program, const QString& path, std::vector<QString>& messages);
 
 }  // namespace kv::test

@@ -192,6 +192,8 @@ TEST(LegacyLayout, PolygonsAndLinesReadBackOrAreNamed)
         size_t vertices;  // 0: refused
     } cases[] = {
         {1, {{0, 0}, {10, 0}, {10, 10}}, 4},           // the old program's open ring
+        {1, {{0, 0}, {10, 10}, {10, 0}}, 4},           // open, its last point level with the first
+        {1, {{0, 0}, {10, 5}, {0, 10}}, 4},            // open, its last point straight above the first
         {1, {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 4},   // already closed
         {1, {{0, 0}, {10, 0}}, 0},                     // two points fill nothing
         {1, {{0, 0}, {10, 0}, {0, 0}}, 0},             // closed on two points

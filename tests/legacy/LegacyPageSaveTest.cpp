@@ -124,33 +124,8 @@ struct PageRun {
         return view;
     }
     // File > Save As to the path; the messages shown are kept.
-    bool saveAs(const QString& path)
-    {
-        kv::framework::ScopedResponders responders;
-        UiSeam::setFileResponder([path](const kv::framework::FileDialogRequest& r) {
-            EXPECT_FALSE(r.open);
-            return kv::framework::FileDialogResult{true, {path}, 1};
-        });
-        UiSeam::setMessageResponder([this](const kv::framework::MessageRequest& m) {
-            messages.push_back(m.text);
-            return int(kv::framework::IDOK);
-        });
-        program.frame->router()->execute(kv::ids::ID_FILE_SAVE_AS);
-        return QFileInfo::exists(path) && !program.doc->IsModified();
-    }
-    // File > Open of the path, the open document not saved first.
-    void open(const QString& path)
-    {
-        kv::framework::ScopedResponders responders;
-        UiSeam::setFileResponder([path](const kv::framework::FileDialogRequest&) {
-            return kv::framework::FileDialogResult{true, {path}, 1};
-        });
-        UiSeam::setMessageResponder([this](const kv::framework::MessageRequest& m) {
-            messages.push_back(m.text);
-            return int(m.text.startsWith(QStringLiteral("Save changes")) ? kv::framework::IDNO : kv::framework::IDOK);
-        });
-        program.frame->router()->execute(kv::ids::ID_FILE_OPEN);
-    }
+    bool saveAs(const QString& path) { return kv::test::saveDocumentAsThroughCommand(program, path, messages); }
+    void open(const QString& path) { kv::test::openDocumentThroughCommand(program, path, messages); }
     // File > Export Map of the page, read back.
     QImage exportPage(const QString& name)
     {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,8 @@
 
 #include "engine/data/CodePages.h"
 #include "engine/formats/gdal/OpenablePath.h"
+#include "engine/formats/gdal/SqliteJournal.h"
+#include "engine/saving/SaveJournal.h"
 #include "engine/saving/SaveRecovery.h"
 #include "platform/com/AsciiChars.h"
 
@@ -71,6 +74,16 @@ std::string lastGdalError(const std::string& fallback)
     const char* msg = CPLGetLastErrorMsg();
     if (msg && *msg) return fallback.empty() ? std::string(msg) : fallback + ": " + msg;
     return fallback;
+}
+
+kv::com::ComError gdalWriteError(const std::string& what, const IID& iid)
+{
+    const std::string message = CPLGetLastErrorMsg() ? CPLGetLastErrorMsg() : "";
+    const std::string systemWords = savejournal::errorWords(ENOSPC);
+    if (message.find(sqlite3_errstr(SQLITE_FULL)) != std::string::npos || message.find(systemWords) != std::string::npos ||
+        message.find(std::strerror(ENOSPC)) != std::string::npos)
+        return kv::com::ComError(STG_E_MEDIUMFULL, iid, what + ": " + systemWords);
+    return kv::com::ComError(STG_E_WRITEFAULT, iid, lastGdalError(what));
 }
 
 void cellGeoTransform(GDALDataset* ds, double gt[6])
@@ -136,6 +149,12 @@ GdalDatasetPtr openGdalDataset(const std::string& path, unsigned int flags, cons
     CPLErrorReset();
     std::string why;
     if (!isOpenableDataPath(path, &why)) {
+        CPLError(CE_Failure, CPLE_OpenFailed, "%s", why.c_str());
+        return {};
+    }
+    // A read-only connection cannot play back what a cut-short write left:
+    // it would fail on every table of the file.
+    if (!(flags & GDAL_OF_UPDATE) && !settleSqliteJournal(path, &why)) {
         CPLError(CE_Failure, CPLE_OpenFailed, "%s", why.c_str());
         return {};
     }

@@ -6,6 +6,8 @@
 #include <ogr_feature.h>
 #include <string>
 
+#include "platform/com/ComError.h"
+
 class OGRSpatialReference;
 
 namespace kv::engine {
@@ -17,6 +19,10 @@ class ISavedSetFiles;
 void ensureGdal();
 // The last GDAL error message, or fallback when there is none.
 std::string lastGdalError(const std::string& fallback);
+// The error of a write GDAL failed, after what was being written: for a
+// full disk (SQLite's words for it, or the system's) STG_E_MEDIUMFULL with
+// the program's words for it, else STG_E_WRITEFAULT with GDAL's message.
+kv::com::ComError gdalWriteError(const std::string& what, const IID& iid);
 // Lower-case file extension with the dot (".shp"), "" when none.
 std::string fileExtension(const std::string& path);
 
@@ -45,7 +51,9 @@ bool mapPointToCell(const double gt[6], double x, double y, int64_t& column, int
 using GdalDatasetPtr = GDALDatasetUniquePtr;
 // Opens path with the GDAL_OF_* flags after clearing the last error; null when
 // GDAL cannot (lastGdalError then says why), or when path, or a file that
-// belongs with it, is a pipe, socket or device (isOpenableDataPath).
+// belongs with it, is a pipe, socket or device (isOpenableDataPath). Opened
+// to read, an SQLite file first has a write left cut short undone
+// (settleSqliteJournal); null with the reason when that cannot be done.
 GdalDatasetPtr openGdalDataset(const std::string& path, unsigned int flags,
                                const char* const* openOptions = nullptr);
 // A commit of an SQLite file (GeoPackage, SpatiaLite) that failed for a lock

@@ -9,6 +9,8 @@
 #include "engine/formats/DataFormats.h"
 #include "engine/saving/FileSetSwap.h"
 #include "engine/formats/gdal/GdalSupport.h"
+#include "engine/formats/gdal/SqliteJournal.h"
+#include "engine/data/NotesForUser.h"
 #include "engine/formats/ogr/OgrFeatureClass.h"
 #include "engine/formats/ogr/OgrLayerCreation.h"
 #include "engine/saving/SaveRecovery.h"
@@ -75,6 +77,12 @@ bool exists(const std::string& path)
 // database without any class yet opens only for writing).
 GdalDatasetPtr openForListing(const std::string& path)
 {
+    // A write cut short that cannot be undone here is told as such, not as
+    // whatever the open for writing would then say.
+    if (std::string why; !settleSqliteJournal(path, &why)) {
+        CPLError(CE_Failure, CPLE_OpenFailed, "%s", why.c_str());
+        return {};
+    }
     GdalDatasetPtr ds = openGdalDataset(path, GDAL_OF_VECTOR | GDAL_OF_READONLY);
     if (!ds) ds = openGdalDataset(path, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
     return ds;
@@ -167,6 +175,9 @@ public:
             ds = createVectorDataset(info_.driver, where, dataFormats(), fileOptions.List());
             if (!ds) throw ComError(STG_E_WRITEFAULT, IFeatureClass::iid, lastGdalError(spec.path + " cannot be made"));
         }
+        const bool inTransaction = spec.wholeOrAbsent && ds->TestCapability(ODsCTransactions);
+        if (inTransaction && ds->StartTransaction(FALSE) != OGRERR_NONE)
+            throw ComError(STG_E_WRITEFAULT, IFeatureClass::iid, lastGdalError(spec.path + " cannot be written"));
         CPLStringList options;
         if (type != wkbNone) {
             options = optionList(info_.geometryOptions);
@@ -177,10 +188,17 @@ public:
             const std::string encoding = encodingForCodePage(spec.codePage < 0 ? systemAnsiCodePage() : spec.codePage);
             if (!encoding.empty()) options.SetNameValue("ENCODING", encoding.c_str());
         }
-        OGRLayer* layer = createOgrLayer(*ds, name, type, spec.sr, spec.fields, options.List(), IFeatureClass::iid);
+        OGRLayer* layer = nullptr;
+        try {
+            layer = createOgrLayer(*ds, name, type, spec.sr, spec.fields, options.List(), IFeatureClass::iid);
+        } catch (const ComError&) {
+            if (inTransaction) ds->RollbackTransaction();
+            throw;
+        }
         auto c = newClassObject();
         c->adopt(std::move(ds), layer, where, true);
         if (swap) c->replaceWhenFlushed(spec.path, std::move(swap));
+        if (inTransaction) c->commitWhenFlushed();
         return c.query<IFeatureClass>();
     }
 

@@ -231,8 +231,7 @@ void OgrFeature::store()
     CPLErrorReset();
     const OGRErr err = isNew_ ? layer->CreateFeature(feature_.get()) : layer->SetFeature(feature_.get());
     if (err != OGRERR_NONE)
-        throw ComError(E_FAIL, IFeature::iid,
-                       owner_->writeFailureWords(lastGdalError(owner_->path() + ": the feature could not be stored")));
+        throw owner_->writeError(owner_->path() + ": the feature could not be stored", IFeature::iid);
     isNew_ = false;
 }
 

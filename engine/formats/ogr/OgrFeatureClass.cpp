@@ -9,7 +9,10 @@
 #include "engine/data/CodePages.h"
 #include "engine/formats/DataFormats.h"
 #include "engine/saving/FileSetSwap.h"
+#include "engine/formats/gdal/GdalErrorTrap.h"
 #include "engine/formats/gdal/GdalSupport.h"
+#include "engine/formats/gdal/SqliteJournal.h"
+#include "engine/data/NotesForUser.h"
 #include "engine/formats/ogr/OgrArrowReader.h"
 #include "engine/formats/ogr/OgrCursor.h"
 #include "engine/formats/ogr/OgrFeature.h"
@@ -34,7 +37,15 @@ using kv::com::ComError;
 using kv::com::ComPtr;
 namespace fs = std::filesystem;
 
-OgrFeatureClass::~OgrFeatureClass() = default;
+OgrFeatureClass::~OgrFeatureClass()
+{
+    // Made in a transaction and never flushed (a write stopped or failed):
+    // the class goes with it.
+    if (creating_ && source_ && source_->dataset) {
+        source_->stopStream();
+        source_->dataset->RollbackTransaction();
+    }
+}
 
 void* OgrFeatureClass::queryExtra(REFIID riid)
 {
@@ -332,14 +343,39 @@ void OgrFeatureClass::insert(IFeature* feature)
         }
     }
     if (layer->CreateFeature(&f) != OGRERR_NONE)
-        throw ComError(E_FAIL, IFeatureClassEdit::iid, writeFailureWords(lastGdalError(path_ + ": the feature could not be inserted")));
+        throw writeError(path_ + ": the feature could not be inserted", IFeatureClassEdit::iid);
 }
 
 void OgrFeatureClass::flush()
 {
     requireOpen(IFeatureClassEdit::iid);
-    if (source_->update && source_->layer->SyncToDisk() != OGRERR_NONE)
-        throw ComError(STG_E_WRITEFAULT, IFeatureClassEdit::iid, writeFailureWords(lastGdalError(path_ + " could not be written")));
+    if (creating_) {
+        // The class is in the file whole, or (a step failed) not at all.
+        // GDAL may only report a step of the sync it could not write (the
+        // spatial index on a full disk), SQLite having rolled the whole
+        // transaction back by itself; what GDAL says last is then what
+        // failed after that, not why: every message of the steps is kept.
+        creating_ = false;
+        source_->stopStream();
+        std::string causes;
+        bool failed = false;
+        {
+            GdalErrorTrap trap;
+            failed = source_->layer->SyncToDisk() != OGRERR_NONE || !trap.text().empty() ||
+                     !inSqliteTransaction(source_->dataset.get()) || source_->dataset->CommitTransaction() != OGRERR_NONE;
+            causes = trap.text();
+        }
+        if (failed) {
+            source_->dataset->RollbackTransaction();
+            rollBackLeftTransaction(source_->dataset.get());
+            source_ = nullptr;
+            CPLErrorReset();
+            if (!causes.empty()) CPLError(CE_Failure, CPLE_AppDefined, "%s", causes.c_str());
+            throw writeError(path_ + ": " + layerName_ + " could not be written", IFeatureClassEdit::iid);
+        }
+    } else if (source_->update && source_->layer->SyncToDisk() != OGRERR_NONE) {
+        throw writeError(path_ + " could not be written", IFeatureClassEdit::iid);
+    }
     if (!staging_) return;
     // The new shapefile is complete: closed, its files take the old set's
     // places. Whatever fails, the staging folder goes and the old set stays.

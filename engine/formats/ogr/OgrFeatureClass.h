@@ -94,6 +94,9 @@ public:
     // (with the files the format writes beside it) at path, in place of an
     // older set of that name; released unflushed, it goes and the old stays.
     void replaceWhenFlushed(const std::string& path, std::unique_ptr<FileSetSwap> swap);
+    // The adopted dataset is in a transaction that made the class: flush
+    // commits it; released unflushed, it is rolled back and the class is gone.
+    void commitWhenFlushed() { creating_ = true; }
 
     // IFeatureClass
     kv::com::ComPtr<IFeatureCursor> search(IFeatureFilter* filter) override;
@@ -132,6 +135,13 @@ public:
     std::string writeFailureWords(const std::string& text) const
     {
         return staging_ ? staging_->inUserTerms(text) : text;
+    }
+    // GDAL's last error as a write failure of this data: a full disk as such,
+    // in the words above.
+    kv::com::ComError writeError(const std::string& what, const IID& iid) const
+    {
+        const kv::com::ComError error = gdalWriteError(what, iid);
+        return kv::com::ComError(error.result(), iid, writeFailureWords(error.text()));
     }
     // IStandaloneTable
     std::string name() override;
@@ -262,6 +272,7 @@ private:
     std::string gdalName_;
     std::string keyName_;
     bool openPending_ = false;  // a reading copy not opened yet
+    bool creating_ = false;     // the transaction that makes the class is open
     kv::com::ComPtr<FieldsEdit> fields_;
     kv::com::ComPtr<ISpatialReference> sr_;
     kv::com::ComPtr<ISpatialReference> alternateSr_;
