@@ -2,7 +2,7 @@
 # The thread-checking build: clang with ThreadSanitizer, in build-tsan/, of the
 # test programs whose code runs on several threads (the tools and their
 # workers, the background drawing of engine/carto, engine/control and
-# engine/display, and the engine's geometry and data), which it then runs,
+# engine/display, and the engine's geometry), which it then runs,
 # printing each program's result and the races reported. No part of the test
 # suite's run (scripts/test.sh, CI): a separate, slow check.
 # ThreadSanitizer sees only code compiled with it: accesses inside GEOS, GDAL,
@@ -17,7 +17,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KESTRAVA_TSAN_BUILD:-$root/build-tsan}"
 jobs="${KESTRAVA_TSAN_JOBS:-3}"
 filter="${1:-*}"
-programs=(test_engine_geometry test_engine_data test_display test_carto test_control test_tools)
+# (Not test_engine_data: a test of it replaces the global operator new, which
+# the ThreadSanitizer runtime defines too, and the program cannot link.)
+programs=(test_engine_geometry test_display test_carto test_control test_tools)
 started=$SECONDS
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DKV_THREAD_SANITIZE=ON >/dev/null
