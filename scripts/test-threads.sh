@@ -45,7 +45,9 @@ for p in "${built[@]}"; do
   log="$logs/$p.log"
   start=$SECONDS
   set +e
-  TSAN_OPTIONS="$TSAN_OPTIONS:log_path=$logs/$p.tsan" "$exe" --gtest_filter="$filter" >"$log" 2>&1
+  # Lines as they come: the sanitizer ends a program with reports without
+  # flushing what it had buffered.
+  TSAN_OPTIONS="$TSAN_OPTIONS:log_path=$logs/$p.tsan" stdbuf -oL -eL "$exe" --gtest_filter="$filter" >"$log" 2>&1
   rc=$?
   set -e
   races=$(cat "$logs/$p.tsan".* 2>/dev/null | grep -c '^WARNING: ThreadSanitizer' || true)
