@@ -17,8 +17,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KESTRAVA_TSAN_BUILD:-$root/build-tsan}"
 jobs="${KESTRAVA_TSAN_JOBS:-3}"
 # OutputKill forks the test program, threads and all, to kill the child: the
-# sanitizer cannot follow such a fork (its runtime stops the program).
-filter="${1:-*-OutputKill*}"
+# sanitizer cannot follow such a fork (its runtime stops the program). In
+# ExportFeaturesWritesEachEndingsFormatTypedOrBrowsed the runtime of clang 14
+# fails a check of its own (tsan_rtl.cpp:234) and ends the program.
+filter="${1:-*-OutputKill*:*ExportFeaturesWritesEachEndingsFormatTypedOrBrowsed}"
 # (Not test_engine_data: a test of it replaces the global operator new, which
 # the ThreadSanitizer runtime defines too, and the program cannot link.)
 programs=(test_engine_geometry test_display test_carto test_control test_tools)
