@@ -39,7 +39,9 @@ for p in "${programs[@]}"; do
   fi
 done
 echo "threads: build done after $((SECONDS - started)) s"
-export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=0:second_deadlock_stack=1:history_size=4${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
+# An allocation too large to make fails as it does without the sanitizer (the
+# program leaves a picture far too large unmade) instead of ending the program.
+export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=0:second_deadlock_stack=1:history_size=4:allocator_may_return_null=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 export QT_QPA_PLATFORM=offscreen KESTRAVA_SOURCE="$root" KESTRAVA_MODULES="$build/bin"
 logs="$build/tsan-logs"
 rm -rf "$logs"; mkdir -p "$logs"

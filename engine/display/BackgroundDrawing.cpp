@@ -99,7 +99,7 @@ void BackgroundDrawing::startAside(std::function<void()> job)
         job();  // the program's statics are going: nothing is left to run it
         return;
     }
-    asidePool().start(std::function<void()>(HandedOver(std::move(job))));
+    asidePool().start(new HandedRunnable(std::move(job)));
 }
 
 void BackgroundDrawing::asideLeft()

@@ -220,7 +220,7 @@ Job Job::start(JobSetup setup)
         run(state);
         return Job(state);
     }
-    r.pool.start(std::function<void()>(HandedOver([state] { run(state); })));
+    r.pool.start(new HandedRunnable([state] { run(state); }));
     return Job(state);
 }
 

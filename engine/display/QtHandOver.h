@@ -18,6 +18,8 @@ extern "C" void __tsan_acquire(void* addr);
 extern "C" void __tsan_release(void* addr);
 #endif
 
+#include <QRunnable>
+#include <functional>
 #include <utility>
 
 namespace kv::engine {
@@ -57,6 +59,21 @@ public:
 
 private:
     F f_;
+};
+
+// Work for a QThreadPool made whole before the pool sees it (QThreadPool's own
+// wrapping of a callable allocates after any release of ours).
+class HandedRunnable : public QRunnable {
+public:
+    explicit HandedRunnable(std::function<void()> work) : work_(std::move(work)) { handOverRelease(this); }
+    void run() override
+    {
+        handOverAcquire(this);
+        work_();
+    }
+
+private:
+    std::function<void()> work_;
 };
 
 }  // namespace kv::engine
