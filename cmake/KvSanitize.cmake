@@ -26,3 +26,21 @@ if(KV_SANITIZE)
   # Benchmarks measure the ordinary build only.
   set(benchmark_FOUND FALSE)
 endif()
+
+# The thread-checking build: -DKV_THREAD_SANITIZE=ON with clang compiles
+# everything with ThreadSanitizer (scripts/test-threads.sh drives it; it is no
+# part of the test suite's run). It cannot be combined with the checking build
+# above: the two sanitizers replace the same allocator. Optimised a little, as
+# ThreadSanitizer slows the threads' work five- to fifteenfold.
+option(KV_THREAD_SANITIZE "Build with ThreadSanitizer (clang only)" OFF)
+if(KV_THREAD_SANITIZE)
+  if(KV_SANITIZE)
+    message(FATAL_ERROR "KV_THREAD_SANITIZE and KV_SANITIZE exclude each other: configure them in separate builds")
+  endif()
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KV_THREAD_SANITIZE needs clang: -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1 -gline-tables-only)
+  add_link_options(-fsanitize=thread)
+  set(benchmark_FOUND FALSE)
+endif()

@@ -4,6 +4,7 @@
 
 #include "platform/com/ComError.h"
 #include "tools/GeoFeatureWriter.h"
+#include "tools/GeoWorkerShapes.h"
 #include "tools/LineClip.h"
 
 using kv::com::ComPtr;
@@ -147,7 +148,9 @@ GeoOutcome ClipFeatures(const ClipRequest& r, const GeoControl& control)
     }
     std::vector<GeometryBuffer> pieces(features.size());
     std::vector<char> kept(features.size(), 0);
-    // Each worker prepares the clip polygon for itself: prepared geometries are not shared.
+    // Each worker clips with a copy of the clip polygon of its own, and prepares
+    // that copy for itself: neither geometries nor prepared ones are shared.
+    GeoWorkerShapes clipShapes({clipShape.get()}, GeoWorkerCount());
     std::vector<GeoPreparedPtr> prepared(GeoWorkerCount());
     const int dimension = DimensionOfKind(kind);
     auto clipOne = [&](size_t i, unsigned worker) {
@@ -159,12 +162,14 @@ GeoOutcome ClipFeatures(const ClipRequest& r, const GeoControl& control)
             kept[i] = clipOneLine(g, p, a, b, pieces[i]);
             return;
         }
-        if (!prepared[worker]) prepared[worker].reset(GEOSPrepare_r(c, clipShape.get()));
+        const GEOSGeometry* clip = clipShapes.of(0, worker);
+        if (!clip) return;
+        if (!prepared[worker]) prepared[worker].reset(GEOSPrepare_r(c, clip));
         const GEOSPreparedGeometry* pg = prepared[worker].get();
         if (GEOSPreparedContains_r(c, pg, g) == 1) {
             kept[i] = kv::engine::geos::fromGeos(g, pieces[i]);
         } else if (GEOSPreparedIntersects_r(c, pg, g) == 1) {
-            GeomPtr cut(GeoIntersection(c, g, clipShape.get(), grid));
+            GeomPtr cut(GeoIntersection(c, g, clip, grid));
             kept[i] = cut && KeepDimension(cut.get(), dimension, pieces[i]);
         }
     };
@@ -177,7 +182,7 @@ GeoOutcome ClipFeatures(const ClipRequest& r, const GeoControl& control)
             });
         },
         progress);
-    // The prepared geometries go before the clip polygon they point into.
+    // The prepared geometries go before the copies they point into.
     prepared.clear();
     return WithRepairs(result, clipFeatures.repaired + features.repaired);
 }

@@ -70,8 +70,17 @@ std::string UniqueFieldName(const std::string& wanted, std::vector<std::string>&
     return name;
 }
 
+namespace {
+std::atomic<unsigned> g_workerCount{0};  // 0: the usable cores
+}  // namespace
+
+GeoWorkerCountScope::GeoWorkerCountScope(unsigned workers) : before_(g_workerCount.exchange(std::clamp(workers, 1u, 16u))) {}
+
+GeoWorkerCountScope::~GeoWorkerCountScope() { g_workerCount = before_; }
+
 unsigned GeoWorkerCount()
 {
+    if (const unsigned set = g_workerCount.load()) return set;
     // The cores this process may run on (its affinity), not all of the machine's.
     const unsigned n = static_cast<unsigned>(std::max(1, QThread::idealThreadCount()));
     return std::clamp(n, 1u, 16u);
@@ -155,8 +164,14 @@ bool ReadGeoFeatures(const GeoSource& source, ISpatialReference* into, double gr
             break;
         }
         // On the grid, vertices closer than the tolerance fall together; a shape
-        // smaller than the grid vanishes.
-        if (g && grid > 0) g.reset(GEOSGeom_setPrecision_r(h, g.get(), grid, 0));
+        // smaller than the grid vanishes. GEOS gives the snapped shape a factory
+        // of its own, which every geometry made from it shares (its count not
+        // atomic): rebuilt in the default factory, the shape may go to the
+        // workers like any other. (The overlays snap to the grid themselves.)
+        if (g && grid > 0) {
+            GeomPtr snapped(GEOSGeom_setPrecision_r(h, g.get(), grid, 0));
+            g = snapped ? kv::engine::geos::defaultFactoryCopy(snapped.get()) : nullptr;
+        }
         if (g && GEOSisEmpty_r(h, g.get()) != 0) g.reset();
         out.shapes.push_back(std::move(g));
         if (withValues) {

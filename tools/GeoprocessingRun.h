@@ -122,7 +122,21 @@ int DimensionOfKind(int32_t kind);
 // added to taken.
 std::string UniqueFieldName(const std::string& wanted, std::vector<std::string>& taken);
 
-// The number of worker threads the operations use.
+// The number of worker threads the operations use: the process's usable
+// cores, unless a GeoWorkerCountScope says otherwise.
 unsigned GeoWorkerCount();
+
+// While it lives, the operations use `workers` threads however many cores the
+// process may use (a test's several workers on a machine of two cores).
+class GeoWorkerCountScope {
+public:
+    explicit GeoWorkerCountScope(unsigned workers);
+    ~GeoWorkerCountScope();
+    GeoWorkerCountScope(const GeoWorkerCountScope&) = delete;
+    GeoWorkerCountScope& operator=(const GeoWorkerCountScope&) = delete;
+
+private:
+    unsigned before_;
+};
 
 }  // namespace kv::tools

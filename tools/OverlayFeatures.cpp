@@ -7,6 +7,7 @@
 #include "platform/com/ComError.h"
 #include "tools/GeoFeatureWriter.h"
 #include "tools/GeoSpatialIndex.h"
+#include "tools/GeoWorkerShapes.h"
 
 using kv::com::ComPtr;
 using kv::engine::FieldValue;
@@ -24,11 +25,21 @@ struct OverlayPiece {
     GeometryBuffer shape;
 };
 
+// The shapes of the other side as a worker sees them: its own copies.
+std::vector<const GEOSGeometry*> shapesOf(const GeoFeatures& features)
+{
+    std::vector<const GEOSGeometry*> out;
+    out.reserve(features.size());
+    for (const auto& s : features.shapes) out.push_back(s.get());
+    return out;
+}
+
 // The pieces of one feature a against the features of `others` that the index
 // offers: the intersections (in the given dimension) and, when `rest` is asked,
-// what of a no other feature covers.
-void overlayOneFeature(const GEOSGeometry* a, const GeoFeatures& others, const GeoSpatialIndex& index, int dimension,
-                       double grid, bool withIntersections, bool rest, std::vector<OverlayPiece>& out)
+// what of a no other feature covers. a is the worker's alone (one feature goes
+// to one worker); the others are the worker's copies.
+void overlayOneFeature(const GEOSGeometry* a, GeoWorkerShapes& others, unsigned worker, const GeoSpatialIndex& index,
+                       int dimension, double grid, bool withIntersections, bool rest, std::vector<OverlayPiece>& out)
 {
     GEOSContextHandle_t h = context();
     std::vector<size_t> candidates;
@@ -36,7 +47,8 @@ void overlayOneFeature(const GEOSGeometry* a, const GeoFeatures& others, const G
     GeoPreparedPtr prepared(candidates.empty() ? nullptr : GEOSPrepare_r(h, a));
     GeomPtr remainder;
     for (size_t j : candidates) {
-        const GEOSGeometry* b = others.shapes[j].get();
+        const GEOSGeometry* b = others.of(j, worker);
+        if (!b) continue;
         if (GEOSPreparedIntersects_r(h, prepared.get(), b) != 1) continue;
         if (withIntersections) {
             GeomPtr cut(GeoIntersection(h, a, b, grid));
@@ -121,13 +133,14 @@ GeoOutcome OverlayFeatures(const OverlayRequest& r, const GeoControl& control)
     return WithRepairs(writer.writeAll(
         [&] {
             GeoSpatialIndex rightIndex(right);
+            GeoWorkerShapes rightShapes(shapesOf(right), GeoWorkerCount());
             std::vector<std::vector<OverlayPiece>> leftPieces(left.size());
             if (!RunGeoParallel(
                     left.size(),
-                    [&](size_t i, unsigned) {
+                    [&](size_t i, unsigned worker) {
                         if (left.shapes[i])
-                            overlayOneFeature(left.shapes[i].get(), right, rightIndex, dimension, grid, true, isUnion,
-                                              leftPieces[i]);
+                            overlayOneFeature(left.shapes[i].get(), rightShapes, worker, rightIndex, dimension, grid,
+                                              true, isUnion, leftPieces[i]);
                     },
                     control, progress, 30, isUnion ? 65 : 99,
                     [&](size_t i) {
@@ -139,13 +152,14 @@ GeoOutcome OverlayFeatures(const OverlayRequest& r, const GeoControl& control)
                 return false;
             if (!isUnion) return true;
             GeoSpatialIndex leftIndex(left);
+            GeoWorkerShapes leftShapes(shapesOf(left), GeoWorkerCount());
             std::vector<std::vector<OverlayPiece>> rightPieces(right.size());
             return RunGeoParallel(
                 right.size(),
-                [&](size_t j, unsigned) {
+                [&](size_t j, unsigned worker) {
                     if (right.shapes[j])
-                        overlayOneFeature(right.shapes[j].get(), left, leftIndex, dimension, grid, false, true,
-                                          rightPieces[j]);
+                        overlayOneFeature(right.shapes[j].get(), leftShapes, worker, leftIndex, dimension, grid, false,
+                                          true, rightPieces[j]);
                 },
                 control, progress, 65, 99,
                 [&](size_t j) {

@@ -12,6 +12,7 @@
 #include "engine/geometry/GeosInterrupt.h"
 #include "platform/com/ComError.h"
 #include "tools/OrderedPipeline.h"
+#include "tools/RangeWindow.h"
 
 namespace kv::tools {
 
@@ -52,9 +53,8 @@ bool RangedReading::run(IFeatureFilter* filter, const std::function<void(size_t,
     auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     std::mutex m;
     std::condition_variable cv;
-    size_t next = 0;   // the next range to start
-    size_t taken = 0;  // ranges taken so far, in order
-    std::vector<char> ready(window_, 0);
+    RangeWindow order(ranges_, window_);  // under m
+    std::vector<char> ready(order.window(), 0);
     bool quit = false;
     std::exception_ptr error;
 
@@ -79,12 +79,10 @@ bool RangedReading::run(IFeatureFilter* filter, const std::function<void(size_t,
         }
         {
             std::lock_guard lock(m);
-            ready[range % window_] = 1;
+            ready[order.slotOf(range)] = 1;
         }
         cv.notify_all();
     };
-    // Whether a range may start now (under the lock).
-    auto startable = [&] { return next < ranges_ && next < taken + window_; };
 
     std::vector<std::thread> workers;
     struct Stop {
@@ -109,13 +107,13 @@ bool RangedReading::run(IFeatureFilter* filter, const std::function<void(size_t,
                 size_t range = 0;
                 {
                     std::unique_lock lock(m);
-                    cv.wait(lock, [&] { return quit || next >= ranges_ || startable(); });
-                    if (quit || next >= ranges_) return;
-                    range = next++;
+                    cv.wait(lock, [&] { return quit || order.allStarted() || order.mayStart(); });
+                    if (quit || order.allStarted()) return;
+                    range = order.start();
                 }
                 if (cancelled()) {
                     std::lock_guard lock(m);
-                    ready[range % window_] = 1;
+                    ready[order.slotOf(range)] = 1;
                     continue;
                 }
                 doRange(range, slot);
@@ -126,20 +124,23 @@ bool RangedReading::run(IFeatureFilter* filter, const std::function<void(size_t,
     // works on one itself when none is done and one may start.
     const kv::engine::geos::InterruptScope scope(cancel);
     std::unique_lock lock(m);
-    while (taken < ranges_) {
+    while (!order.allTaken()) {
         if (error) break;
+        // Checked after every range taken or worked on here: once cancelled,
+        // nothing more is taken or started on this thread.
         if (cancelled()) return false;
-        if (ready[taken % window_]) {
-            ready[taken % window_] = 0;
+        const size_t oldest = order.oldest();
+        if (ready[order.slotOf(oldest)]) {
+            ready[order.slotOf(oldest)] = 0;
             lock.unlock();
-            take(taken);
+            take(oldest);
             lock.lock();
-            ++taken;
+            order.take();
             cv.notify_all();
             continue;
         }
-        if (startable()) {
-            const size_t range = next++;
+        if (order.mayStart()) {
+            const size_t range = order.start();
             lock.unlock();
             doRange(range, 0);
             lock.lock();

@@ -22,6 +22,8 @@
 #include "platform/com/AsciiChars.h"
 #include "platform/com/ComError.h"
 #include "tools/NewOutputFiles.h"
+#include "engine/geometry/EnvelopeTree.h"
+#include "tools/GeoWorkerShapes.h"
 #include "tools/OrderedPipeline.h"
 #include "tools/RangedReading.h"
 #include "tools/ShapeReader.h"
@@ -50,52 +52,131 @@ constexpr int kJoinRelations[9][3] = {
 
 bool sameName(const std::string& a, const std::string& b) { return kv::com::asciiEqualsNoCase(a, b); }
 
-// An entry of an envelope tree: a shape and its position in its class.
-struct TreeEntry {
-    const GEOSGeometry* shape;
-    size_t index;
+// Shapes that every thread of a join tests against. Threads share only the
+// envelope tree (plain numbers, read only once built); each thread tests its
+// own copies of the shapes (GeoWorkerShapes), prepared once per thread that
+// tests them. The originals stay with the calling thread.
+class SharedShapes {
+public:
+    ~SharedShapes() { dropPrepared(); }
+    // Indexes the shapes (null: none); on the calling thread, before the threads start.
+    void index(const std::vector<const GEOSGeometry*>& shapes)
+    {
+        originals_ = shapes;
+        std::vector<WKSEnvelope> boxes = GeoEnvelopes(shapes);
+        for (const WKSEnvelope& e : boxes) {
+            if (e.isEmpty()) continue;
+            ++inIndex_;
+            extent_ = extent_.isEmpty() ? e
+                                        : WKSEnvelope{std::min(extent_.minx, e.minx), std::min(extent_.miny, e.miny),
+                                                                  std::max(extent_.maxx, e.maxx), std::max(extent_.maxy, e.maxy)};
+        }
+        tree_ = std::make_unique<kv::engine::EnvelopeTree>(boxes);
+    }
+    // Room for the copies of threads numbered below slots; before the threads start.
+    void useSlots(int slots)
+    {
+        if (own_ && int(prepared_.size()) >= slots) return;
+        dropPrepared();
+        own_ = std::make_unique<GeoWorkerShapes>(originals_, unsigned(std::max(slots, 1)));
+        prepared_.assign(size_t(std::max(slots, 1)), std::vector<const GEOSPreparedGeometry*>(originals_.size(), nullptr));
+    }
+    size_t inIndex() const { return inIndex_; }
+    // The slot's own copy of shape i.
+    const GEOSGeometry* shape(size_t i, int slot) { return own_->of(i, unsigned(slot)); }
+    const GEOSPreparedGeometry* preparedOf(size_t i, int slot)
+    {
+        const GEOSPreparedGeometry*& p = prepared_[size_t(slot)][i];
+        if (!p)
+            if (const GEOSGeometry* g = shape(i, slot)) p = GEOSPrepare_r(geos::context(), g);
+        return p;
+    }
+    // The shapes whose envelopes meet box, ascending.
+    void candidates(const WKSEnvelope& box, std::vector<size_t>& out) const
+    {
+        thread_local std::vector<uint32_t> found;
+        tree_->query(box, found);
+        out.assign(found.begin(), found.end());
+    }
+    void candidates(const GEOSGeometry* g, std::vector<size_t>& out) const
+    {
+        const WKSEnvelope e = GeoEnvelopeOf(g);
+        if (e.isEmpty()) out.clear();
+        else candidates(e, out);
+    }
+    // The shape nearest to g (the slot's own), and its distance; of shapes
+    // equally near, the first in the class's order. -1: none. A box about g
+    // grows until it meets some shape; the nearest is then no farther than
+    // the nearest of those, so a box grown by that distance holds every
+    // shape that may be it.
+    int64_t nearest(const GEOSGeometry* g, int slot, double& distance, std::vector<size_t>& scratch)
+    {
+        const WKSEnvelope e = GeoEnvelopeOf(g);
+        if (e.isEmpty() || inIndex_ == 0) return -1;
+        GEOSContextHandle_t c = geos::context();
+        auto grown = [&e](double by) { return WKSEnvelope{e.minx - by, e.miny - by, e.maxx + by, e.maxy + by}; };
+        const double span = std::max({extent_.maxx - extent_.minx, extent_.maxy - extent_.miny, e.maxx - e.minx,
+                                      e.maxy - e.miny, std::abs(e.minx - extent_.minx), std::abs(e.miny - extent_.miny),
+                                      std::abs(e.maxx - extent_.maxx), std::abs(e.maxy - extent_.maxy)});
+        double reach = span / std::sqrt(double(inIndex_)) + std::numeric_limits<double>::min();
+        double bound = std::numeric_limits<double>::infinity();
+        for (;;) {
+            candidates(grown(reach), scratch);
+            for (size_t k : scratch) {
+                double d = 0;
+                if (const GEOSGeometry* s = shape(k, slot); s && GEOSDistance_r(c, g, s, &d) == 1) bound = std::min(bound, d);
+            }
+            if (std::isfinite(bound) || reach > 4 * span + 1) break;
+            reach *= 2;
+        }
+        if (!std::isfinite(bound)) return -1;
+        candidates(grown(bound), scratch);
+        int64_t best = -1;
+        for (size_t k : scratch) {
+            double d = 0;
+            const GEOSGeometry* s = shape(k, slot);
+            if (!s || GEOSDistance_r(c, g, s, &d) != 1) continue;
+            if (best < 0 || d < distance) {
+                best = static_cast<int64_t>(k);
+                distance = d;
+            }
+        }
+        return best;
+    }
+
+private:
+    void dropPrepared()
+    {
+        GEOSContextHandle_t h = geos::context();
+        for (auto& slot : prepared_)
+            for (const GEOSPreparedGeometry* p : slot)
+                if (p) GEOSPreparedGeom_destroy_r(h, p);
+        prepared_.clear();
+    }
+    std::vector<const GEOSGeometry*> originals_;
+    std::unique_ptr<kv::engine::EnvelopeTree> tree_;
+    WKSEnvelope extent_;
+    size_t inIndex_ = 0;
+    std::unique_ptr<GeoWorkerShapes> own_;
+    std::vector<std::vector<const GEOSPreparedGeometry*>> prepared_;  // of the copies, per slot
 };
 
-void collectEntry(void* item, void* userdata)
-{
-    static_cast<std::vector<size_t>*>(userdata)->push_back(static_cast<const TreeEntry*>(item)->index);
-}
-
-int entryDistance(const void* item1, const void* item2, double* distance, void*)
-{
-    const auto* a = static_cast<const TreeEntry*>(item1);
-    const auto* b = static_cast<const TreeEntry*>(item2);
-    return GEOSDistance_r(geos::context(), a->shape, b->shape, distance);
-}
-
-// The join class, held for the whole run: shapes as GEOS geometries in an
-// envelope tree, and what the relation writes of each feature.
+// The join class, held for the whole run: shapes as GEOS geometries (the
+// originals, the calling thread's), the threads' copies in an envelope tree,
+// and what the relation writes of each feature.
 struct JoinSide {
     std::vector<GEOSGeometry*> shapes;  // null: no shape
-    std::vector<TreeEntry> entries;
     std::vector<int32_t> ids;
     std::vector<std::vector<FieldValue>> attributes;  // relations writing attributes
     std::vector<double> numbers;                      // numeric fields, row by row (statistics)
     size_t numericCount = 0;
-    GEOSSTRtree* tree = nullptr;
-    // Prepared shapes per thread slot, made when a thread first needs one.
-    std::vector<std::vector<const GEOSPreparedGeometry*>> prepared;
+    SharedShapes shared;
 
     ~JoinSide()
     {
         GEOSContextHandle_t h = geos::context();
-        for (auto& slot : prepared)
-            for (const GEOSPreparedGeometry* p : slot)
-                if (p) GEOSPreparedGeom_destroy_r(h, p);
-        if (tree) GEOSSTRtree_destroy_r(h, tree);
         for (GEOSGeometry* g : shapes)
             if (g) GEOSGeom_destroy_r(h, g);
-    }
-    const GEOSPreparedGeometry* preparedOf(size_t i, int slot)
-    {
-        const GEOSPreparedGeometry*& p = prepared[slot][i];
-        if (!p) p = GEOSPrepare_r(geos::context(), shapes[i]);
-        return p;
     }
 };
 
@@ -149,29 +230,11 @@ geos::GeomPtr testedShape(const GeometryBuffer& shape, std::atomic<int64_t>& rep
 }
 
 // The source shapes held for the counting relations while the larger join
-// class streams past them: an envelope tree over them, and each shape
-// prepared once per thread that tests it.
+// class streams past them: an envelope tree over them, and each thread's
+// copies, prepared once per thread that tests them.
 struct HeldSources {
     std::vector<geos::GeomPtr> shapes;
-    std::vector<TreeEntry> entries;
-    GEOSSTRtree* tree = nullptr;
-    std::vector<std::vector<const GEOSPreparedGeometry*>> prepared;
-    size_t inTree = 0;
-
-    ~HeldSources()
-    {
-        GEOSContextHandle_t h = geos::context();
-        for (auto& slot : prepared)
-            for (const GEOSPreparedGeometry* p : slot)
-                if (p) GEOSPreparedGeom_destroy_r(h, p);
-        if (tree) GEOSSTRtree_destroy_r(h, tree);
-    }
-    const GEOSPreparedGeometry* preparedOf(size_t i, int slot)
-    {
-        const GEOSPreparedGeometry*& p = prepared[size_t(slot)][i];
-        if (!p) p = GEOSPrepare_r(geos::context(), shapes[i].get());
-        return p;
-    }
+    SharedShapes shared;  // goes first: its copies and prepared ones are its own
 };
 
 // A run of join features on its way: shapes and numbers in, the sources
@@ -387,7 +450,6 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
     };
     if (progress) progress(0);
     try {
-        GEOSContextHandle_t h = geos::context();
         // The join features, in the source's coordinate system.
         ComPtr<ISpatialReference> sourceSr, joinSr;
         if (auto ds = kv::com::query<IVovDataset>(r.source)) sourceSr = ds->spatialReference();
@@ -453,22 +515,11 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
                 }
             }
             const size_t sourceN = held.shapes.size();
-            held.entries.resize(sourceN);
-            held.tree = GEOSSTRtree_create_r(h, 10);
-            for (size_t i = 0; i < sourceN; ++i) {
-                held.entries[i] = {held.shapes[i].get(), i};
-                if (!held.shapes[i]) continue;
-                GEOSSTRtree_insert_r(h, held.tree, held.shapes[i].get(), &held.entries[i]);
-                ++held.inTree;
-            }
-            // The tree is built at its first query: here, before the threads share it.
-            if (held.inTree > 0) {
-                std::vector<size_t> first;
-                for (const geos::GeomPtr& g : held.shapes)
-                    if (g) {
-                        GEOSSTRtree_query_r(h, held.tree, g.get(), collectEntry, &first);
-                        break;
-                    }
+            {
+                std::vector<const GEOSGeometry*> originals;
+                originals.reserve(sourceN);
+                for (const geos::GeomPtr& g : held.shapes) originals.push_back(g.get());
+                held.shared.index(originals);
             }
             std::vector<Accumulator> totals(sourceN);
             for (Accumulator& a : totals) a.reset(numericJoin.size());
@@ -483,14 +534,14 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
             };
             // The sources the join feature at place j of b meets, added to b's matches.
             auto testJoin = [&](const GeometryBuffer& shape, uint32_t j, JoinBatch& b, int slot) {
-                if (held.inTree == 0) return;
+                if (held.shared.inIndex() == 0) return;
                 GEOSContextHandle_t c = geos::context();
                 const geos::GeomPtr g = testedShape(shape, repaired);
                 if (!g) return;
-                b.candidates.clear();
-                GEOSSTRtree_query_r(c, held.tree, g.get(), collectEntry, &b.candidates);
+                held.shared.candidates(g.get(), b.candidates);
                 for (size_t k : b.candidates) {
-                    const GEOSPreparedGeometry* p = held.preparedOf(k, slot);
+                    const GEOSPreparedGeometry* p = held.shared.preparedOf(k, slot);
+                    if (!p) continue;
                     const char hit = relation == JoinRelation::Contains ? GEOSPreparedContains_r(c, p, g.get())
                                                                         : GEOSPreparedIntersects_r(c, p, g.get());
                     if (hit == 1) b.matches.emplace_back(j, uint32_t(k));
@@ -510,7 +561,7 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
             RangedReading ranged(reproject ? nullptr : r.join, r.threads, r.rangeFeatures);
             bool finished = false;
             if (ranged.available()) {
-                held.prepared.assign(size_t(ranged.threads()), std::vector<const GEOSPreparedGeometry*>(sourceN, nullptr));
+                held.shared.useSlots(ranged.threads());
                 // Only the numbers are read of the join features' attributes.
                 auto filter = kv::com::make<kv::engine::SpatialFilter>();
                 std::string subFields = "Shape";
@@ -538,7 +589,7 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
             } else {
                 constexpr size_t kRun = 1024;
                 OrderedPipeline<JoinBatch> pipeline(r.threads, 8, cancel);
-                held.prepared.assign(size_t(pipeline.threads()), std::vector<const GEOSPreparedGeometry*>(sourceN, nullptr));
+                held.shared.useSlots(pipeline.threads());
                 ShapeReader joins(r.join, nullptr);
                 GeometryBuffer projected;
                 finished = pipeline.run(
@@ -604,22 +655,8 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
             }
         }
         const size_t joinN = join.shapes.size();
-        join.entries.resize(joinN);
-        join.tree = GEOSSTRtree_create_r(h, 10);
-        size_t inTree = 0;
-        for (size_t i = 0; i < joinN; ++i) {
-            join.entries[i] = {join.shapes[i], i};
-            if (!join.shapes[i]) continue;
-            GEOSSTRtree_insert_r(h, join.tree, join.shapes[i], &join.entries[i]);
-            ++inTree;
-        }
-        // The tree is built at its first query: here, before the threads share it.
-        std::vector<size_t> found;
-        for (GEOSGeometry* g : join.shapes)
-            if (g) {
-                GEOSSTRtree_query_r(h, join.tree, g, collectEntry, &found);
-                break;
-            }
+        join.shared.index(std::vector<const GEOSGeometry*>(join.shapes.begin(), join.shapes.end()));
+        const size_t inTree = join.shared.inIndex();
 
         // One source feature on its way.
         struct Item {
@@ -633,7 +670,7 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
             std::vector<size_t> candidates;
         };
         OrderedPipeline<Item> pipeline(r.threads, 128, cancel);
-        join.prepared.assign(size_t(pipeline.threads()), std::vector<const GEOSPreparedGeometry*>(joinN, nullptr));
+        join.shared.useSlots(pipeline.threads());
 
         // Closest points: every join point counts for the source point nearest to it.
         std::vector<Accumulator> closest;
@@ -648,29 +685,23 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
                     sources.push_back(shape.isEmpty() ? geos::GeomPtr() : geos::toGeos(shape));
                 }
             }
-            std::vector<TreeEntry> entries(sources.size());
-            GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
-            struct TreeGone {
-                GEOSSTRtree* t;
-                ~TreeGone() { GEOSSTRtree_destroy_r(geos::context(), t); }
-            } treeGone{tree};
-            const GEOSGeometry* any = nullptr;
-            for (size_t i = 0; i < sources.size(); ++i) {
-                entries[i] = {sources[i].get(), i};
-                if (!sources[i]) continue;
-                GEOSSTRtree_insert_r(h, tree, sources[i].get(), &entries[i]);
-                any = sources[i].get();
+            SharedShapes nearSources;
+            {
+                std::vector<const GEOSGeometry*> originals;
+                originals.reserve(sources.size());
+                for (const geos::GeomPtr& g : sources) originals.push_back(g.get());
+                nearSources.index(originals);
             }
             closest.resize(sources.size());
             for (Accumulator& a : closest) a.reset(numericJoin.size());
-            if (any) {
-                std::vector<size_t> first;
-                GEOSSTRtree_query_r(h, tree, any, collectEntry, &first);
+            if (nearSources.inIndex() > 0) {
                 struct Near {
                     size_t join = 0;
                     int64_t source = -1;
+                    std::vector<size_t> scratch;
                 };
                 OrderedPipeline<Near> nearPass(r.threads, 512, cancel);
+                nearSources.useSlots(nearPass.threads());
                 size_t next = 0;
                 size_t done = 0;
                 const bool finished = nearPass.run(
@@ -679,34 +710,14 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
                         n.join = next++;
                         return true;
                     },
-                    [&](Near& n, int) {
+                    [&](Near& n, int slot) {
                         n.source = -1;
+                        // The join point of this item: one thread has it at a
+                        // time, the calling thread keeping away until the pass ends.
                         const GEOSGeometry* g = join.shapes[n.join];
                         if (!g) return;
-                        const TreeEntry query{g, SIZE_MAX};
-                        const auto* hit = static_cast<const TreeEntry*>(
-                            GEOSSTRtree_nearest_generic_r(geos::context(), tree, &query, g, entryDistance, nullptr));
-                        if (!hit) return;
                         double best = 0;
-                        if (!GEOSDistance_r(geos::context(), g, hit->shape, &best)) return;
-                        // Of sources equally near, the first in the class's order.
-                        n.source = static_cast<int64_t>(hit->index);
-                        double x0, y0, x1, y1;
-                        if (GEOSGeom_getXMin_r(geos::context(), g, &x0) && GEOSGeom_getYMin_r(geos::context(), g, &y0) &&
-                            GEOSGeom_getXMax_r(geos::context(), g, &x1) && GEOSGeom_getYMax_r(geos::context(), g, &y1)) {
-                            geos::GeomPtr box(GEOSGeom_createRectangle_r(geos::context(), x0 - best, y0 - best, x1 + best, y1 + best));
-                            std::vector<size_t> near;
-                            GEOSSTRtree_query_r(geos::context(), tree, box.get(), collectEntry, &near);
-                            std::sort(near.begin(), near.end());
-                            for (size_t s : near) {
-                                if (s >= static_cast<size_t>(n.source)) break;
-                                double d = 0;
-                                if (GEOSDistance_r(geos::context(), g, sources[s].get(), &d) && d <= best) {
-                                    n.source = static_cast<int64_t>(s);
-                                    break;
-                                }
-                            }
-                        }
+                        n.source = nearSources.nearest(g, slot, best, n.scratch);
                     },
                     [&](Near& n) {
                         if (n.source >= 0)
@@ -743,41 +754,18 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
             const GEOSGeometry* g = item.geometry.get();
             if (!g) return;
             if (relation == JoinRelation::Nearest) {
-                const TreeEntry query{g, SIZE_MAX};
-                const auto* hit = static_cast<const TreeEntry*>(
-                    GEOSSTRtree_nearest_generic_r(c, join.tree, &query, g, entryDistance, nullptr));
-                if (!hit) return;
                 double best = 0;
-                if (!GEOSDistance_r(c, g, hit->shape, &best)) return;
-                item.match = static_cast<int64_t>(hit->index);
-                item.distance = std::max(0.0, best);
-                // Of join features equally near, the first in the class's order.
-                double x0, y0, x1, y1;
-                if (GEOSGeom_getXMin_r(c, g, &x0) && GEOSGeom_getYMin_r(c, g, &y0) && GEOSGeom_getXMax_r(c, g, &x1) &&
-                    GEOSGeom_getYMax_r(c, g, &y1)) {
-                    geos::GeomPtr box(GEOSGeom_createRectangle_r(c, x0 - best, y0 - best, x1 + best, y1 + best));
-                    item.candidates.clear();
-                    GEOSSTRtree_query_r(c, join.tree, box.get(), collectEntry, &item.candidates);
-                    std::sort(item.candidates.begin(), item.candidates.end());
-                    for (size_t k : item.candidates) {
-                        if (k >= static_cast<size_t>(item.match)) break;
-                        double d = 0;
-                        if (GEOSDistance_r(c, g, join.shapes[k], &d) && d <= best) {
-                            item.match = static_cast<int64_t>(k);
-                            break;
-                        }
-                    }
-                }
+                item.match = join.shared.nearest(g, slot, best, item.candidates);
+                if (item.match >= 0) item.distance = std::max(0.0, best);
                 return;
             }
-            item.candidates.clear();
-            GEOSSTRtree_query_r(c, join.tree, g, collectEntry, &item.candidates);
+            join.shared.candidates(g, item.candidates);
             if (item.candidates.empty()) return;
-            std::sort(item.candidates.begin(), item.candidates.end());
             if (isContainment(relation)) {
                 // The first join feature in the class's order that holds the source.
                 for (size_t k : item.candidates)
-                    if (GEOSPreparedContains_r(c, join.preparedOf(k, slot), g) == 1) {
+                    if (const GEOSPreparedGeometry* p = join.shared.preparedOf(k, slot);
+                        p && GEOSPreparedContains_r(c, p, g) == 1) {
                         item.match = static_cast<int64_t>(k);
                         return;
                     }
@@ -790,8 +778,10 @@ SpatialJoinOutcome RunSpatialJoin(const SpatialJoinRequest& r, const std::functi
                 ~PreparedGone() { GEOSPreparedGeom_destroy_r(geos::context(), p); }
             } gone{prepared};
             for (size_t k : item.candidates) {
-                const char hit = relation == JoinRelation::Contains ? GEOSPreparedContains_r(c, prepared, join.shapes[k])
-                                                                    : GEOSPreparedIntersects_r(c, prepared, join.shapes[k]);
+                const GEOSGeometry* other = join.shared.shape(k, slot);
+                if (!other) continue;
+                const char hit = relation == JoinRelation::Contains ? GEOSPreparedContains_r(c, prepared, other)
+                                                                    : GEOSPreparedIntersects_r(c, prepared, other);
                 if (hit == 1) item.totals.add(join.numbers.data() + k * join.numericCount, join.numericCount);
             }
         };

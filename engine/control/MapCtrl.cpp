@@ -14,6 +14,7 @@
 #include "engine/carto/MapDrawTasks.h"
 #include "engine/control/Trackers.h"
 #include "engine/display/BackgroundDrawing.h"
+#include "engine/display/QtHandOver.h"
 #include "engine/control/VirtualKeys.h"
 #include "engine/display/CancelTracker.h"
 #include "engine/display/ScreenDisplay.h"
@@ -385,12 +386,10 @@ void MapCtrl::runDraw()
     QObject* relay = relay_.get();
     auto self = std::make_shared<std::weak_ptr<BackgroundDrawing>>();
     setup.finished = [this, relay, self] {
-        QMetaObject::invokeMethod(
-            relay,
-            [this, self] {
-                if (auto d = self->lock()) drawingEnded(d);
-            },
-            Qt::QueuedConnection);
+        auto ended = [this, self] {
+            if (auto d = self->lock()) drawingEnded(d);
+        };
+        QMetaObject::invokeMethod(relay, HandedOver(std::move(ended)), Qt::QueuedConnection);
     };
     drawing_ = BackgroundDrawing::start(std::move(setup), std::move(tasks));
     *self = drawing_;

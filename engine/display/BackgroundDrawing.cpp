@@ -1,4 +1,5 @@
 #include "engine/display/BackgroundDrawing.h"
+#include "engine/display/QtHandOver.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -98,7 +99,7 @@ void BackgroundDrawing::startAside(std::function<void()> job)
         job();  // the program's statics are going: nothing is left to run it
         return;
     }
-    asidePool().start(std::move(job));
+    asidePool().start(new HandedRunnable(std::move(job)));
 }
 
 void BackgroundDrawing::asideLeft()
@@ -147,6 +148,7 @@ public:
     }
     void run() override
     {
+        handOverAcquire(this);
         drawing_->claim(index_);
         drawing_->run(task_);
         drawing_->taskReturned();
@@ -182,6 +184,7 @@ std::shared_ptr<BackgroundDrawing> BackgroundDrawing::start(Setup setup, std::ve
             runner = new Runner(d, std::move(t), d->queued_.size());
             d->queued_.push_back(runner);
         }
+        handOverRelease(runner);
         drawingPool().start(runner);
     }
     for (const Task& t : here) {

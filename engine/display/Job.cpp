@@ -1,5 +1,6 @@
 #include "engine/display/Job.h"
 
+#include "engine/display/QtHandOver.h"
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -92,9 +93,7 @@ void tell(const std::shared_ptr<JobState>& state, std::function<void(JobState&)>
         call(*state);
         return;
     }
-    QMetaObject::invokeMethod(
-        app,
-        [state, call = std::move(call)] {
+    auto told = [state, call = std::move(call)] {
             if (state->owned && !state->owner) {
                 // What the callbacks hold goes on this thread, as it came.
                 state->onProgress = nullptr;
@@ -102,8 +101,8 @@ void tell(const std::shared_ptr<JobState>& state, std::function<void(JobState&)>
                 return;
             }
             call(*state);
-        },
-        Qt::QueuedConnection);
+        };
+    QMetaObject::invokeMethod(app, HandedOver(std::move(told)), Qt::QueuedConnection);
 }
 
 void showProgress(JobState& state)
@@ -221,7 +220,7 @@ Job Job::start(JobSetup setup)
         run(state);
         return Job(state);
     }
-    r.pool.start([state] { run(state); });
+    r.pool.start(new HandedRunnable([state] { run(state); }));
     return Job(state);
 }
 

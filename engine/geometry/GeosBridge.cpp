@@ -1,5 +1,6 @@
 #include "engine/geometry/GeosBridge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <limits>
@@ -229,6 +230,80 @@ bool fromGeos(const GEOSGeometry* g, GeometryBuffer& out)
     }
     out.finish();
     return true;
+}
+
+namespace {
+
+GEOSGeometry* rebuilt(GEOSContextHandle_t h, const GEOSGeometry* g, int depth)
+{
+    if (!g || depth > 64) return nullptr;
+    const int type = GEOSGeomTypeId_r(h, g);
+    const bool empty = GEOSisEmpty_r(h, g) == 1;
+    auto sequence = [&](const GEOSGeometry* line) -> GEOSCoordSequence* {
+        const GEOSCoordSequence* s = GEOSGeom_getCoordSeq_r(h, line);
+        return s ? GEOSCoordSeq_clone_r(h, s) : nullptr;
+    };
+    switch (type) {
+    case GEOS_POINT:
+        if (empty) return GEOSGeom_createEmptyPoint_r(h);
+        if (GEOSCoordSequence* s = sequence(g)) return GEOSGeom_createPoint_r(h, s);
+        return nullptr;
+    case GEOS_LINESTRING:
+        if (empty) return GEOSGeom_createEmptyLineString_r(h);
+        if (GEOSCoordSequence* s = sequence(g)) return GEOSGeom_createLineString_r(h, s);
+        return nullptr;
+    case GEOS_LINEARRING:
+        if (GEOSCoordSequence* s = sequence(g)) return GEOSGeom_createLinearRing_r(h, s);
+        return nullptr;
+    case GEOS_POLYGON: {
+        if (empty) return GEOSGeom_createEmptyPolygon_r(h);
+        GEOSGeometry* shell = rebuilt(h, GEOSGetExteriorRing_r(h, g), depth + 1);
+        if (!shell) return nullptr;
+        const int n = std::max(0, GEOSGetNumInteriorRings_r(h, g));
+        std::vector<GEOSGeometry*> holes;
+        holes.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            GEOSGeometry* hole = rebuilt(h, GEOSGetInteriorRingN_r(h, g, i), depth + 1);
+            if (!hole) {
+                GEOSGeom_destroy_r(h, shell);
+                for (GEOSGeometry* x : holes) GEOSGeom_destroy_r(h, x);
+                return nullptr;
+            }
+            holes.push_back(hole);
+        }
+        return GEOSGeom_createPolygon_r(h, shell, holes.data(), static_cast<unsigned>(holes.size()));
+    }
+    case GEOS_MULTIPOINT:
+    case GEOS_MULTILINESTRING:
+    case GEOS_MULTIPOLYGON:
+    case GEOS_GEOMETRYCOLLECTION: {
+        const int n = std::max(0, GEOSGetNumGeometries_r(h, g));
+        if (empty && n == 0) return GEOSGeom_createEmptyCollection_r(h, type);
+        std::vector<GEOSGeometry*> parts;
+        parts.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            GEOSGeometry* part = rebuilt(h, GEOSGetGeometryN_r(h, g, i), depth + 1);
+            if (!part) {
+                for (GEOSGeometry* x : parts) GEOSGeom_destroy_r(h, x);
+                return nullptr;
+            }
+            parts.push_back(part);
+        }
+        return GEOSGeom_createCollection_r(h, type, parts.data(), static_cast<unsigned>(parts.size()));
+    }
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+GeomPtr defaultFactoryCopy(const GEOSGeometry* g)
+{
+    GEOSContextHandle_t h = context();
+    GeomPtr copy(rebuilt(h, g, 0));
+    if (copy) GEOSSetSRID_r(h, copy.get(), GEOSGetSRID_r(h, g));
+    return copy;
 }
 
 }  // namespace kv::engine::geos

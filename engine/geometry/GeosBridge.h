@@ -27,4 +27,13 @@ using GeomPtr = std::unique_ptr<GEOSGeometry, Deleter>;
 GeomPtr toGeos(const GeometryBuffer& b);
 bool fromGeos(const GEOSGeometry* g, GeometryBuffer& out);
 
+// A copy of g built anew in this thread's context, in GEOS's shared default
+// factory. A clone keeps g's factory, and a geometry that GEOS made with a
+// factory of its own (GEOSGeom_setPrecision_r does) shares that factory's
+// reference count, which is not atomic, with every geometry made from it:
+// two threads making geometries from such shapes free the factory under each
+// other. The default factory is never freed, so its count races harmlessly.
+// Keeps Z and M and the SRID; null when g is null or a part cannot be made.
+GeomPtr defaultFactoryCopy(const GEOSGeometry* g);
+
 }  // namespace kv::engine::geos

@@ -401,6 +401,72 @@ TEST_F(JoinRun, InvalidShapesAreRepairedAndCounted)
         EXPECT_EQ(joinText(rows[p].at("NAME_1")), container[p] >= 0 ? "area" : "<none>") << spots[p];
 }
 
+// The relations are tested on the repaired shape, not the shape as stored:
+// a square with a spike (invalid, the spike a line that the repair drops)
+// meets a point on the spike as stored, and not once repaired. Each way
+// through the join is taken: the areas held while the points stream past
+// (more points than areas), the areas as the streamed side (more areas), and
+// the areas as the held join side of points.
+TEST_F(JoinRun, RelationsAreTestedOnTheRepairedShape)
+{
+    const char* spiked = "POLYGON ((0 0,10 0,10 5,20 5,10 5,10 10,0 10,0 0))";
+    const char* far = "POLYGON ((100 100,110 100,110 110,100 110,100 100))";
+    const char* farther = "POLYGON ((200 200,210 200,210 210,200 210,200 200))";
+    // On the spike, inside the square, nowhere.
+    const char* spots[] = {"POINT (15 5)", "POINT (5 5)", "POINT (50 50)"};
+    {
+        // GEOS's own answer for the spike as stored and as repaired: they differ.
+        GEOSContextHandle_t h = GEOS_init_r();
+        GEOSWKTReader* reader = GEOSWKTReader_create_r(h);
+        GEOSGeometry* area = GEOSWKTReader_read_r(h, reader, spiked);
+        GEOSGeometry* valid = GEOSMakeValid_r(h, area);
+        GEOSGeometry* spot = GEOSWKTReader_read_r(h, reader, spots[0]);
+        EXPECT_EQ(GEOSisValid_r(h, area), 0);
+        EXPECT_EQ(GEOSIntersects_r(h, area, spot), 1) << "as stored";
+        // The repair keeps the square and the spike as a line beside it: the
+        // join keeps the area only.
+        ASSERT_EQ(GEOSGeomTypeId_r(h, valid), GEOS_GEOMETRYCOLLECTION);
+        ASSERT_EQ(GEOSGeomTypeId_r(h, GEOSGetGeometryN_r(h, valid, 0)), GEOS_POLYGON);
+        EXPECT_EQ(GEOSIntersects_r(h, GEOSGetGeometryN_r(h, valid, 0), spot), 0) << "repaired";
+        for (GEOSGeometry* g : {area, valid, spot}) GEOSGeom_destroy_r(h, g);
+        GEOSWKTReader_destroy_r(h, reader);
+        GEOS_finish_r(h);
+    }
+    struct Case {
+        const char* what;
+        std::vector<const char*> areas, points;
+        bool areasAreSource;
+        std::vector<double> counts;  // of the source's features, in order
+    } cases[] = {
+        {"areas held, points streamed", {spiked}, {spots[0], spots[1], spots[2]}, true, {1}},
+        {"areas streamed, points held", {spiked, far, farther}, {spots[0], spots[1]}, true, {1, 0, 0}},
+        {"points streamed, areas held", {spiked}, {spots[0], spots[1]}, false, {0, 1}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ++n;
+        std::vector<JoinRow> areaRows, spotRows;
+        for (const char* a : c.areas) areaRows.push_back({a, 1, "area"});
+        for (const char* p : c.points) spotRows.push_back({p, 1, "spot"});
+        const std::string areaPath = path(("areas" + std::to_string(n) + ".shp").c_str());
+        const std::string spotPath = path(("spots" + std::to_string(n) + ".shp").c_str());
+        auto areaLayer = joinLayerOf(areaPath, wkbPolygon, areaRows);
+        auto spotLayer = joinLayerOf(spotPath, wkbPoint, spotRows);
+        for (const int threads : {1, 3}) {
+            const std::string output = "repaired" + std::to_string(n) + "_" + std::to_string(threads) + ".kvg";
+            const SpatialJoinOutcome outcome =
+                c.areasAreSource ? run(areaLayer.get(), spotLayer.get(), JoinRelation::Intersect, output.c_str(), 0, threads)
+                                 : run(spotLayer.get(), areaLayer.get(), JoinRelation::Intersect, output.c_str(), 0, threads);
+            ASSERT_EQ(outcome.result, SpatialJoinOutcome::Written) << c.what << ": " << outcome.message.toStdString();
+            EXPECT_EQ(outcome.repaired, 1) << c.what;
+            const JoinValues rows = readJoined(out(output.c_str()));
+            ASSERT_EQ(rows.size(), c.counts.size()) << c.what;
+            for (size_t i = 0; i < rows.size(); ++i)
+                EXPECT_EQ(joinNum(rows[i].at("Count")), c.counts[i]) << c.what << ", feature " << i << ", threads " << threads;
+        }
+    }
+}
+
 // A join class read in ranges on several threads gives what one thread
 // reading it in order gives: the same counts, the same statistics to the last
 // bit (the matches are added in the class's order), the same repairs. The
@@ -499,11 +565,17 @@ TEST_F(JoinRun, RangesOnSeveralThreadsGiveTheCountsOfOneReading)
     r.relation = JoinRelation::Contains;
     r.threads = 4;
     r.rangeFeatures = 4;
-    const auto cancelInRanges = [&stop](int p) {
+    // The calling thread takes the ranges in order and tells the progress as
+    // it takes each: once the cancel is set there, nothing more is taken (the
+    // ranges ready meanwhile and those it would read itself are left).
+    std::vector<int> afterCancel;
+    const auto cancelInRanges = [&stop, &afterCancel](int p) {
+        if (stop) afterCancel.push_back(p);
         if (p > 5) stop = true;  // the ranges' share of the progress starts past 5
     };
     EXPECT_EQ(RunSpatialJoin(r, cancelInRanges, &stop).result, SpatialJoinOutcome::Cancelled);
     EXPECT_TRUE(stop) << "cancelled while the ranges were read";
+    EXPECT_TRUE(afterCancel.empty()) << "ranges taken after the cancel, the first at " << afterCancel.front() << " %";
     EXPECT_FALSE(QFile::exists(out("cancelled.kvg")));
 }
 
