@@ -470,8 +470,13 @@ TEST(LegacyImport, AHistogramStretchedImageSpreadsItsCellsOverTheRamp)
     EXPECT_TRUE(conversion.leftOut.isEmpty()) << conversion.leftOut.join(QLatin1Char('\n')).toStdString();
     const auto layer = conversion.layers[0].query<IRasterLayer>();
     const auto curve = layer->renderer().query<IRasterStretchCurve>()->curve(0);
-    ASSERT_GT(curve.size(), 1u);
-    EXPECT_DOUBLE_EQ(curve.back().out, 255);
+    // The sample's 36 cells hold 1 to 36 once each: one bin per value, and
+    // value v goes to v/36 of the ramp.
+    ASSERT_EQ(curve.size(), 36u);
+    for (size_t i = 0; i < curve.size(); ++i) {
+        EXPECT_EQ(curve[i].in, double(i + 1)) << i;
+        EXPECT_DOUBLE_EQ(curve[i].out, 255.0 * double(i + 1) / 36) << i;
+    }
 
     // Drawn as the same ramp with the same curve set by hand.
     auto byHand = kv::com::createInstance<IRasterLayer>(kv::engine::CLSID_RasterLayer);
@@ -479,9 +484,9 @@ TEST(LegacyImport, AHistogramStretchedImageSpreadsItsCellsOverTheRamp)
     auto renderer = kv::com::createInstance<IRasterStretchRenderer>(kv::engine::CLSID_RasterStretchRenderer);
     renderer->setFromColor(0x000000);
     renderer->setToColor(0x0000FF);
-    double minimum = 0, maximum = 0;
-    const auto bins = kv::engine::rasterBandHistogram(tif.toStdString(), 1, &minimum, &maximum);
-    renderer.query<IRasterStretchCurve>()->setCurve(0, kv::engine::equalisingCurve(bins, minimum));
+    std::vector<RasterCurvePoint> equalised;
+    for (int v = 1; v <= 36; ++v) equalised.push_back({double(v), 255.0 * v / 36});
+    renderer.query<IRasterStretchCurve>()->setCurve(0, equalised);
     byHand->setRenderer(renderer.query<IRasterRenderer>().get());
     const QImage mine = drawRaster(conversion.layers[0].get());
     EXPECT_TRUE(mine == drawRaster(byHand.query<IMapLayer>().get()));
@@ -531,11 +536,11 @@ TEST(LegacyImport, AClassifiedImageLeavesTheCellsBelowItsFirstClassUndrawn)
     // 11 of 27 drawn cells; with the first class open below it would be 20 of 36.
     EXPECT_NEAR(double(red) / (red + blue), 11.0 / 27, 0.04);
 
-    // The lowest break is kept with the layer's renderer.
+    // The lowest break is kept with the imported layer's renderer.
     auto copy = kv::com::createInstance<IRasterClassifyRenderer>(kv::engine::CLSID_RasterClassifyRenderer);
     pugi::xml_document doc;
     auto node = doc.append_child("Renderer");
-    classes.query<IPersistXML>()->Save(node);
+    conversion.layers[0].query<IRasterLayer>()->renderer().query<IPersistXML>()->Save(node);
     copy.query<IPersistXML>()->Load(node);
     EXPECT_EQ(copy->lowestBreak(), 10);
     EXPECT_EQ(copy->classCount(), 2);
@@ -732,4 +737,45 @@ TEST(LegacyImageRenderers, EachChannelTakesItsOwnPointList)
         EXPECT_EQ(curve[0].out, 10 * c);
     }
     EXPECT_TRUE(notes.isEmpty()) << notes.join(QLatin1Char('\n')).toStdString();
+}
+
+// Every image type code opens its data the same way; a plug-in raster layer
+// whose renderer code carries no record reads none, so the layer after it is
+// read whole; a classified record without classes sets no lowest bound.
+TEST(LegacyImport, EveryImageTypeCodeOpensItsDataAndPlugInLayersStayAligned)
+{
+    for (const int32_t code : {6, 7, 8, 9, 10, 11, 12, 13, 34}) {
+        SCOPED_TRACE(code);
+        QTemporaryDir dir;
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(kv::test::samplePath("elev.tif")), dir.filePath(QStringLiteral("Elev.tif"))));
+        LegacyLayerSpec served;
+        served.code = 20;
+        served.name = "Served";
+        served.image.code = 1;
+        LegacyLayerSpec elevation;
+        elevation.code = code;
+        elevation.name = "Elevation";
+        elevation.path = ".\\Elev.tif";
+        elevation.image = quiet({});
+        elevation.image.code = 2;
+        elevation.imageValues = {0, 0, 0};
+        QFile f(dir.filePath(QStringLiteral("old.kvp")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(LegacyProjectWriter::project(kv::test::legacyGroup("Layers", {served, elevation})));
+        f.close();
+        const auto read = kv::legacy::readLegacyProjectFile(f.fileName());
+        ASSERT_TRUE(read.project) << read.error.toStdString();
+        const auto conversion = kv::legacy::convertLegacyProject(*read.project);
+        ASSERT_EQ(conversion.layers.size(), 1u);
+        EXPECT_EQ(conversion.layers[0]->name(), "Elevation");
+        const auto layer = conversion.layers[0].query<IRasterLayer>();
+        ASSERT_TRUE(layer);
+        EXPECT_EQ(layer->bandCount(), 1);
+        const auto classes = layer->renderer().query<IRasterClassifyRenderer>();
+        ASSERT_TRUE(classes);
+        EXPECT_EQ(classes->classCount(), 0);
+        EXPECT_EQ(classes->lowestBreak(), std::numeric_limits<double>::lowest());
+        for (const QString& line : conversion.leftOut)
+            EXPECT_FALSE(line.contains(QStringLiteral("Elevation"))) << line.toStdString();
+    }
 }
