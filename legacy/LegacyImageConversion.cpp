@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "engine/carto/CartoClassIds.h"
 #include "engine/carto/RasterHistogram.h"
@@ -174,7 +175,9 @@ void nameLeftOut(const LegacyImageRenderer& r, QStringList& notes)
         // from the first class's lower bound; a lower bound of its own has
         // no place.
         std::vector<const LegacyImageClass*> byUpper;
-        for (const LegacyImageClass& c : r.classes) byUpper.push_back(&c);
+        // A class without a finite upper bound is named whole.
+        for (const LegacyImageClass& c : r.classes)
+            if (std::isfinite(c.upper)) byUpper.push_back(&c);
         std::stable_sort(byUpper.begin(), byUpper.end(),
                          [](const LegacyImageClass* a, const LegacyImageClass* b) { return a->upper < b->upper; });
         for (size_t i = 0; i < byUpper.size(); ++i) {
@@ -301,17 +304,41 @@ ComPtr<IRasterRenderer> makeLegacyImageRenderer(const LegacyImageRenderer& r, QS
         auto renderer = kv::com::createInstance<IRasterClassifyRenderer>(kv::engine::CLSID_RasterClassifyRenderer);
         // The first class's lower bound is where the classes begin: cells
         // below it were in no class and not drawn.
-        if (!r.classes.empty() && std::isfinite(r.classes.front().lower))
-            renderer->setLowestBreak(r.classes.front().lower);
+        if (!r.classes.empty()) {
+            if (std::isnan(r.classes.front().lower))
+                notes << QStringLiteral("the lower bound of its class \"%1\", which is no number (the classes open below)")
+                             .arg(r.classes.front().label);
+            else
+                renderer->setLowestBreak(r.classes.front().lower);
+        }
+        std::map<double, QString> byUpper;  // the first class of each upper bound
         for (const LegacyImageClass& c : r.classes) {
             if (!std::isfinite(c.upper)) {
-                notes << QStringLiteral("its class \"%1\" (its upper bound is no number)").arg(c.label);
+                notes << QStringLiteral("its class \"%1\" (its upper bound %2 is no finite number)").arg(c.label).arg(c.upper);
                 continue;
             }
+            // A cell takes the first class its value does not exceed: a
+            // second class of the same upper bound is never drawn.
+            if (const auto same = byUpper.find(c.upper); same != byUpper.end()) {
+                notes << QStringLiteral("its class \"%1\" (its upper bound %2 is that of the class \"%3\"; never drawn)")
+                             .arg(c.label)
+                             .arg(c.upper)
+                             .arg(same->second);
+                continue;
+            }
+            byUpper.emplace(c.upper, c.label);
             renderer->addClass(c.upper, c.colour);
-            // The classes are kept in the order of their bounds.
-            for (int32_t i = 0; i < renderer->classCount(); ++i)
-                if (renderer->classBreak(i) == c.upper) renderer->setClassLabel(i, c.label.toStdString());
+            // The classes are kept in the order of their bounds: the label
+            // goes to the class of this bound, found by halving.
+            int32_t low = 0, high = renderer->classCount() - 1;
+            while (low < high) {
+                const int32_t mid = low + (high - low) / 2;
+                if (renderer->classBreak(mid) < c.upper)
+                    low = mid + 1;
+                else
+                    high = mid;
+            }
+            renderer->setClassLabel(low, c.label.toStdString());
         }
         return renderer.query<IRasterRenderer>();
     }

@@ -779,3 +779,44 @@ TEST(LegacyImport, EveryImageTypeCodeOpensItsDataAndPlugInLayersStayAligned)
             EXPECT_FALSE(line.contains(QStringLiteral("Elevation"))) << line.toStdString();
     }
 }
+
+// Classes the renderer cannot draw as stored are named; a long class list
+// converts whole, each label with its class.
+TEST(LegacyImageRenderers, ClassesThatCannotBeDrawnAreNamedAndLongListsConvertWhole)
+{
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    kv::legacy::LegacyImageRenderer r;
+    r.code = kv::legacy::kLegacyImageClassified;
+    r.classes = {{0x0000FF, QStringLiteral("A"), nan, 10, 0},
+                 {0x00FF00, QStringLiteral("B"), 10, 10, 0},
+                 {0xFF0000, QStringLiteral("C"), 10, inf, 0},
+                 {0xFFFF00, QStringLiteral("D"), 10, 20, 0}};
+    QStringList notes;
+    auto classes = kv::legacy::makeLegacyImageRenderer(r, notes).query<IRasterClassifyRenderer>();
+    ASSERT_TRUE(classes);
+    EXPECT_EQ(notes, (QStringList{
+                         QStringLiteral("the lower bound of its class \"A\", which is no number (the classes open below)"),
+                         QStringLiteral("its class \"B\" (its upper bound 10 is that of the class \"A\"; never drawn)"),
+                         QStringLiteral("its class \"C\" (its upper bound inf is no finite number)"),
+                     }))
+        << notes.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(classes->classCount(), 2);
+    EXPECT_EQ(classes->classLabel(0), "A");
+    EXPECT_EQ(classes->classColor(0), 0x0000FFu);
+    EXPECT_EQ(classes->classLabel(1), "D");
+    EXPECT_EQ(classes->lowestBreak(), std::numeric_limits<double>::lowest());
+
+    r.classes.clear();
+    for (int i = 0; i < 20000; ++i)
+        r.classes.push_back({uint32_t(i), QStringLiteral("c%1").arg(i), double(i), double(i + 1), 0});
+    notes.clear();
+    classes = kv::legacy::makeLegacyImageRenderer(r, notes).query<IRasterClassifyRenderer>();
+    EXPECT_TRUE(notes.isEmpty()) << notes.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(classes->classCount(), 20000);
+    for (const int i : {0, 12345, 19999}) {
+        EXPECT_EQ(classes->classBreak(i), i + 1);
+        EXPECT_EQ(classes->classLabel(i), "c" + std::to_string(i));
+        EXPECT_EQ(classes->classColor(i), uint32_t(i));
+    }
+}
