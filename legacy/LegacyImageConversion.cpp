@@ -141,6 +141,10 @@ void nameLeftOut(const LegacyImageRenderer& r, QStringList& notes)
     const auto text = [&rest](const QString& name, const QString& stored) {
         if (!stored.isEmpty()) rest << QStringLiteral("%1 \"%2\"").arg(name, stored);
     };
+    // This program's colours are red, green and blue only.
+    const auto colour = [&rest](const QString& name, uint32_t stored) {
+        if ((stored >> 24) != 0) rest << QStringLiteral("%1 %2 (its high byte has no place)").arg(name).arg(stored);
+    };
     const bool values = r.code == kLegacyImageValues;
     // Unique values take the common text and flag for the values without a
     // class, and the fill's colour while the flag is set.
@@ -156,6 +160,7 @@ void nameLeftOut(const LegacyImageRenderer& r, QStringList& notes)
         for (int c = 0; c < 3; ++c) flag(QStringLiteral("%1 channel flag").arg(QLatin1String(kChannels[c])), r.channelFlags[c]);
         flag(QStringLiteral("display flag"), r.displayFlag);
         for (int c = 0; c < 3; ++c) text(QStringLiteral("%1 channel text").arg(QLatin1String(kChannels[c])), r.channelTexts[c]);
+        colour(QStringLiteral("background colour"), uint32_t(r.valueC));
     } else if (r.code == kLegacyImageStretched) {
         flag(QStringLiteral("display flag"), r.displayFlag);
         static const char* const kOrdinals[3] = {"first", "second", "third"};
@@ -164,11 +169,14 @@ void nameLeftOut(const LegacyImageRenderer& r, QStringList& notes)
         // blend. A single colour is the same either way.
         if (r.rampKind == 0 && r.colours.size() >= 2) rest << QStringLiteral("colour list (drawn as a gradient)");
         if (!std::isfinite(r.stretchedValue)) rest << QStringLiteral("background value %1").arg(r.stretchedValue);
+        colour(QStringLiteral("background colour"), uint32_t(r.valueC));
+        for (size_t i = 0; i < r.colours.size(); ++i) colour(QStringLiteral("ramp colour %1").arg(i + 1), r.colours[i]);
     } else {
         // Option A and value C are the background of the RGB and stretched
         // records only.
         value(QStringLiteral("option A"), r.optionA);
         value(QStringLiteral("value C"), r.valueC);
+        for (const LegacyImageClass& c : r.classes) colour(QStringLiteral("colour of \"%1\"").arg(c.label), c.colour);
     }
     if (r.code == kLegacyImageClassified && !r.classes.empty()) {
         // Classes run on from the class below them by upper bound, the lowest

@@ -234,6 +234,21 @@ TEST(LegacyImageRenderers, TheBackgroundIsCarriedAndWhatHasNoPlaceIsNamedWithIts
         cases.push_back(c);
     }
     {
+        // Colours keep red, green and blue; a high byte is named.
+        Case c{"RGB background colour with a high byte", rgbSpec(), true, 7, 0x0000FF,
+               "background colour 16777471 (its high byte has no place)"};
+        c.spec.optionA = 1;
+        c.spec.rgbValue = 7;
+        c.spec.valueC = 0x010000FF;
+        cases.push_back(c);
+    }
+    {
+        Case c{"stretched ramp colour with a high byte", stretchedSpec(), false, 0, 0,
+               "ramp colour 2 50331647 (its high byte has no place)"};
+        c.spec.colours = {0x000000, 0x02FFFFFF};
+        cases.push_back(c);
+    }
+    {
         // The old renderers took the low 16 bits of a flag.
         Case c{"RGB high bits only", rgbSpec(), false, 0, 0, ""};
         c.spec.optionA = 0x10000;
@@ -788,7 +803,7 @@ TEST(LegacyImageRenderers, ClassesThatCannotBeDrawnAreNamedAndLongListsConvertWh
     const double inf = std::numeric_limits<double>::infinity();
     kv::legacy::LegacyImageRenderer r;
     r.code = kv::legacy::kLegacyImageClassified;
-    r.classes = {{0x0000FF, QStringLiteral("A"), nan, 10, 0},
+    r.classes = {{0x010000FF, QStringLiteral("A"), nan, 10, 0},
                  {0x00FF00, QStringLiteral("B"), 10, 10, 0},
                  {0xFF0000, QStringLiteral("C"), 10, inf, 0},
                  {0xFFFF00, QStringLiteral("D"), 10, 20, 0}};
@@ -796,6 +811,8 @@ TEST(LegacyImageRenderers, ClassesThatCannotBeDrawnAreNamedAndLongListsConvertWh
     auto classes = kv::legacy::makeLegacyImageRenderer(r, notes).query<IRasterClassifyRenderer>();
     ASSERT_TRUE(classes);
     EXPECT_EQ(notes, (QStringList{
+                         QStringLiteral("its image renderer's colour of \"A\" 16777471 (its high byte has no place) have no "
+                                        "counterpart in the raster renderers of this program"),
                          QStringLiteral("the lower bound of its class \"A\", which is no number (the classes open below)"),
                          QStringLiteral("its class \"B\" (its upper bound 10 is that of the class \"A\"; never drawn)"),
                          QStringLiteral("its class \"C\" (its upper bound inf is no finite number)"),
@@ -803,7 +820,7 @@ TEST(LegacyImageRenderers, ClassesThatCannotBeDrawnAreNamedAndLongListsConvertWh
         << notes.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(classes->classCount(), 2);
     EXPECT_EQ(classes->classLabel(0), "A");
-    EXPECT_EQ(classes->classColor(0), 0x0000FFu);
+    EXPECT_EQ(classes->classColor(0) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(classes->classLabel(1), "D");
     EXPECT_EQ(classes->lowestBreak(), std::numeric_limits<double>::lowest());
 
