@@ -226,22 +226,18 @@ TEST(LegacyImageRenderers, TheBackgroundIsCarriedAndWhatHasNoPlaceIsNamedWithIts
         const char* named;  // what the note names; "" for no note
     };
     std::vector<Case> cases;
-    {
-        Case c{"RGB background", rgbSpec(), true, 7, 0x0000FF, ""};
+    // An RGB background of the value 7 and the stored colour.
+    const auto rgbBackground = [&rgbSpec](const char* what, int32_t stored, const char* named) {
+        Case c{what, rgbSpec(), true, 7, 0x0000FF, named};
         c.spec.optionA = 1;
         c.spec.rgbValue = 7;
-        c.spec.valueC = 0x0000FF;
-        cases.push_back(c);
-    }
-    {
-        // Colours keep red, green and blue; a high byte is named.
-        Case c{"RGB background colour with a high byte", rgbSpec(), true, 7, 0x0000FF,
-               "background colour 16777471 (its high byte has no place)"};
-        c.spec.optionA = 1;
-        c.spec.rgbValue = 7;
-        c.spec.valueC = 0x010000FF;
-        cases.push_back(c);
-    }
+        c.spec.valueC = stored;
+        return c;
+    };
+    cases.push_back(rgbBackground("RGB background", 0x0000FF, ""));
+    // Colours keep red, green and blue; a high byte is named.
+    cases.push_back(rgbBackground("RGB background colour with a high byte", 0x010000FF,
+                                  "background colour 16777471 (its high byte has no place)"));
     {
         Case c{"stretched ramp colour with a high byte", stretchedSpec(), false, 0, 0,
                "ramp colour 2 50331647 (its high byte has no place)"};
