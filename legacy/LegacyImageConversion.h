@@ -14,9 +14,11 @@ namespace kv::legacy {
 // The renderer a record stands for; what it cannot show as stored goes into
 // `notes` (without the layer's name). None for a record that sets nothing.
 // Histogram stretches read the bands of the raster at `rasterPath` (none:
-// the stretch runs from each band's minimum to maximum, said in `notes`).
+// the stretch runs from each band's minimum to maximum, said in `notes`). A
+// band index past the raster's `bandCount` bands (0: not known) is drawn from
+// band 1 and named, keeping the rest of the renderer.
 kv::com::ComPtr<IRasterRenderer> makeLegacyImageRenderer(const LegacyImageRenderer& r, QStringList& notes,
-                                                         const QString& rasterPath = {});
+                                                         const QString& rasterPath = {}, int32_t bandCount = 0);
 
 // The break points of an old piecewise stretch: inputs and outputs truncated
 // toward zero to whole numbers.

@@ -454,8 +454,12 @@ void RasterClassifyRenderer::addClass(double upper, uint32_t c)
 {
     if (!std::isfinite(upper))
         throw kv::com::ComError(E_INVALIDARG, IRasterClassifyRenderer::iid, "Breaks must be finite.");
-    classes_.emplace_back(upper, c);
-    std::stable_sort(classes_.begin(), classes_.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    // After the classes of the same or a lower break, as a stable sort would
+    // put it; classes added in order (the usual case, thousands of them from
+    // old projects) are appended at once.
+    const auto at = std::upper_bound(classes_.begin(), classes_.end(), upper,
+                                     [](double v, const auto& cls) { return v < cls.first; });
+    classes_.emplace(at, upper, c);
 }
 
 double RasterClassifyRenderer::classBreak(int32_t i)

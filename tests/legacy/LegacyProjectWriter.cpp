@@ -149,7 +149,7 @@ LegacyProjectWriter& LegacyProjectWriter::layer(const LegacyLayerSpec& l)
     } else if ((l.code >= 1 && l.code <= 4) || (l.code >= 31 && l.code <= 33)) {
         featureLayer(l.feature, l.code);
     } else if ((l.code >= 6 && l.code <= 13) || l.code == 34) {
-        imageRenderer(l.image).i16(1).i16(2).i16(3);
+        imageRenderer(l.image).i16(l.imageValues[0]).i16(l.imageValues[1]).i16(l.imageValues[2]);
     } else if (l.code == 20) {
         if (l.image.code == 0)
             imageRenderer(l.image);
@@ -325,14 +325,18 @@ LegacyProjectWriter& LegacyProjectWriter::imageRenderer(const LegacyImageRendere
 {
     i32(r.code);
     if (r.code < 0 || r.code > 4) return *this;
-    i32(0).ansi("common").i32(0);
-    fillSymbol({});
+    i32(0).ansi(r.commonText).i32(r.commonInteger);
+    if (r.emptyFill)
+        i32(0).i32(0).i32(0).i32(0).u8(0).u8(0).ansi("").i32(0).i32(0).f64(0).i32(0).i32(0).i32(0).i32(0).u8(0).ansi("");
+    else
+        fillSymbol({});
     i32(r.optionA).i32(0).i32(r.valueC);
     if (format_ >= 3002) i32(int32_t(r.colourValue));
     const auto points = [this, &r] {
         for (int list = 0; list < 7; ++list) {
-            i32(static_cast<int32_t>(r.points.size()));
-            for (const auto& [x, y] : r.points) f64(x).f64(y).f64(0);
+            const auto& points = r.lists ? (*r.lists)[size_t(list)] : r.points;
+            i32(static_cast<int32_t>(points.size()));
+            for (const auto& [x, y] : points) f64(x).f64(y).f64(0);
         }
     };
     switch (r.code) {

@@ -191,6 +191,10 @@ struct LegacyFeatureSpec {
 struct LegacyImageRendererSpec {
     int32_t code = 0;
     // The common part; the colour value is written from format 3002 on.
+    QByteArray commonText = "common";
+    // A fill symbol of zeros and empty names in place of the usual one.
+    bool emptyFill = false;
+    int32_t commonInteger = 0;
     int32_t optionA = 0, valueC = 0;
     uint32_t colourValue = 0xFF000000;
     // RGB and stretched: the flags and texts (RGB: per channel; stretched:
@@ -211,8 +215,10 @@ struct LegacyImageRendererSpec {
     // Classes (colour, label, lower, upper), values (colour, label, value) or
     // table entries (colour, label).
     std::vector<std::tuple<uint32_t, QByteArray, double, double>> classes;
-    // Point lists: each list a few (x, y) pairs.
+    // Point lists: each list a few (x, y) pairs, the same in all seven
+    // unless `lists` gives each its own.
     std::vector<std::pair<double, double>> points;
+    std::optional<std::array<std::vector<std::pair<double, double>>, 7>> lists;
 };
 
 struct LegacyLayerSpec {
@@ -236,6 +242,8 @@ struct LegacyLayerSpec {
     LegacyFeatureSpec feature;
     // Image layers (codes 6 to 13, 34; 20 plug-in image layers).
     LegacyImageRendererSpec image;
+    // The three 16-bit values after an image layer's renderer.
+    std::array<int16_t, 3> imageValues{1, 2, 3};
 };
 
 struct LegacyToolBarSpec {
