@@ -134,6 +134,13 @@ CEditList::CEditList(QWidget* parent) : QTreeWidget(parent)
     connect(model(), &QAbstractItemModel::layoutAboutToBeChanged, this, rowsGo);
 }
 
+CEditList::~CEditList()
+{
+    // The tree empties its model as it goes, after this part of the list is
+    // gone: the rows' signals must not reach it then.
+    disconnect(model(), nullptr, this, nullptr);
+}
+
 bool CEditList::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == header()->viewport() && event->type() == QEvent::MouseButtonPress) DeleteEditor();

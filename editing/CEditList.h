@@ -57,6 +57,7 @@ private:
 class CEditList : public QTreeWidget {
 public:
     explicit CEditList(QWidget* parent = nullptr);
+    ~CEditList() override;
 
     // Columns 0 .. header count - 1, each once; others are ignored.
     void AddEditableColumn(int column);
