@@ -1,5 +1,7 @@
 #include "layout/PageSnapshot.h"
 
+#include "platform/com/ComError.h"
+
 #include <algorithm>
 #include <pugixml.hpp>
 #include <set>
@@ -21,7 +23,14 @@ std::string settingsOf(IMapElement* element)
 {
     // One document for the whole page: a snapshot takes every element's.
     thread_local kv::persist::SettingsText text;
-    return text.of(element);
+    try {
+        return text.of(element);
+    } catch (const kv::com::ComError&) {
+        // A state no document can hold (a place that is no number, after an
+        // edit the page takes back): never the same as a snapshot's text, and
+        // no text to load back.
+        return std::string(1, '\0');
+    }
 }
 
 void collectShared(const std::vector<ElementState>& states, Shared& out)
