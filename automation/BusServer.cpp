@@ -208,10 +208,13 @@ void BusServer::installPromptAnswers()
 
 void BusServer::takeNotesForCaller(uint64_t keptBefore)
 {
+    // A call that noted nothing leaves the notes waiting for the user (those
+    // of an open the user made, not yet shown) where they are.
+    if (kv::engine::notesKeptSoFar() == keptBefore) return;
     for (const std::string& note : kv::engine::takeNotesForUser()) prompts_.texts << QString::fromStdString(note);
     // Also a note the call showed in its own report (an opened document's)
     // means the data is not as the caller asked for it.
-    if (kv::engine::notesKeptSoFar() != keptBefore) prompts_.severe = true;
+    prompts_.severe = true;
 }
 
 QString BusServer::exportObject(IDispatch* object)
