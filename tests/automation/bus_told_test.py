@@ -101,27 +101,48 @@ def main():
     if not shutil.which("ogr2ogr"):
         print("FAILED: ogr2ogr is not installed (scripts/setup.sh installs it): no geodatabase can be made")
         sys.exit(1)
-    from kestrava_client import Kestrava
     data, _ = sample_data()
-    for args in ([program], [program, "-Automation"]):
-        work = tempfile.mkdtemp(prefix="kv-bus-told-")
-        env = test_environment(work, data)
-        daemon = proc = None
-        try:
-            daemon, address = start_bus(env)
-            proc = subprocess.Popen(args, env=dict(env, DBUS_SESSION_BUS_ADDRESS=address))
-            client = Kestrava(address, name="org.kestrava.Kestrava3.instance%d" % proc.pid, timeout_ms=30000)
-            assert wait_for(lambda: own_name_owned(client), 60), "the program did not take its bus name"
-            print("started as", " ".join(os.path.basename(a) for a in args))
-            damage_is_told(client, work)
-            client.close()
-        finally:
-            if proc and proc.poll() is None:
-                proc.kill()
-                proc.wait()
-            end_started(daemon, env)
-            shutil.rmtree(work, ignore_errors=True)
+    # On a screen too, where a box left up after a call would wait for a
+    # click and refuse the script's next call.
+    xvfb = shutil.which("Xvfb")
+    assert xvfb, "Xvfb is not installed (scripts/setup.sh installs it): the run on a screen cannot be tried"
+    read_fd, write_fd = os.pipe()
+    screen = subprocess.Popen([xvfb, "-displayfd", str(write_fd), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                              pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as f:
+        on_screen = {"QT_QPA_PLATFORM": "xcb", "DISPLAY": ":" + f.readline().strip()}
+    runs = (([program], {}), ([program, "-Automation"], {}), ([program], on_screen))
+    try:
+        for args, shown in runs:
+            told_in_a_run(args, shown, data)
+    finally:
+        screen.terminate()
+        screen.wait(10)
     print("PASSED")
+
+
+def told_in_a_run(args, shown, data):
+    """One program started with args (and a screen when shown names one)
+    on a bus of its own, driven through damage_is_told."""
+    from kestrava_client import Kestrava
+    work = tempfile.mkdtemp(prefix="kv-bus-told-")
+    env = test_environment(work, data)
+    daemon = proc = None
+    try:
+        daemon, address = start_bus(env)
+        proc = subprocess.Popen(args, env=dict(env, DBUS_SESSION_BUS_ADDRESS=address, **shown))
+        client = Kestrava(address, name="org.kestrava.Kestrava3.instance%d" % proc.pid, timeout_ms=30000)
+        assert wait_for(lambda: own_name_owned(client), 60), "the program did not take its bus name"
+        print("started as", " ".join(os.path.basename(a) for a in args), "on a screen" if shown else "")
+        damage_is_told(client, work)
+        client.close()
+    finally:
+        if proc and proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        end_started(daemon, env)
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
