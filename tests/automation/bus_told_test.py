@@ -19,7 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 from bus_client_test import (end_started, expect_error, own_name_owned, sample_data, start_bus,  # noqa: E402
-                             test_environment, tools_or_skip, wait_for)
+                             start_screen, test_environment, tools_or_skip, wait_for)
 
 START_EDITING, STOP_EDITING = 32956, 32958
 ROWS = 100
@@ -104,14 +104,8 @@ def main():
     data, _ = sample_data()
     # On a screen too, where a box left up after a call would wait for a
     # click and refuse the script's next call.
-    xvfb = shutil.which("Xvfb")
-    assert xvfb, "Xvfb is not installed (scripts/setup.sh installs it): the run on a screen cannot be tried"
-    read_fd, write_fd = os.pipe()
-    screen = subprocess.Popen([xvfb, "-displayfd", str(write_fd), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-                              pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as f:
-        on_screen = {"QT_QPA_PLATFORM": "xcb", "DISPLAY": ":" + f.readline().strip()}
+    screen, display = start_screen()
+    on_screen = {"QT_QPA_PLATFORM": "xcb", "DISPLAY": display}
     runs = (([program], {}), ([program, "-Automation"], {}), ([program], on_screen))
     try:
         for args, shown in runs:
@@ -128,7 +122,7 @@ def told_in_a_run(args, shown, data):
     from kestrava_client import Kestrava
     work = tempfile.mkdtemp(prefix="kv-bus-told-")
     env = test_environment(work, data)
-    daemon = proc = None
+    daemon = None
     try:
         daemon, address = start_bus(env)
         proc = subprocess.Popen(args, env=dict(env, DBUS_SESSION_BUS_ADDRESS=address, **shown))
@@ -138,9 +132,7 @@ def told_in_a_run(args, shown, data):
         damage_is_told(client, work)
         client.close()
     finally:
-        if proc and proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        # The program too: it carries the test's settings folder.
         end_started(daemon, env)
         shutil.rmtree(work, ignore_errors=True)
 
