@@ -14,6 +14,7 @@
 #include "automation/ObjectFaces.h"
 #include "document/CKestrava3View.h"
 #include "document/EventSink.h"
+#include "engine/data/NotesForUser.h"
 #include "engine/geometry/Geometries.h"
 #include "platform/com/ComError.h"
 #include "platform/com/EchoedValue.h"
@@ -205,6 +206,17 @@ void BusServer::installPromptAnswers()
     });
 }
 
+void BusServer::takeNotesForCaller(uint64_t keptBefore)
+{
+    // A call that noted nothing leaves the notes waiting for the user (those
+    // of an open the user made, not yet shown) where they are.
+    if (kv::engine::notesKeptSoFar() == keptBefore) return;
+    for (const std::string& note : kv::engine::takeNotesForUser()) prompts_.texts << QString::fromStdString(note);
+    // Also a note the call showed in its own report (an opened document's)
+    // means the data is not as the caller asked for it.
+    prompts_.severe = true;
+}
+
 QString BusServer::exportObject(IDispatch* object)
 {
     if (!object) return QStringLiteral("/");
@@ -359,8 +371,15 @@ bool BusServer::factoryMethods(const QDBusMessage& message, const QDBusConnectio
             CKestrava3View* view = doc ? doc->mapView() : nullptr;
             if (!view) throw kv::com::ComError(E_UNEXPECTED, IDispatch::iid, "There is no document to read data for: open one first.");
             QString reason;
+            const uint64_t notes = kv::engine::notesKeptSoFar();
             ComPtr<IMapLayer> layer = view->openDataSource(path, &reason);
-            if (!layer) throw kv::com::ComError(E_FAIL, IDispatch::iid, reason.toStdString());
+            // Data read only in part (a damaged table) is not handed out as
+            // if whole: the caller hears what the user would have.
+            takeNotesForCaller(notes);
+            Prompts told = takePrompts();
+            if (!layer) told.texts.prepend(reason);
+            if (!layer || told.severe)
+                throw kv::com::ComError(E_FAIL, IDispatch::iid, told.texts.join(QStringLiteral("\n\n")).toStdString());
             made = faceOf(layer.get());
         } else if (member == QLatin1String("NewEnvelope") && in.size() == 4) {
             double v[4];

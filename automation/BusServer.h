@@ -7,6 +7,7 @@
 // as synchronous calls to the clients that registered a callback object.
 // A program started for automation ends when its last client leaves the bus
 // or when no client came within the idle time.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -67,6 +68,11 @@ public:
         bool severe = false;
     };
     Prompts takePrompts() { return std::exchange(prompts_, Prompts{}); }
+    // What opening data during the call left for the user (a damaged
+    // table read in part, a save settled) joins what the call told, as an
+    // error: the caller hears it with the call instead of in a window after
+    // it. keptBefore: the engine's count of notes as the call began.
+    void takeNotesForCaller(uint64_t keptBefore);
     // Hands back what was gathered for a call that another call interrupted.
     void restorePrompts(Prompts prompts) { prompts_ = std::move(prompts); }
 

@@ -12,6 +12,7 @@
 #include "automation/BusServer.h"
 #include "automation/ByRefSlot.h"
 #include "automation/ClientPaths.h"
+#include "engine/data/NotesForUser.h"
 #include "platform/com/ComError.h"
 #include "platform/com/EchoedValue.h"
 #include "platform/com/SafeArray.h"
@@ -294,8 +295,10 @@ QDBusMessage DispatchBusObject::call(const QDBusMessage& message, const Member& 
     uint32_t argErr = 0;
     // A call that runs inside another keeps what was gathered for the outer one.
     BusServer::Prompts outer = server_.takePrompts();
+    const uint64_t notes = kv::engine::notesKeptSoFar();
     const HRESULT hr = object->Invoke(member.id, IID_NULL, LOCALE_USER_DEFAULT, member.kind, &params, &result, &info, &argErr);
     // What the program would have shown a user goes to the client instead.
+    server_.takeNotesForCaller(notes);
     const BusServer::Prompts prompts = server_.takePrompts();
     if (server_.runningCalls() > 1) server_.restorePrompts(std::move(outer));
     // Compared as they are sent: a value repeated in either is cut alike.

@@ -344,7 +344,7 @@ bool CAttWnd::OnFieldValueEdited(int index, const QString&, const QString& newTe
     const uint32_t rows = fields_->rowsVersion();
     auto stored = tooLong.isEmpty() ? WriteFeatureValue(layer.get(), feature.get(), field, typed, &refusal) : std::nullopt;
     if (!stored) {
-        ReportCellWriteFailed(this, tooLong, refusal);
+        ReportCellWriteFailed(this, tooLong.isEmpty() ? TextRefusedForLength(info.get(), typed, refusal) : tooLong, refusal);
         return false;
     }
     // The store's own notices may have filled the list again.

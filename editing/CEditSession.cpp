@@ -98,7 +98,10 @@ void CEditSession::reportFailures(const std::vector<SaveFailure>& failures)
         parts << LoadLocalizedString(IDS_CANNOT_SAVE_EDITING_CHANGES) + QStringLiteral("\n\n") +
                      reasons.join(QLatin1Char('\n'));
     if (parts.isEmpty()) return;
-    kv::framework::UiSeam::messageBox(parts.join(QStringLiteral("\n\n")), QString(), kv::framework::MB_OK, view_);
+    // With the error icon: these layers' edits cannot be saved, which a
+    // script's call hears as its error too.
+    kv::framework::UiSeam::messageBox(parts.join(QStringLiteral("\n\n")), QString(),
+                                      kv::framework::MB_OK | kv::framework::MB_ICONERROR, view_);
 }
 
 void CEditSession::OnStartEditing()

@@ -53,7 +53,7 @@ std::optional<FieldValue> WriteFeatureValue(IUnknown* layer, IFeature* feature, 
     try {
         feature->setValue(field, value);
     } catch (const kv::com::ComError& e) {
-        if (refusal && e.result() == E_INVALIDARG) *refusal = QString::fromStdString(e.what());
+        if (refusal && e.result() == E_INVALIDARG) *refusal = QString::fromStdString(e.text());
         edit->discard();
         return std::nullopt;
     }
@@ -94,6 +94,14 @@ QString TextTooLongForField(IField* field, const FieldValue& value)
     if (characters <= field->length()) return {};
     return QStringLiteral("The text has %1 characters, but the field %2 holds %3 characters.")
         .arg(QString::number(characters), QString::fromStdString(field->name()), QString::number(field->length()));
+}
+
+QString TextRefusedForLength(IField* field, const FieldValue& value, const QString& refusal)
+{
+    if (refusal.isEmpty() || !field || !std::holds_alternative<std::string>(value) ||
+        !kv::engine::isTextFieldType(field->type()))
+        return {};
+    return refusal;
 }
 
 void ReportCellWriteFailed(QWidget* parent, const QString& reason, const QString& details)
@@ -153,7 +161,8 @@ bool WriteCellText(LayerTableWindow& window, int row, int column, QString& text)
     QString refusal;
     if (definition && tooLong.isEmpty())
         stored = WriteFeatureValue(window.layer().get(), feature.get(), field, typed, &refusal);
-    if (!showWritten(window, row, data, stored, text, tooLong, refusal)) return false;
+    const QString reason = tooLong.isEmpty() ? TextRefusedForLength(definition.get(), typed, refusal) : tooLong;
+    if (!showWritten(window, row, data, stored, text, reason, refusal)) return false;
     frameEditing().refreshAttributeViews(1);
     if (CKestrava3View* view = TableWindow::view()) view->RefreshActiveView(0);
     return true;

@@ -57,6 +57,11 @@ bool WriteRowValue(ITableRow* row, int32_t field, const kv::engine::FieldValue& 
 // the bytes of their UTF-8 form.
 QString TextTooLongForField(IField* field, const kv::engine::FieldValue& value);
 
+// A text field refuses a text that fits its characters only for its length
+// in the bytes its file counts (UTF-8 in a dBase file): the data's words then
+// say what to change, and are the message. Empty for any other refusal.
+QString TextRefusedForLength(IField* field, const kv::engine::FieldValue& value, const QString& refusal);
+
 // "Writing field value failed..." in a message box with the error icon, the
 // data's words for it (details) behind its Details button; the reason instead
 // when one is given.

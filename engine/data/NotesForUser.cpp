@@ -14,6 +14,7 @@ namespace {
 std::mutex g_notesLock;
 std::vector<std::string> g_notes;
 std::function<void()> g_listener;
+uint64_t g_kept = 0;
 std::atomic<const NoteCalls*> g_host{nullptr};
 
 // The libraries the program loads send their notes here.
@@ -47,6 +48,7 @@ void noteForUser(std::string text)
         if (std::find(g_notes.begin(), g_notes.end(), text) != g_notes.end()) return;
         if (g_notes.size() >= kKept) g_notes.erase(g_notes.begin());
         g_notes.push_back(std::move(text));
+        ++g_kept;
         listener = g_listener;
     }
     if (listener) listener();
@@ -56,6 +58,12 @@ void setNoteListener(std::function<void()> listener)
 {
     std::lock_guard lock(g_notesLock);
     g_listener = std::move(listener);
+}
+
+uint64_t notesKeptSoFar()
+{
+    std::lock_guard lock(g_notesLock);
+    return g_kept;
 }
 
 std::vector<std::string> takeNotesForUser()

@@ -4,6 +4,7 @@
 // the program shows it: Add Data and an opened document tell it with their
 // own report; any other open (a layer file, a table, a tool, the command
 // line) through the listener, once the work at hand is done.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@ namespace kv::engine {
 void noteForUser(std::string text);
 // The notes kept so far, oldest first; they are then gone.
 std::vector<std::string> takeNotesForUser();
+// How many notes were kept since the program started: work that must know
+// whether it raised one (a client's call, which hears them as its error)
+// compares the count before and after, whoever showed the notes meanwhile.
+uint64_t notesKeptSoFar();
 // Called on the thread that kept a note, after each (none: nobody listens).
 void setNoteListener(std::function<void()> listener);
 

@@ -565,7 +565,16 @@ std::string GdbFeatureClass::typeText()
 }
 
 // Multipatch classes too: their values can be edited, their shapes not.
-bool GdbFeatureClass::supportsEditing() { return table_ && table_->isEditable(); }
+bool GdbFeatureClass::supportsEditing()
+{
+    // Whoever asks before a session (Start Editing naming the layers it
+    // leaves out) can tell the user why a damaged table is not written.
+    if (table_ && !table_->damaged().empty()) {
+        kv::com::setErrorInfo(ComError(E_ACCESSDENIED, IEditOperation::iid, table_->damaged()));
+        return false;
+    }
+    return table_ && table_->isEditable();
+}
 
 HRESULT GdbFeatureClass::startEditing(bool& started)
 {

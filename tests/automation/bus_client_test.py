@@ -911,13 +911,8 @@ def shown_program_round_trip(program, env, address, sample, work):
             proc.wait()
 
 
-def windowless_on_a_screen(program, env, address, work, sample, samples):
-    """Started for clients on a real screen, where a message box would wait
-    for a click nobody makes, the program still answers at once; so does
-    the program with its window there, and while the user answers its
-    question, calls that would change the document are refused."""
-    from gi.repository import GLib
-    from kestrava_client import Kestrava
+def start_screen():
+    """A screen of its own (Xvfb): the process and its display name."""
     xvfb = shutil.which("Xvfb")
     # scripts/setup.sh installs it: a run without it would pass untried.
     assert xvfb, "Xvfb is not installed (scripts/setup.sh installs it): the run on a screen cannot be tried"
@@ -925,12 +920,26 @@ def windowless_on_a_screen(program, env, address, work, sample, samples):
     screen = subprocess.Popen([xvfb, "-displayfd", str(write_fd), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
                               pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_fd)
+    with os.fdopen(read_fd) as f:
+        display = f.readline().strip()
+    if not display:
+        screen.kill()
+        screen.wait()
+        raise AssertionError("Xvfb did not start")
+    return screen, ":" + display
+
+
+def windowless_on_a_screen(program, env, address, work, sample, samples):
+    """Started for clients on a real screen, where a message box would wait
+    for a click nobody makes, the program still answers at once; so does
+    the program with its window there, and while the user answers its
+    question, calls that would change the document are refused."""
+    from gi.repository import GLib
+    from kestrava_client import Kestrava
+    screen, display = start_screen()
     proc = None
     try:
-        with os.fdopen(read_fd) as f:
-            display = f.readline().strip()
-        assert display, "Xvfb did not start"
-        run_env = dict(env, DBUS_SESSION_BUS_ADDRESS=address, QT_QPA_PLATFORM="xcb", DISPLAY=":" + display)
+        run_env = dict(env, DBUS_SESSION_BUS_ADDRESS=address, QT_QPA_PLATFORM="xcb", DISPLAY=display)
         proc = subprocess.Popen([program, "-Automation"], env=run_env)
         client = Kestrava(address, name="org.kestrava.Kestrava3.instance%d" % proc.pid, timeout_ms=20000)
         assert wait_for(lambda: own_name_owned(client), 60), "the program did not take its bus name"

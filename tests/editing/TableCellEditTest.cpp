@@ -28,6 +28,8 @@ using kv::engine::FieldValue;
 
 namespace {
 
+std::string labelledPoints(const char* driver, const std::string& path);
+
 class TableCellEditTest : public TableInSessionTest {
 protected:
     // A copy of the sample countries edited in a session, their table open,
@@ -48,6 +50,43 @@ protected:
         for (int c = 1; c < cells->GetColumnCount(); ++c)
             if (cells->GetCellText(0, c) == field) return c;
         return -1;
+    }
+
+    // Labelled points in a shapefile of a folder of its own, added to the map
+    // and edited, their table open, and the column of their "label" field.
+    void editLabels(const char* name, Layer& points, CDlgTable*& table, int& label)
+    {
+        const std::string folder = kv::test::scratchDir() + "/" + name + std::to_string(++copies);
+        QDir().mkpath(QString::fromStdString(folder));
+        const std::string path = labelledPoints("ESRI Shapefile", folder + "/labels.shp");
+        ASSERT_FALSE(path.empty());
+        points = addFile(path, "points");
+        ASSERT_TRUE(points);
+        ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
+        table = openTable(points.get());
+        ASSERT_TRUE(table);
+        label = columnNamed(table->grid(), QStringLiteral("label"));
+        ASSERT_GT(label, 0);
+    }
+    // The Attributes pane opened on the layer's feature, and the row of its
+    // "label" field in the pane's list.
+    void labelInPane(const Layer& points, int32_t key, CEditList*& list, int& row)
+    {
+        auto filter = kv::com::make<kv::engine::SpatialFilter>();
+        filter->addId(key);
+        points.query<IFeatureSelection>()->select(filter.query<IFeatureFilter>().get(), 0);
+        ASSERT_TRUE(run(ID_EDITOR_EDIT_ATTRIBUTES));
+        CAttWnd* pane = kv::editing::AttributePane();
+        ASSERT_TRUE(pane);
+        QTreeWidget* tree = pane->tree();
+        ASSERT_GT(tree->topLevelItemCount(), 0);
+        ASSERT_GT(tree->topLevelItem(0)->childCount(), 0);
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        list = pane->fieldList();
+        row = -1;
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            if (list->CellText(r, 0) == QStringLiteral("label")) row = r;
+        ASSERT_GE(row, 0);
     }
 
     Layer countries;
@@ -253,21 +292,9 @@ TEST_F(TableCellEditTest, ATextLongerThanItsFieldSaysHowManyCharactersTheFieldHo
         EXPECT_EQ(valueOf(points, key, "label"), FieldValue(std::string("eight ok")));
 
         // The Attributes pane on the same feature.
-        auto filter = kv::com::make<kv::engine::SpatialFilter>();
-        filter->addId(key);
-        points.query<IFeatureSelection>()->select(filter.query<IFeatureFilter>().get(), 0);
-        ASSERT_TRUE(run(ID_EDITOR_EDIT_ATTRIBUTES));
-        CAttWnd* pane = kv::editing::AttributePane();
-        ASSERT_TRUE(pane);
-        QTreeWidget* tree = pane->tree();
-        ASSERT_GT(tree->topLevelItemCount(), 0);
-        ASSERT_GT(tree->topLevelItem(0)->childCount(), 0);
-        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
-        CEditList* list = pane->fieldList();
+        CEditList* list = nullptr;
         int row = -1;
-        for (int r = 0; r < list->topLevelItemCount(); ++r)
-            if (list->CellText(r, 0) == QStringLiteral("label")) row = r;
-        ASSERT_GE(row, 0);
+        ASSERT_NO_FATAL_FAILURE(labelInPane(points, key, list, row));
         messages.clear();
         gxEditCell* box = list->EditSubItem(row, 1);
         ASSERT_TRUE(box);
@@ -284,6 +311,56 @@ TEST_F(TableCellEditTest, ATextLongerThanItsFieldSaysHowManyCharactersTheFieldHo
     }
 }
 
+// A shapefile measures its UTF-8 texts in bytes: a text of few characters
+// but more bytes than its field holds, typed key by key into the table's cell
+// and into the Attributes pane, is refused with the data's own words (how
+// many bytes, how many the field holds) as the message, and nothing is written.
+TEST_F(TableCellEditTest, ATextOfMoreBytesThanItsShapefileFieldHoldsIsRefusedInItsOwnWords)
+{
+    Layer points;
+    CDlgTable* table = nullptr;
+    int label = -1;
+    ASSERT_NO_FATAL_FAILURE(editLabels("bytes", points, table, label));
+    CKvgrid* cells = table->grid();
+    const int32_t key = cells->GetRowData(1);
+    // Three characters of three bytes each.
+    const QString typed = QString::fromUtf8("\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad");
+    const std::vector<std::string> refused{"The text has 9 bytes, but the field label holds 8 bytes."};
+    auto typeKeys = [&](QWidget* into) {
+        for (const QChar ch : typed) QTest::sendKeyEvent(QTest::Click, into, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::keyClick(into, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+
+    QTableView* view = cells->view();
+    table->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(table));
+    const QModelIndex index = view->model()->index(0, cells->GetDataColumn(label) - 1);
+    messages.clear();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    QTest::keyClick(view, Qt::Key_F2);
+    QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(view->indexWidget(index));
+    ASSERT_TRUE(editor);
+    typeKeys(editor);
+    EXPECT_EQ(messages, refused);
+    EXPECT_EQ(valueOf(points, key, "label"), FieldValue(std::string("short")));
+    if (cells->IsEditingCell()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+
+    // The Attributes pane on the same feature.
+    CEditList* list = nullptr;
+    int row = -1;
+    ASSERT_NO_FATAL_FAILURE(labelInPane(points, key, list, row));
+    messages.clear();
+    gxEditCell* box = list->EditSubItem(row, 1);
+    ASSERT_TRUE(box);
+    typeKeys(box);
+    EXPECT_EQ(messages, refused);
+    EXPECT_EQ(valueOf(points, key, "label"), FieldValue(std::string("short")));
+    EXPECT_EQ(list->CellText(row, 1), QStringLiteral("short"));
+    if (list->editor()) QTest::keyClick(list->editor(), Qt::Key_Escape);
+}
+
 // A text too long for its cell's field, ended with Enter or Tab in the
 // cell's editor, is refused with a real message box (its own event loop
 // takes the focus from the editor): the editor stays open with what was
@@ -293,18 +370,11 @@ TEST_F(TableCellEditTest, ATextLongerThanItsFieldSaysHowManyCharactersTheFieldHo
 // the message is up take the editor along, and nothing is written.
 TEST_F(TableCellEditTest, ARefusedCellKeepsWhatWasTypedForCorrection)
 {
-    const std::string folder = kv::test::scratchDir() + "/refused" + std::to_string(++copies);
-    QDir().mkpath(QString::fromStdString(folder));
-    const std::string path = labelledPoints("ESRI Shapefile", folder + "/labels.shp");
-    ASSERT_FALSE(path.empty());
-    Layer points = addFile(path, "points");
-    ASSERT_TRUE(points);
-    ASSERT_TRUE(run(ID_EDITOR_START_EDITING));
-    CDlgTable* table = openTable(points.get());
-    ASSERT_TRUE(table);
+    Layer points;
+    CDlgTable* table = nullptr;
+    int label = -1;
+    ASSERT_NO_FATAL_FAILURE(editLabels("refused", points, table, label));
     CKvgrid* cells = table->grid();
-    const int label = columnNamed(cells, QStringLiteral("label"));
-    ASSERT_GT(label, 0);
     const int32_t key = cells->GetRowData(1);
     QTableView* view = cells->view();
     table->activateWindow();

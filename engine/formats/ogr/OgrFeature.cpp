@@ -142,7 +142,7 @@ void OgrFeature::refuseTooLong(int32_t index, const std::string& text) const
     if (length <= size_t(width)) return;
     throw ComError(E_INVALIDARG, IFeature::iid,
                    "The text has " + std::to_string(length) + (bytes ? " bytes" : " characters") + ", but the field " +
-                       defn->GetNameRef() + " holds " + std::to_string(width));
+                       defn->GetNameRef() + " holds " + std::to_string(width) + (bytes ? " bytes." : " characters."));
 }
 
 ComPtr<IFields> OgrFeature::fields() { return owner_->fields(); }
