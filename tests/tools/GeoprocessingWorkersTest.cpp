@@ -7,6 +7,7 @@
 // came with a GEOS factory of its own whose count two threads must not touch
 // at once: the runs used to end the program. A run on several workers writes
 // what one worker writes.
+#include <charconv>
 #include <gtest/gtest.h>
 
 #include <QLocale>
@@ -235,6 +236,10 @@ TEST_F(GeoprocessingWorkers, SpatialJoinCountsTheCitiesOfEachCountry)
     }
     ASSERT_EQ(one.size(), 177u);
     int64_t counted = 0;
-    for (const std::string& row : one) counted += std::stoll(row.substr(row.find('|') + 1));
+    for (const std::string& row : one) {
+        int64_t n = 0;
+        std::from_chars(row.data() + row.find('|') + 1, row.data() + row.size(), n);
+        counted += n;
+    }
     EXPECT_GT(counted, 150000) << "most cities lie in some country";
 }

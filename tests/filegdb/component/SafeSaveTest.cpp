@@ -5,6 +5,7 @@
 // says which; a full disk refuses the save with its reason and leaves every
 // byte; text is stored as written; a damaged table is reported as it opens
 // and is not edited.
+#include <charconv>
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -797,7 +798,8 @@ TEST_F(SafeSaveTest, ADamagedTableIsReportedAsItOpensAndIsNotEdited)
         const size_t at = note.find(ofAll);
         ASSERT_NE(at, std::string::npos);
         const size_t from = note.rfind(' ', at - 1) + 1;
-        const int64_t said = std::stoll(note.substr(from, at - from));
+        int64_t said = -1;
+        std::from_chars(note.data() + from, note.data() + at, said);
         const int32_t name = fieldOf(fc.get(), "NAME"), pop = fieldOf(fc.get(), "POP");
         int64_t read = 0, wrong = 0;
         auto cursor = fc->search(nullptr);
