@@ -63,9 +63,9 @@ HRESULT resultOfErrno(int error)
     }
 }
 
-[[noreturn]] void throwErrno(int error, const std::string& text)
+[[noreturn]] void throwErrno(int error, const std::string& text, const std::string& after = {})
 {
-    throw ComError(resultOfErrno(error), IEditOperation::iid, text + ": " + sj::errorWords(error));
+    throw ComError(resultOfErrno(error), IEditOperation::iid, text + ": " + sj::errorWords(error) + after);
 }
 
 // Through the program's atomic file: written whole and synced, or not at
@@ -256,11 +256,15 @@ void FileSetSwap::replace()
         if (journal.error() == EEXIST)
             throw ComError(STG_E_ACCESSDENIED, IEditOperation::iid,
                            target_.string() + " cannot be saved: it is being saved by another program (" + journal_.string() + ")");
-        throwErrno(journal.error(), journal_.string() + " could not be written to save " + target_.string());
+        // The record is a hidden file of ours: the user hears of the data,
+        // and that it is untouched (nothing is replaced before the record is).
+        throwErrno(journal.error(), target_.string() + " could not be saved (the record of the save beside it could not be written)",
+                   "; " + target_.string() + " is as it was");
     }
     if (const int error = syncFolderEntries(folder_)) {
         ::unlink(journal_.c_str());
-        throwErrno(error, folder_.string() + " could not be written to save " + target_.string());
+        throwErrno(error, target_.string() + " could not be saved (its folder could not be written)",
+                   "; " + target_.string() + " is as it was");
     }
     state_ = State::Committed;
     step(SwapStep::Committed, 0);
