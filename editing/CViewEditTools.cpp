@@ -295,6 +295,9 @@ void CViewEditTools::OnEditTask(int id)
     makeObjects();
     CEditSession* edits = session();
     edits->setCurrentEditTask(id);
+    // The task button shows the task in force, however it was chosen (a
+    // double click on a feature, the bus, the menu).
+    if (id != 0) kv::editing::ShowOnEditorMenuButton(id);
     if ((edits->modifiedKind() & 0xFF) == 1 && (id == ID_EDITOR_CUT_FEATURES || id == ID_EDITOR_EXTEND_TRIM_FEATURES))
         OnSketchTool(ID_EDITOR_SELECT_FEATURES);
     const TaskClass* cls = taskClass(id);
@@ -553,6 +556,14 @@ ComPtr<IGeometry> CViewEditTools::ModifiedFeatureShape() const
     return feature ? feature->geometry() : nullptr;
 }
 
+void CViewEditTools::FollowModifiedFeature()
+{
+    CEditSession* edits = session();
+    if (!view_ || !edits || edits->currentEditTask() != ID_EDITOR_MODIFY_FEATURE || !edits->modifiedFeature()) return;
+    SetSketchGeometry(ModifiedFeatureShape().get());
+    kv::editing::RefreshVertexPane(*view_);
+}
+
 void CViewEditTools::TellSelectionMethod()
 {
     if (!view_ || !editState().editEnvironment()) return;
@@ -589,7 +600,14 @@ void CViewEditTools::ResetArcTool()
 
 void CViewEditTools::PaintOverlay(QPainter& painter)
 {
-    if (!view_ || !captured_) return;
+    if (!view_) return;
+    // While the active frame edits, every paint takes the map picture
+    // again: Save Edits lets the last one go and the session goes on, and
+    // the sketch must go on being drawn over the new one.
+    if (!captured_) {
+        if (!editing()) return;
+        captured_ = true;
+    }
     auto t = view_->displayTransformation();
     if (t) {
         ComPtr<ISketchDraw> taskDraw;
@@ -809,7 +827,6 @@ bool CViewEditTools::toolDoubleClick()
         if (edits && frame && frame->IsEditing && edits->currentEditTask() != ID_EDITOR_MODIFY_FEATURE &&
             frame->CountSelectedFeatures() == 1) {
             OnEditTask(ID_EDITOR_MODIFY_FEATURE);
-            kv::editing::ShowOnEditorMenuButton(ID_EDITOR_MODIFY_FEATURE);
         }
         if (editState().currentEditTool()) editState().currentEditTool()->doubleClick();
     } else {

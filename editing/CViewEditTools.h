@@ -106,6 +106,10 @@ public:
     // The shape of the feature being modified as its layer now holds it;
     // none when no feature is modified or it is gone.
     kv::com::ComPtr<IGeometry> ModifiedFeatureShape() const;
+    // Under Modify Feature, after a command changed the modified feature
+    // (moved it, turned it): the sketch takes its shape as stored again, so
+    // that finishing it never writes the old shape back.
+    void FollowModifiedFeature();
     // The next left press of the mouse reaching the current editing tool is
     // at this map point exactly (typed coordinates); none: as the pixel says.
     void PressNextAt(std::optional<WKSPoint> point) { pressAt_ = point; }
