@@ -2,6 +2,7 @@
 // the sketch feedback and the drawing over the map picture.
 #include "editing/CViewEditTools.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QWidget>
@@ -483,9 +484,42 @@ void CViewEditTools::DrawSketchFeedback(int x, int y)
     repaint();
 }
 
+void CViewEditTools::installSketchKeys()
+{
+    if (keysInstalled_ || !view_) return;
+    CKestrava3App* app = CKestrava3App::theApp();
+    CMainFrame* frame = app ? app->mainFrame() : nullptr;
+    kv::framework::CommandRouter* router = frame ? frame->router() : nullptr;
+    if (!router) return;
+    keysInstalled_ = true;
+    // Finish Sketch and Remove Sketch take the keys the sketch menus show
+    // while the map has the keyboard. Only there: elsewhere in the window
+    // F2 renames and Ctrl+Delete deletes a word, and those widgets keep them.
+    for (int id : {ID_SKETCH_FINISH, ID_SKETCH_REMOVE}) {
+        QAction* command = router->action(id);
+        auto* key = new QAction(view_);
+        key->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        key->setShortcuts(command->shortcuts());
+        // Keys given anew (Customize, the restored workspace) follow.
+        connect(command, &QAction::changed, key, [key, command] {
+            if (key->shortcuts() != command->shortcuts()) key->setShortcuts(command->shortcuts());
+        });
+        connect(key, &QAction::triggered, this, [this, command, id] {
+            CKestrava3App* app = CKestrava3App::theApp();
+            CMainFrame* main = app ? app->mainFrame() : nullptr;
+            if (!main || !main->router()) return;
+            // As the menus offer it: nothing while there is no sketch to finish or remove.
+            main->router()->updateAction(command);
+            if (command->isEnabled()) runCommand(id);
+        });
+        view_->addAction(key);
+    }
+}
+
 void CViewEditTools::CaptureMapBackBuffer()
 {
     installPainter();
+    installSketchKeys();
     captured_ = true;
     BindSnapping();
     repaint();

@@ -149,6 +149,8 @@ private:
     void makeObjects();
     // The drawing over the map, installed on the map control once it is there.
     void installPainter();
+    // The keys of Finish Sketch and Remove Sketch on the map view.
+    void installSketchKeys();
     void repaint();
     void setStatus(const QString& text);
     // Runs a command through the main frame; false when no one handles it.
@@ -166,6 +168,7 @@ private:
     QPointer<CKestrava3View> view_;
     bool made_ = false;
     bool painterInstalled_ = false;
+    bool keysInstalled_ = false;
     std::map<int, kv::com::ComPtr<IEditTool>> tools_;
     kv::com::ComPtr<EventSink<_IGeometryModifiedEvents>> editorSink_;
     bool captured_ = false;

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QToolButton>
+#include <QTreeView>
 
 #include "document/CKestrava3View.h"
 #include "document/MapEditState.h"
@@ -999,6 +1000,39 @@ TEST_F(EditToolsOnTheMapTest, TheModifySketchFollowsAFeatureDraggedWhole)
     ASSERT_EQ(editor()->vertexCount(0), 4);
     for (int32_t i = 0; i < 4; ++i) EXPECT_TRUE(holds(moved, {editor()->vertex(0, i).x, editor()->vertex(0, i).y})) << i;
     EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// F2 and Ctrl+Delete, which the sketch menus show, finish and remove the
+// sketch while the map has the keyboard; elsewhere in the window F2 stays
+// the other widget's key.
+TEST_F(EditToolsOnTheMapTest, F2FinishesAndCtrlDeleteRemovesTheSketchOnTheMap)
+{
+    Layer parcels = startOnSquare();
+    ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));
+    program.frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(program.frame));
+    const std::vector<QPoint> triangle = {device(400, 100), device(500, 100), device(450, 200)};
+    auto draw = [&] {
+        for (QPoint p : triangle) click(p);
+        window()->setFocus();
+        ASSERT_EQ(editor()->vertexCount(0), 3);
+    };
+    draw();
+    QTest::keyClick(window(), Qt::Key_F2);
+    EXPECT_EQ(count(parcels), 2) << "F2 finished the sketch into a new feature";
+
+    draw();
+    QTest::keyClick(window(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(editor()->partCount() > 0 ? editor()->vertexCount(0) : 0, 0) << "Ctrl+Delete removed the sketch";
+    EXPECT_EQ(count(parcels), 2);
+
+    draw();
+    auto* tree = program.frame->findChild<QTreeView*>();
+    ASSERT_TRUE(tree);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F2);
+    EXPECT_EQ(count(parcels), 2) << "F2 in another widget finished nothing";
+    EXPECT_EQ(editor()->vertexCount(0), 3);
 }
 
 }  // namespace
