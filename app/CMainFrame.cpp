@@ -227,9 +227,9 @@ int CMainFrame::OnCreate()
         kv::framework::applyAccelerators(parts_.resources.own().accelerators(IDR_MAINFRAME), *router());
         // A key works only for a command some widget of the window carries:
         // the sketch's Move To, which only context menus show, is carried by
-        // the window itself, so that F6 runs it as those menus say. (The
-        // other keys of the sketch menus stay off: F2 and the Ctrl keys are
-        // the panes' and lists' own keys elsewhere in the window.)
+        // the window itself, so that F6 runs it as those menus say. (F2 and
+        // Ctrl+Delete are carried by the map view alone, where the sketch is:
+        // elsewhere in the window they are the panes' and lists' own keys.)
         addAction(router()->action(ID_SKETCH_MOVE_TO));
         // Without a caption of "AppName.txt" the frame names the product and its version.
         if (titleText_.isEmpty()) titleText_ = GetTitle() + QStringLiteral(" V") + GetProductVersion(true);

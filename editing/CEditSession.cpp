@@ -277,7 +277,13 @@ void CEditSession::OnSaveEdits()
     if (failed.empty() && frame->UndoRedo) frame->UndoRedo->DropStepsOfSessionData();
     // Saving may give new features their stored identifiers.
     if (CWorkSpaceBar* contents = kv::panes::MapContentsPane()) contents->RefreshTableWindows(1);
-    tools.SetSketchGeometry(nullptr);
+    // A sketch being drawn goes. The feature being modified stays in the
+    // sketch, as saved: an empty sketch there would let the Sketch tool draw
+    // a shape that replaces the whole feature when finished.
+    if (currentTask_ == ID_EDITOR_MODIFY_FEATURE)
+        LoadSelectedFeatureForModify(true);
+    else
+        tools.SetSketchGeometry(nullptr);
     tools.ResetFeedback();
     if (auto target = view_->GetCommandTarget()) target->refresh();
     view_->setFocus();

@@ -2,6 +2,7 @@
 // the sketch feedback and the drawing over the map picture.
 #include "editing/CViewEditTools.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QWidget>
@@ -295,6 +296,9 @@ void CViewEditTools::OnEditTask(int id)
     makeObjects();
     CEditSession* edits = session();
     edits->setCurrentEditTask(id);
+    // The task button shows the task in force, however it was chosen (a
+    // double click on a feature, the bus, the menu).
+    if (id != 0) kv::editing::ShowOnEditorMenuButton(id);
     if ((edits->modifiedKind() & 0xFF) == 1 && (id == ID_EDITOR_CUT_FEATURES || id == ID_EDITOR_EXTEND_TRIM_FEATURES))
         OnSketchTool(ID_EDITOR_SELECT_FEATURES);
     const TaskClass* cls = taskClass(id);
@@ -480,9 +484,42 @@ void CViewEditTools::DrawSketchFeedback(int x, int y)
     repaint();
 }
 
+void CViewEditTools::installSketchKeys()
+{
+    if (keysInstalled_ || !view_) return;
+    CKestrava3App* app = CKestrava3App::theApp();
+    CMainFrame* frame = app ? app->mainFrame() : nullptr;
+    kv::framework::CommandRouter* router = frame ? frame->router() : nullptr;
+    if (!router) return;
+    keysInstalled_ = true;
+    // Finish Sketch and Remove Sketch take the keys the sketch menus show
+    // while the map has the keyboard. Only there: elsewhere in the window
+    // F2 renames and Ctrl+Delete deletes a word, and those widgets keep them.
+    for (int id : {ID_SKETCH_FINISH, ID_SKETCH_REMOVE}) {
+        QAction* command = router->action(id);
+        auto* key = new QAction(view_);
+        key->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        key->setShortcuts(command->shortcuts());
+        // Keys given anew (Customize, the restored workspace) follow.
+        connect(command, &QAction::changed, key, [key, command] {
+            if (key->shortcuts() != command->shortcuts()) key->setShortcuts(command->shortcuts());
+        });
+        connect(key, &QAction::triggered, this, [this, command, id] {
+            CKestrava3App* app = CKestrava3App::theApp();
+            CMainFrame* main = app ? app->mainFrame() : nullptr;
+            if (!main || !main->router()) return;
+            // As the menus offer it: nothing while there is no sketch to finish or remove.
+            main->router()->updateAction(command);
+            if (command->isEnabled()) runCommand(id);
+        });
+        view_->addAction(key);
+    }
+}
+
 void CViewEditTools::CaptureMapBackBuffer()
 {
     installPainter();
+    installSketchKeys();
     captured_ = true;
     BindSnapping();
     repaint();
@@ -553,6 +590,14 @@ ComPtr<IGeometry> CViewEditTools::ModifiedFeatureShape() const
     return feature ? feature->geometry() : nullptr;
 }
 
+void CViewEditTools::FollowModifiedFeature()
+{
+    CEditSession* edits = session();
+    if (!view_ || !edits || edits->currentEditTask() != ID_EDITOR_MODIFY_FEATURE || !edits->modifiedFeature()) return;
+    SetSketchGeometry(ModifiedFeatureShape().get());
+    kv::editing::RefreshVertexPane(*view_);
+}
+
 void CViewEditTools::TellSelectionMethod()
 {
     if (!view_ || !editState().editEnvironment()) return;
@@ -589,7 +634,14 @@ void CViewEditTools::ResetArcTool()
 
 void CViewEditTools::PaintOverlay(QPainter& painter)
 {
-    if (!view_ || !captured_) return;
+    if (!view_) return;
+    // While the active frame edits, every paint takes the map picture
+    // again: Save Edits lets the last one go and the session goes on, and
+    // the sketch must go on being drawn over the new one.
+    if (!captured_) {
+        if (!editing()) return;
+        captured_ = true;
+    }
     auto t = view_->displayTransformation();
     if (t) {
         ComPtr<ISketchDraw> taskDraw;
@@ -809,7 +861,6 @@ bool CViewEditTools::toolDoubleClick()
         if (edits && frame && frame->IsEditing && edits->currentEditTask() != ID_EDITOR_MODIFY_FEATURE &&
             frame->CountSelectedFeatures() == 1) {
             OnEditTask(ID_EDITOR_MODIFY_FEATURE);
-            kv::editing::ShowOnEditorMenuButton(ID_EDITOR_MODIFY_FEATURE);
         }
         if (editState().currentEditTool()) editState().currentEditTool()->doubleClick();
     } else {

@@ -106,6 +106,10 @@ public:
     // The shape of the feature being modified as its layer now holds it;
     // none when no feature is modified or it is gone.
     kv::com::ComPtr<IGeometry> ModifiedFeatureShape() const;
+    // Under Modify Feature, after a command changed the modified feature
+    // (moved it, turned it): the sketch takes its shape as stored again, so
+    // that finishing it never writes the old shape back.
+    void FollowModifiedFeature();
     // The next left press of the mouse reaching the current editing tool is
     // at this map point exactly (typed coordinates); none: as the pixel says.
     void PressNextAt(std::optional<WKSPoint> point) { pressAt_ = point; }
@@ -145,6 +149,8 @@ private:
     void makeObjects();
     // The drawing over the map, installed on the map control once it is there.
     void installPainter();
+    // The keys of Finish Sketch and Remove Sketch on the map view.
+    void installSketchKeys();
     void repaint();
     void setStatus(const QString& text);
     // Runs a command through the main frame; false when no one handles it.
@@ -162,6 +168,7 @@ private:
     QPointer<CKestrava3View> view_;
     bool made_ = false;
     bool painterInstalled_ = false;
+    bool keysInstalled_ = false;
     std::map<int, kv::com::ComPtr<IEditTool>> tools_;
     kv::com::ComPtr<EventSink<_IGeometryModifiedEvents>> editorSink_;
     bool captured_ = false;

@@ -17,13 +17,15 @@ void ShowOnEditorMenuButton(int id)
     CMainFrame* frame = app ? app->mainFrame() : nullptr;
     CKvDToolBar* bar = frame ? frame->toolBar(kv::ids::IDR_EDITOR_TOOLBAR) : nullptr;
     if (!bar) return;
+    // Every button whose menu holds the command: a bar that was built again
+    // (customised, its state restored) may still hold its old buttons.
     for (QToolButton* button : bar->findChildren<QToolButton*>()) {
         QMenu* menu = button->menu();
         if (!menu) continue;
         for (QAction* a : menu->actions())
             if (kv::framework::CommandRouter::commandId(a) == id) {
-                button->setDefaultAction(a);
-                return;
+                if (button->defaultAction() != a) button->setDefaultAction(a);
+                break;
             }
     }
 }

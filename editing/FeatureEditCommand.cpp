@@ -8,7 +8,9 @@
 #include "document/CKestrava3View.h"
 #include "document/CMapFrameData.h"
 #include "document/IFrameEditing.h"
+#include "editing/CEditSession.h"
 #include "editing/CEditUndoRedo.h"
+#include "editing/CViewEditTools.h"
 #include "editing/EditingFrames.h"
 #include "editing/CommandShapes.h"
 #include "editing/FeatureHelpers.h"
@@ -114,6 +116,11 @@ void FeatureEditCommand::storeShape(IUnknown* layer, IFeature* feature, IGeometr
     beginLayer(layer);
     StoreFeatureShape(view_, feature, before, after);
     ++changes_;
+    // The feature loaded for Modify Feature: its sketch follows once done.
+    if (CEditSession* session = view_ ? CEditSession::of(view_) : nullptr; session && feature)
+        if (auto modified = session->modifiedFeature(); modified && modified->oid() == feature->oid() &&
+                                                        kv::com::sameObject(session->modifiedLayer().get(), layer))
+            modifiedShapeChanged_ = true;
 }
 
 std::vector<int32_t> FeatureEditCommand::createdIds(IUnknown* layer) const
@@ -168,6 +175,7 @@ bool FeatureEditCommand::finish(int refreshFlags)
         for (const LayerRun& r : layers_) SelectFeatureSet(r.layer.get(), r.created);
     }
     if (changed && view_) view_->RefreshActiveView(refreshFlags);
+    if (modifiedShapeChanged_ && view_) CViewEditTools::of(view_)->FollowModifiedFeature();
     // The attributes pane and the open table windows read the changed features again.
     if (changed) frameEditing().refreshAttributeViews(1 | 4);
     wait_.reset();

@@ -88,6 +88,8 @@ private:
     bool stepOpen_ = false;
     bool closed_ = false;
     int changes_ = 0;
+    // A shape stored for the feature loaded for Modify Feature.
+    bool modifiedShapeChanged_ = false;
     struct WaitCursor;
     std::unique_ptr<WaitCursor> wait_;
 };

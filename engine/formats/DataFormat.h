@@ -84,6 +84,10 @@ public:
     // Whether data of this format can be changed in place (features stored,
     // deleted and added, fields added and deleted).
     virtual bool updatable() const { return false; }
+    // Whether data of this format that GDAL's driver of that name opened can
+    // be changed in place: updatable, and, for data read through GDAL, the
+    // driver can open it for update.
+    virtual bool updatableBy(const std::string&) const { return updatable(); }
     // A format the analysis tools write their results in.
     virtual bool isToolOutput() const { return false; }
     // Picture formats (the map or the page exported as a file) are never

@@ -5,6 +5,7 @@
 
 #include "document/EditUndoGroup.h"
 #include "document/IFrameEditing.h"
+#include "editing/CLayToolbarComboBoxButton.h"
 #include "panes/CKvMapContent.h"
 #include "engine/carto/CartoClassIds.h"
 #include "platform/com/Activation.h"
@@ -371,26 +372,48 @@ TEST_F(EditSessionTest, SaveEditsWritesHiddenLayersTooAndEmptiesTheRecord)
     EXPECT_TRUE(messages.empty());
 }
 
+// Data whose format cannot be changed in place (delimited text, which
+// nothing writes; TopoJSON, which GDAL reads only) is read-only from the
+// start: named when the session starts, left out of it (no edit target, no
+// editable table), so that no edit is made that Save Edits could not write.
 TEST_F(EditSessionTest, ReadOnlyLayersAreNamedAndLeftOut)
 {
-    const std::string csv = kv::test::scratchDir() + "/points.txt";
-    {
-        QFile f(QString::fromStdString(csv));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("x,y,NAME\n1,2,a\n");
-    }
+    struct Case {
+        const char* file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"points.txt", "x,y,NAME\n1,2,a\n"},
+        {"topo.topojson",
+         R"({"type":"Topology","objects":{"topo":{"type":"GeometryCollection","geometries":[)"
+         R"({"type":"Point","coordinates":[1,2],"properties":{"NAME":"a"}}]}},"arcs":[]})"},
+    };
     auto a = addCopy("nc.gpkg", "alpha");
-    QString reason;
-    ASSERT_TRUE(program.view->AddDataFileToMap(map.get(), QString::fromStdString(csv), false, &reason))
-        << reason.toStdString();
+    std::vector<Layer> readOnly;
+    for (const Case& c : cases) {
+        const std::string path = kv::test::scratchDir() + "/" + c.file;
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.text);
+        f.close();
+        readOnly.push_back(addFile(path, QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString()));
+        ASSERT_TRUE(readOnly.back()) << c.file;
+    }
     run(ID_EDITOR_START_EDITING);
     EXPECT_TRUE(frame()->IsEditing);
     EXPECT_EQ(a.query<IEditSession>()->editState(), 1);
-    bool named = false;
-    for (const auto& m : messages)
-        named = named || (m.rfind("Read-only layer(s) found: ", 0) == 0 && m.find("points") != std::string::npos &&
-                          m.find("alpha") == std::string::npos);
-    EXPECT_TRUE(named) << (messages.empty() ? "" : messages.back());
+    ASSERT_FALSE(messages.empty());
+    const std::string& told = messages.front();
+    EXPECT_EQ(told.rfind("Read-only layer(s) found: ", 0), 0u) << told;
+    EXPECT_EQ(told.find("alpha"), std::string::npos) << told;
+    for (size_t i = 0; i < readOnly.size(); ++i) {
+        SCOPED_TRACE(cases[i].file);
+        const Layer& l = readOnly[i];
+        EXPECT_NE(told.find(l->name()), std::string::npos) << told;
+        EXPECT_NE(l.query<IEditSession>()->editState(), 1);
+        EXPECT_FALSE(l.query<IFeatureLayer>()->featureClass().query<IEditableDataset>());
+        EXPECT_FALSE(CLayToolbarComboBoxButton::IsTargetCandidate(l.get())) << "offered as the edit target";
+    }
 }
 
 TEST_F(EditSessionTest, WithoutEditableDataNoSessionStarts)

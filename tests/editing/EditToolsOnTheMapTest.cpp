@@ -12,11 +12,14 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QToolButton>
+#include <QTreeView>
 
 #include "document/CKestrava3View.h"
 #include "document/MapEditState.h"
 #include "document/IFrameEditing.h"
 #include "document/MapViewEventSink.h"
+#include "app/CKvDToolBar.h"
 #include "editing/CViewEditTools.h"
 #include "engine/data/SpatialFilter.h"
 #include "engine/geometry/Geometries.h"
@@ -186,6 +189,47 @@ protected:
         return on;
     }
     int position() { return frame()->UndoRedo->position(); }
+    // Whether a vertex square of the sketch is painted at the pixel (the
+    // sketch's vertex colour, or the colour of its last vertex); the mouse
+    // is moved away first, so that the cursor's marker covers nothing.
+    bool vertexDrawnAt(QPoint p)
+    {
+        moveTo(device(590, 390));
+        const QColor c(window()->grab().toImage().pixel(p));
+        return c == QColor(0, 128, 0) || c == QColor(220, 0, 0);
+    }
+    // The task that the Editor toolbar's task button shows.
+    int taskOnTheButton()
+    {
+        for (auto* b : program.frame->toolBar(IDR_EDITOR_TOOLBAR)->findChildren<QToolButton*>())
+            if (b->menu() && b->menu()->objectName() == QStringLiteral("toolMenu%1").arg(IDR_EDIT_TASKS_MENU))
+                return b->defaultAction() ? kv::framework::CommandRouter::commandId(b->defaultAction()) : 0;
+        return -1;
+    }
+    // The outer ring of a stored feature as the layer holds it (without the closing vertex).
+    static std::vector<WKSPoint> ringOf(const Layer& l, int32_t oid)
+    {
+        std::vector<WKSPoint> ring;
+        auto f = feature(l, oid);
+        kv::engine::GeometryBuffer b;
+        if (f && kv::engine::geometryToBuffer(f->geometry().get(), b))
+            for (size_t i = 0; i + 1 < b.xy.size() / 2; ++i) ring.push_back({b.xy[2 * i], b.xy[2 * i + 1]});
+        return ring;
+    }
+    static bool holds(const std::vector<WKSPoint>& ring, WKSPoint p)
+    {
+        return std::any_of(ring.begin(), ring.end(),
+                           [&](const WKSPoint& v) { return std::abs(v.x - p.x) < 1e-6 && std::abs(v.y - p.y) < 1e-6; });
+    }
+    // A square of 200 by 200 map units, the session started with it as the target.
+    Layer startOnSquare()
+    {
+        Layer parcels = addNew("parcels", wkbPolygon, {"POLYGON ((100 100,300 100,300 300,100 300,100 100))"});
+        EXPECT_TRUE(run(ID_EDITOR_START_EDITING));
+        frameEditing().setEditTarget(parcels.query<IFeatureLayer>().get());
+        showWorkArea();
+        return parcels;
+    }
 };
 
 const char* const kFormats[] = {"GPKG", "ESRI Shapefile"};
@@ -838,6 +882,157 @@ TEST_F(EditToolsOnTheMapTest, ADragEndsAtTheReleasePointNotAtTheLastMove)
         ASSERT_TRUE(run(ID_EDIT_UNDO));
         EXPECT_EQ(ring(), before);
     }
+}
+
+const WKSPoint kSquareCorners[] = {{100, 100}, {300, 100}, {300, 300}, {100, 300}};
+
+// Save Edits leaves the session open and the sketch drawn: a new feature's
+// vertices as they are clicked, and the feature being modified, which the
+// sketch goes on showing as stored.
+TEST_F(EditToolsOnTheMapTest, TheSketchIsStillDrawnAfterSaveEdits)
+{
+    Layer parcels = startOnSquare();
+    ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "before saving" : "after Save Edits");
+        const QPoint a = device(400, 50 + 200 * round), b = device(500, 50 + 200 * round);
+        EXPECT_FALSE(vertexDrawnAt(a));
+        click(a);
+        click(b);
+        ASSERT_EQ(editor()->vertexCount(0), 2);
+        EXPECT_TRUE(vertexDrawnAt(a));
+        EXPECT_TRUE(vertexDrawnAt(b));
+        ASSERT_TRUE(run(ID_EDITOR_SAVE_EDITS));
+    }
+    ASSERT_TRUE(run(ID_EDITOR_SELECT_FEATURES));
+    click(device(200, 200));
+    doubleClick(device(200, 200));
+    ASSERT_EQ(session()->currentEditTask(), ID_EDITOR_MODIFY_FEATURE);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "modified, before saving" : "modified, after Save Edits");
+        ASSERT_EQ(editor()->partCount(), 1);
+        ASSERT_EQ(editor()->vertexCount(0), 4);
+        for (const WKSPoint& corner : kSquareCorners) EXPECT_TRUE(vertexDrawnAt(device(corner.x, corner.y)));
+        ASSERT_TRUE(run(ID_EDITOR_SAVE_EDITS));
+    }
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// A double click on a feature makes Modify Feature the task, and the task
+// button says so. After Save Edits the Sketch tool still works on that
+// feature: the clicked vertices go into its outline; no feature is made,
+// and the feature is not replaced by the clicked shape.
+TEST_F(EditToolsOnTheMapTest, ModifyFeatureStandsOnTheTaskButtonAndKeepsItsFeatureAfterSave)
+{
+    Layer parcels = startOnSquare();
+    const int32_t oid = firstOid(parcels);
+    program.frame->router()->updateWatched();
+    EXPECT_EQ(taskOnTheButton(), ID_EDITOR_CREATE_NEW_FEATURE);
+    ASSERT_TRUE(run(ID_EDITOR_SELECT_FEATURES));
+    click(device(200, 200));
+    doubleClick(device(200, 200));
+    ASSERT_EQ(session()->currentEditTask(), ID_EDITOR_MODIFY_FEATURE);
+    // Also once the idle update has run over the toolbar.
+    program.frame->router()->updateWatched();
+    EXPECT_EQ(taskOnTheButton(), ID_EDITOR_MODIFY_FEATURE);
+    EXPECT_TRUE(checked(ID_EDITOR_MODIFY_FEATURE));
+
+    ASSERT_TRUE(run(ID_EDITOR_SAVE_EDITS));
+    program.frame->router()->updateWatched();
+    EXPECT_EQ(taskOnTheButton(), ID_EDITOR_MODIFY_FEATURE);
+    ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));
+    const std::vector<QPoint> clicks = {device(50, 250), device(30, 200), device(50, 150)};
+    for (QPoint p : clicks) click(p);
+    for (QPoint p : clicks) EXPECT_TRUE(vertexDrawnAt(p));
+    // The sketch menu of the Sketch tool.
+    const QString finish = QStringLiteral("Finish &Sketch\tF2");
+    const QStringList offered = rightClick(device(200, 200), finish);
+    ASSERT_TRUE(offered.contains(finish)) << offered.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(count(parcels), 1) << "no new feature";
+    const std::vector<WKSPoint> ring = ringOf(parcels, oid);
+    EXPECT_EQ(ring.size(), 7u);
+    for (const WKSPoint& corner : kSquareCorners) EXPECT_TRUE(holds(ring, corner)) << corner.x << " " << corner.y;
+    for (QPoint p : clicks) EXPECT_TRUE(holds(ring, mapAt(p))) << mapAt(p).x << " " << mapAt(p).y;
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// The feature being modified, dragged whole with Select Features (for
+// Edit): the sketch goes with it, so that finishing the sketch keeps the
+// move (also after Save Edits, and in the file), and the Sketch tool adds to
+// the moved outline.
+TEST_F(EditToolsOnTheMapTest, TheModifySketchFollowsAFeatureDraggedWhole)
+{
+    Layer parcels = startOnSquare();
+    const int32_t oid = firstOid(parcels);
+    ASSERT_TRUE(run(ID_EDITOR_SELECT_FEATURES));
+    click(device(200, 200));
+    doubleClick(device(200, 200));
+    ASSERT_EQ(session()->currentEditTask(), ID_EDITOR_MODIFY_FEATURE);
+    const QPoint from = device(200, 200), to = from + QPoint(60, -40);
+    drag(from, to);
+    const WKSPoint a = mapAt(from), b = mapAt(to);
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    std::vector<WKSPoint> moved;
+    for (const WKSPoint& c : kSquareCorners) moved.push_back({c.x + dx, c.y + dy});
+    auto expectMoved = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const std::vector<WKSPoint> ring = ringOf(parcels, oid);
+        ASSERT_EQ(ring.size(), 4u);
+        for (const WKSPoint& m : moved) EXPECT_TRUE(holds(ring, m)) << m.x << " " << m.y;
+    };
+    expectMoved("dragged");
+    ASSERT_EQ(editor()->vertexCount(0), 4);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_TRUE(holds(moved, {editor()->vertex(0, i).x, editor()->vertex(0, i).y})) << i;
+    for (const WKSPoint& m : moved) EXPECT_TRUE(vertexDrawnAt(device(m.x, m.y)));
+
+    const QStringList offered = rightClick(device(200 + dx, 200 + dy), QStringLiteral("Finish &Sketch"));
+    ASSERT_TRUE(offered.contains(QStringLiteral("Finish &Sketch"))) << offered.join(QStringLiteral(" | ")).toStdString();
+    expectMoved("the sketch finished");
+    ASSERT_TRUE(run(ID_EDITOR_SAVE_EDITS));
+    expectMoved("saved");
+    const auto shapes = storedShapes(parcels);
+    ASSERT_EQ(shapes.size(), 1u);
+    const std::vector<WKSPoint> stored = vertices(shapes[0].get());
+    for (const WKSPoint& m : moved) EXPECT_TRUE(holds(stored, m)) << "in the file: " << m.x << " " << m.y;
+
+    // A vertex clicked with the Sketch tool goes into the moved outline.
+    ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));
+    ASSERT_EQ(editor()->vertexCount(0), 4);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_TRUE(holds(moved, {editor()->vertex(0, i).x, editor()->vertex(0, i).y})) << i;
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// F2 and Ctrl+Delete, which the sketch menus show, finish and remove the
+// sketch while the map has the keyboard; elsewhere in the window F2 stays
+// the other widget's key.
+TEST_F(EditToolsOnTheMapTest, F2FinishesAndCtrlDeleteRemovesTheSketchOnTheMap)
+{
+    Layer parcels = startOnSquare();
+    ASSERT_TRUE(run(ID_EDITOR_SKETCH_TOOL));
+    program.frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(program.frame));
+    const std::vector<QPoint> triangle = {device(400, 100), device(500, 100), device(450, 200)};
+    auto draw = [&] {
+        for (QPoint p : triangle) click(p);
+        window()->setFocus();
+        ASSERT_EQ(editor()->vertexCount(0), 3);
+    };
+    draw();
+    QTest::keyClick(window(), Qt::Key_F2);
+    EXPECT_EQ(count(parcels), 2) << "F2 finished the sketch into a new feature";
+
+    draw();
+    QTest::keyClick(window(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(editor()->partCount() > 0 ? editor()->vertexCount(0) : 0, 0) << "Ctrl+Delete removed the sketch";
+    EXPECT_EQ(count(parcels), 2);
+
+    draw();
+    auto* tree = program.frame->findChild<QTreeView*>();
+    ASSERT_TRUE(tree);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F2);
+    EXPECT_EQ(count(parcels), 2) << "F2 in another widget finished nothing";
+    EXPECT_EQ(editor()->vertexCount(0), 3);
 }
 
 }  // namespace

@@ -180,6 +180,17 @@ GDALDriver* gdalDriverNamed(const char* name)
     return nullptr;
 }
 
+bool gdalDriverUpdates(const char* name)
+{
+    GDALDriver* d = gdalDriverNamed(name);
+    if (!d) return false;
+#ifdef GDAL_DCAP_UPDATE
+    return CPLTestBool(CSLFetchNameValueDef(d->GetMetadata(), GDAL_DCAP_UPDATE, "NO"));
+#else
+    return CPLTestBool(CSLFetchNameValueDef(d->GetMetadata(), GDAL_DCAP_CREATE, "NO"));
+#endif
+}
+
 GdalDatasetPtr createVectorDataset(const char* driverName, const std::string& path, const ISavedSetFiles& setFiles,
                                    const char* const* options)
 {

@@ -35,6 +35,11 @@ bool isDriver(GDALDataset* ds, const char* name);
 // capital), a name holding an 'i' ("ESRI Shapefile", "GTiff") is no longer
 // found there. The names are compared here in plain ASCII.
 GDALDriver* gdalDriverNamed(const char* name);
+// Whether the GDAL driver of that name can change the data it opened (open
+// it for update): what it declares where GDAL names that capability, else
+// whether it writes features itself (the drivers that only read, TopoJSON
+// and ESRIJSON among them, do not).
+bool gdalDriverUpdates(const char* name);
 // The index of the field of that name (any case, the exact spelling first), -1
 // when there is none. GDAL's own lookup folds case in the process locale.
 int ogrFieldIndex(const OGRFeatureDefn& defn, const std::string& name);

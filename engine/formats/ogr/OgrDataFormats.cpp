@@ -116,6 +116,10 @@ public:
     // What GDAL writes it can also update; generic data only where the
     // driver that reads it says so when the class opens.
     bool updatable() const override { return info_.driver != nullptr || info_.generic; }
+    bool updatableBy(const std::string& driver) const override
+    {
+        return updatable() && gdalDriverUpdates(driver.c_str());
+    }
     bool listedInFolder(const std::string& path) const override
     {
         return info_.listed && DataFormat::listedInFolder(path);

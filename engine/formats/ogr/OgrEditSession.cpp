@@ -105,11 +105,12 @@ bool OgrFeatureClass::supportsEditing()
     // Read through an indexed copy: changes would reach the copy, not the
     // user's file, and the copy goes with the layer.
     if (wholeCopy_) return false;
-    const auto formats = dataFormats().identify(path_);
-    if (formats.empty() || !formats.front()->updatable()) return false;
     GDALDataset* ds = source_->dataset.get();
-    // Data the driver cannot change feature by feature is read-only here.
+    // Data the driver cannot change feature by feature is read-only here:
+    // a session on it could never be saved.
     if (!ds || !ds->GetDriver() || !ds->GetDriver()->GetMetadataItem(GDAL_DCAP_VECTOR)) return false;
+    const auto formats = dataFormats().identify(path_);
+    if (formats.empty() || !formats.front()->updatableBy(ds->GetDriver()->GetDescription())) return false;
     const auto files = datasetFiles(ds);
     if (files.empty()) return false;
     for (const auto& f : files)
