@@ -199,9 +199,10 @@ const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()
          [](Self& s, DispatchArgs& a) { s.setMapScale(a[0].toDouble()); return Variant(); }, VT_EMPTY},
         {"Elements", 4, DISPATCH_PROPERTYGET, {},
          [](Self& s, DispatchArgs&) {
+             // The graphics of the map itself, saved with it: clients count,
+             // add and remove them as on the tracking layer.
              auto graphics = s.bound().ActiveGraphicsLayer();
-             auto layer = graphics ? graphics.query<IMapLayer>() : ComPtr<IMapLayer>();
-             return Variant(faceOf(layer.get()));
+             return Variant(faceOf(graphics.get()));
          },
          VT_DISPATCH},
         // The active map's tracking layer: graphics a client adds are drawn
