@@ -326,9 +326,11 @@ const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()
              ComPtr<IUnknown> object = engineObjectOf(a[0]);
              ComPtr<ITool> tool = object ? object.query<ITool>() : ComPtr<ITool>();
              if (object && !tool) throw ComError(E_INVALIDARG, IDualMapView::iid, "The object is no tool.");
-             mapViewSettings().currentToolId = 0;
+             // A tool that will not let go leaves the identifier too, so that
+             // the toolbar still shows the tool in use.
              if (!c->setCurrentTool(tool.get()))
                  throw ComError(E_FAIL, IDualMapView::iid, "The current tool would not let go.");
+             mapViewSettings().currentToolId = 0;
              return Variant();
          },
          VT_EMPTY},

@@ -872,6 +872,28 @@ TEST_F(AutomationFixture, ClientsSetTheMapsCursorToolAndStopItsDrawing)
     // An object that is no tool is refused and changes nothing.
     EXPECT_NE(callMember(mapView, "CurrentTool", DISPATCH_PROPERTYPUT, {Variant(objects.mapViewObject())}), S_OK);
     EXPECT_TRUE(kv::com::sameObject(control->currentTool(), view->builtInTool(kv::ids::ID_PAN)));
+    // A current tool that will not let go: the call fails and the tool, and
+    // the identifier the toolbar shows, stay as they were.
+    struct Stubborn : kv::com::ComObject<ITool> {
+        QCursor cursor() override { return QCursor(Qt::CrossCursor); }
+        bool deactivate() override { return false; }
+        void setHook(IUnknown*) override {}
+        void mouseDown(int32_t, int32_t, int32_t, int32_t) override {}
+        void mouseMove(int32_t, int32_t, int32_t, int32_t) override {}
+        void mouseUp(int32_t, int32_t, int32_t, int32_t) override {}
+        void doubleClick() override {}
+        void keyDown(int32_t, int32_t) override {}
+        void keyUp(int32_t, int32_t) override {}
+        bool contextMenu(int32_t, int32_t) override { return false; }
+    };
+    auto stubborn = kv::com::make<Stubborn>();
+    ASSERT_TRUE(control->setCurrentTool(stubborn.get()));
+    mapViewSettings().currentToolId = kv::ids::ID_ZOOM_IN;
+    EXCEPINFO info;
+    EXPECT_EQ(callMember(mapView, "CurrentTool", DISPATCH_PROPERTYPUT, {Variant(pan)}, nullptr, &info), DISP_E_EXCEPTION);
+    EXPECT_EQ(info.scode, E_FAIL);
+    EXPECT_EQ(control->currentTool().get(), static_cast<ITool*>(stubborn.get()));
+    EXPECT_EQ(mapViewSettings().currentToolId, kv::ids::ID_ZOOM_IN);
 
     // The drawing's cancel tracker stops the drawing; the track target's
     // tracker is an object too.
