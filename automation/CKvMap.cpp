@@ -70,10 +70,10 @@ ComPtr<CKvMapFrameData> CKvMap::mapFrameData(int32_t index)
     // one gets errors from it).
     for (auto it = frames_.begin(); it != frames_.end();) {
         bool listed = false;
-        for (int i = 0; i < count && !listed; ++i) listed = view.GetMapFrame(i) == it->first;
+        for (int i = 0; i < count && !listed; ++i) listed = view.GetMapFrame(i)->Serial == it->first;
         it = listed ? std::next(it) : frames_.erase(it);
     }
-    ComPtr<CKvMapFrameData>& object = frames_[frame];
+    ComPtr<CKvMapFrameData>& object = frames_[frame->Serial];
     if (!object) object = kv::com::make<CKvMapFrameData>(&view, frame);
     return object;
 }

@@ -237,9 +237,21 @@ TEST_F(AutomationFixture, ObjectsWithoutTheirOwnerFailInsteadOfCrashing)
     ComPtr<IDispatch> f = frameObject(view->FindMapFrameIndex(second.get()));
     ASSERT_TRUE(f);
     EXPECT_EQ(callMember(f.get(), "FixedScale", DISPATCH_PROPERTYGET, {}, &r), S_OK);
+    CMapFrameData* removed = view->GetMapFrame(view->FindMapFrameIndex(second.get()));
     ASSERT_GE(view->RemoveMapFrame(second.get()), 0);
     EXPECT_EQ(callMember(f.get(), "FixedScale", DISPATCH_PROPERTYGET, {}, &r, &info), DISP_E_EXCEPTION);
     EXPECT_EQ(info.scode, E_UNEXPECTED);
+    // New frames, one of which the allocator likely makes where the removed
+    // one was, are not the old object's frame.
+    std::vector<ComPtr<IMap>> later;
+    for (int i = 0; i < 4; ++i) {
+        later.push_back(kv::com::createInstance<IMap>(kv::engine::CLSID_Map));
+        ASSERT_GE(view->AddMapFrame(later.back().get(), true), 0);
+        const bool sameMemory = view->GetMapFrame(view->FindMapFrameIndex(later.back().get())) == removed;
+        EXPECT_EQ(callMember(f.get(), "FixedScale", DISPATCH_PROPERTYPUT, {Variant(5000.0)}, nullptr, &info), DISP_E_EXCEPTION)
+            << "frame " << i << (sameMemory ? " in the removed frame's memory" : "");
+        EXPECT_EQ(view->GetMapFrame(view->FindMapFrameIndex(later.back().get()))->FixedScale, 0.0) << i;
+    }
     // Indexes outside the list give no object.
     for (int index : {-1, view->frameCount(), 1000})
         EXPECT_FALSE(frameObject(index)) << index;
