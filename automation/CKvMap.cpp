@@ -369,14 +369,8 @@ const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()
          [](Self& s, DispatchArgs&) { return Variant(int(s.mapFrameCount())); }, VT_I4},
         {"MapFrame", base + 1, DISPATCH_PROPERTYGET, {VT_I4},
          [](Self& s, DispatchArgs& a) {
-             CKestrava3View& view = s.bound();
-             const int32_t index = a[0].toInt32();
-             // A script would only fail later, on the missing object, without knowing why.
-             if (index < 0 || index >= view.frameCount())
-                 throw ComError(E_INVALIDARG, IMultiMapFrame::iid,
-                                "There is no map frame " + std::to_string(index) + ": the view has " +
-                                    std::to_string(view.frameCount()) + ", numbered from 0 (MapFrameCount).");
-             return Variant(faceOf(view.GetMapFrameMap(index).get()));
+             // No object outside the list, as MapFrameData answers.
+             return Variant(faceOf(s.bound().GetMapFrameMap(a[0].toInt32()).get()));
          },
          VT_DISPATCH},
         {"MapFrameData", base + 2, DISPATCH_PROPERTYGET, {VT_I4},
@@ -386,14 +380,13 @@ const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()
          [](Self& s, DispatchArgs&) { return Variant(int(s.bound().activeIndex())); }, VT_I4},
         {"ActiveMapFrame", base + 4, DISPATCH_PROPERTYGET, {},
          [](Self& s, DispatchArgs&) { return Variant(faceOf(s.bound().GetActiveMap().get())); }, VT_DISPATCH},
-        // Activating a frame tells the clients before and after.
+        // Activating a frame tells the clients before and after; a map of
+        // no frame of the view (or no map) changes nothing, and no one hears.
         {"ActiveMapFrame", base + 4, DISPATCH_PROPERTYPUT, {VT_DISPATCH},
          [](Self& s, DispatchArgs& a) {
              CKestrava3View& view = s.bound();
              ComPtr<IMap> map = mapOf(a[0]);
-             if (!map || view.FindMapFrameIndex(map.get()) < 0)
-                 throw ComError(E_INVALIDARG, IMultiMapFrame::iid, "The map is the map of no frame of the view.");
-             view.ActivateMapFrame(map.get(), true);
+             if (map && view.FindMapFrameIndex(map.get()) >= 0) view.ActivateMapFrame(map.get(), true);
              return Variant();
          },
          VT_EMPTY},

@@ -479,6 +479,17 @@ TEST_F(AutomationFixture, TheFrameListKeepsItsLastFrameAndItsEnds)
     EXPECT_EQ(view->frameCount(), 2);
     EXPECT_EQ(callMember(v.get(), "ActiveMapFrame", DISPATCH_PROPERTYPUT, {other}), S_OK);
     EXPECT_EQ(view->activeIndex(), 1);
+    // A map of no frame, or no map, activates nothing and is no error.
+    const Variant stranger(faceOf(kv::com::createInstance<IMap>(kv::engine::CLSID_Map).get()));
+    for (const Variant& map : {stranger, Variant(ComPtr<IDispatch>())}) {
+        EXPECT_EQ(callMember(v.get(), "ActiveMapFrame", DISPATCH_PROPERTYPUT, {map}), S_OK);
+        EXPECT_EQ(view->activeIndex(), 1);
+    }
+    // MapFrame outside the list gives no object, as MapFrameData does.
+    for (int index : {-1, 2, 1000}) {
+        EXPECT_EQ(callMember(v.get(), "MapFrame", DISPATCH_PROPERTYGET, {Variant(index)}, &r), S_OK) << index;
+        EXPECT_FALSE(r.dispatchValue()) << index;
+    }
 }
 
 TEST_F(AutomationFixture, SysMessageCountsOnlyWhatWasSent)
