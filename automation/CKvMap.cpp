@@ -70,10 +70,10 @@ ComPtr<CKvMapFrameData> CKvMap::mapFrameData(int32_t index)
     // one gets errors from it).
     for (auto it = frames_.begin(); it != frames_.end();) {
         bool listed = false;
-        for (int i = 0; i < count && !listed; ++i) listed = view.GetMapFrame(i) == it->first;
+        for (int i = 0; i < count && !listed; ++i) listed = view.GetMapFrame(i)->Serial == it->first;
         it = listed ? std::next(it) : frames_.erase(it);
     }
-    ComPtr<CKvMapFrameData>& object = frames_[frame];
+    ComPtr<CKvMapFrameData>& object = frames_[frame->Serial];
     if (!object) object = kv::com::make<CKvMapFrameData>(&view, frame);
     return object;
 }
@@ -199,9 +199,10 @@ const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()
          [](Self& s, DispatchArgs& a) { s.setMapScale(a[0].toDouble()); return Variant(); }, VT_EMPTY},
         {"Elements", 4, DISPATCH_PROPERTYGET, {},
          [](Self& s, DispatchArgs&) {
+             // The graphics of the map itself, saved with it: clients count,
+             // add and remove them as on the tracking layer.
              auto graphics = s.bound().ActiveGraphicsLayer();
-             auto layer = graphics ? graphics.query<IMapLayer>() : ComPtr<IMapLayer>();
-             return Variant(faceOf(layer.get()));
+             return Variant(faceOf(graphics.get()));
          },
          VT_DISPATCH},
         // The active map's tracking layer: graphics a client adds are drawn
@@ -325,9 +326,11 @@ const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()
              ComPtr<IUnknown> object = engineObjectOf(a[0]);
              ComPtr<ITool> tool = object ? object.query<ITool>() : ComPtr<ITool>();
              if (object && !tool) throw ComError(E_INVALIDARG, IDualMapView::iid, "The object is no tool.");
-             mapViewSettings().currentToolId = 0;
+             // A tool that will not let go leaves the identifier too, so that
+             // the toolbar still shows the tool in use.
              if (!c->setCurrentTool(tool.get()))
                  throw ComError(E_FAIL, IDualMapView::iid, "The current tool would not let go.");
+             mapViewSettings().currentToolId = 0;
              return Variant();
          },
          VT_EMPTY},
@@ -366,14 +369,8 @@ const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()
          [](Self& s, DispatchArgs&) { return Variant(int(s.mapFrameCount())); }, VT_I4},
         {"MapFrame", base + 1, DISPATCH_PROPERTYGET, {VT_I4},
          [](Self& s, DispatchArgs& a) {
-             CKestrava3View& view = s.bound();
-             const int32_t index = a[0].toInt32();
-             // A script would only fail later, on the missing object, without knowing why.
-             if (index < 0 || index >= view.frameCount())
-                 throw ComError(E_INVALIDARG, IMultiMapFrame::iid,
-                                "There is no map frame " + std::to_string(index) + ": the view has " +
-                                    std::to_string(view.frameCount()) + ", numbered from 0 (MapFrameCount).");
-             return Variant(faceOf(view.GetMapFrameMap(index).get()));
+             // No object outside the list, as MapFrameData answers.
+             return Variant(faceOf(s.bound().GetMapFrameMap(a[0].toInt32()).get()));
          },
          VT_DISPATCH},
         {"MapFrameData", base + 2, DISPATCH_PROPERTYGET, {VT_I4},
@@ -383,14 +380,13 @@ const kv::com::DispatchTable<CKvMap>& CKvMap::dispatchTable()
          [](Self& s, DispatchArgs&) { return Variant(int(s.bound().activeIndex())); }, VT_I4},
         {"ActiveMapFrame", base + 4, DISPATCH_PROPERTYGET, {},
          [](Self& s, DispatchArgs&) { return Variant(faceOf(s.bound().GetActiveMap().get())); }, VT_DISPATCH},
-        // Activating a frame tells the clients before and after.
+        // Activating a frame tells the clients before and after; a map of
+        // no frame of the view (or no map) changes nothing, and no one hears.
         {"ActiveMapFrame", base + 4, DISPATCH_PROPERTYPUT, {VT_DISPATCH},
          [](Self& s, DispatchArgs& a) {
              CKestrava3View& view = s.bound();
              ComPtr<IMap> map = mapOf(a[0]);
-             if (!map || view.FindMapFrameIndex(map.get()) < 0)
-                 throw ComError(E_INVALIDARG, IMultiMapFrame::iid, "The map is the map of no frame of the view.");
-             view.ActivateMapFrame(map.get(), true);
+             if (map && view.FindMapFrameIndex(map.get()) >= 0) view.ActivateMapFrame(map.get(), true);
              return Variant();
          },
          VT_EMPTY},

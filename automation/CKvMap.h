@@ -60,7 +60,8 @@ private:
     // The kind of the client's print job: the page (true) or the map view,
     // as the last StartPrint asked.
     bool printLayout_ = false;
-    std::map<CMapFrameData*, kv::com::ComPtr<CKvMapFrameData>> frames_;
+    // By the frames' serials, which no later frame takes.
+    std::map<uint64_t, kv::com::ComPtr<CKvMapFrameData>> frames_;
     EventPoint<_IDualMapViewEvents> events_;
 };
 

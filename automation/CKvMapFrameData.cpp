@@ -15,17 +15,21 @@ using kv::com::ComPtr;
 using kv::com::DispatchArgs;
 using kv::com::Variant;
 
-CKvMapFrameData::CKvMapFrameData(CKestrava3View* view, CMapFrameData* frame) : view_(view), frame_(frame) {}
+CKvMapFrameData::CKvMapFrameData(CKestrava3View* view, CMapFrameData* frame)
+    : view_(view), frame_(frame), serial_(frame ? frame->Serial : 0)
+{
+}
 
 QString CKvMapFrameData::busInterface() { return QString::fromLatin1(kBusInterfacePrefix) + QStringLiteral("MapFrameData"); }
 
 CMapFrameData& CKvMapFrameData::bound() const
 {
     // The frame is only reached while its view still lists it: a removed
-    // frame is gone.
+    // frame is gone, also when a new frame took its memory.
     if (view_ && frame_)
         for (int i = 0; i < view_->frameCount(); ++i)
-            if (view_->GetMapFrame(i) == frame_) return *frame_;
+            if (CMapFrameData* listed = view_->GetMapFrame(i); listed == frame_ && listed->Serial == serial_)
+                return *frame_;
     throw ComError(E_UNEXPECTED, IMapFrameData::iid, "This map frame object belongs to no map frame of the program.");
 }
 

@@ -23,6 +23,7 @@ public:
     QString busPath() override { return QStringLiteral("/MapFrames/"); }
 
     CMapFrameData* frame() const { return frame_; }
+    uint64_t frameSerial() const { return serial_; }
 
     int32_t maskPointsCount(int32_t index);
     // x and y of mask point index; false (outputs untouched) outside the list.
@@ -38,6 +39,8 @@ private:
 
     QPointer<CKestrava3View> view_;
     CMapFrameData* frame_;
+    // The frame's serial: another frame made where this one was is not it.
+    uint64_t serial_;
 };
 
 }  // namespace kv::automation

@@ -83,7 +83,7 @@ const kv::com::DispatchTable<ToolFace>& ToolFace::dispatchTable()
     return table;
 }
 
-ComPtr<IDispatch> faceOf(IGraphicsLayer* trackingLayer) { return faceOver<TrackingLayerFace>(trackingLayer); }
+ComPtr<IDispatch> faceOf(IGraphicsLayer* layer) { return faceOver<TrackingLayerFace>(layer); }
 ComPtr<IDispatch> faceOf(ICancelTracker* tracker) { return faceOver<CancelTrackerFace>(tracker); }
 ComPtr<IDispatch> faceOf(ITrackTarget* target) { return faceOver<TrackTargetFace>(target); }
 ComPtr<IDispatch> faceOf(ITool* tool) { return faceOver<ToolFace>(tool); }

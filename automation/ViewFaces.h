@@ -9,9 +9,10 @@
 
 namespace kv::automation {
 
-// A tracking layer: clients add filled rectangles (in the units of what the
-// layer is drawn on: map units on a map, page millimetres on the page),
-// count and remove its graphics. A view shows them at its next drawing.
+// A layer of graphics, a tracking layer or the map's own graphics layer:
+// clients add filled rectangles (in the units of what the layer is drawn on:
+// map units on a map, page millimetres on the page), count and remove its
+// graphics. A view shows them at its next drawing.
 class TrackingLayerFace : public EngineFace<TrackingLayerFace, IGraphicsLayer> {
 public:
     using EngineFace::EngineFace;
@@ -48,7 +49,7 @@ public:
     static const kv::com::DispatchTable<ToolFace>& dispatchTable();
 };
 
-kv::com::ComPtr<IDispatch> faceOf(IGraphicsLayer* trackingLayer);
+kv::com::ComPtr<IDispatch> faceOf(IGraphicsLayer* layer);
 kv::com::ComPtr<IDispatch> faceOf(ICancelTracker* tracker);
 kv::com::ComPtr<IDispatch> faceOf(ITrackTarget* target);
 kv::com::ComPtr<IDispatch> faceOf(ITool* tool);

@@ -1,6 +1,7 @@
 #include "document/CMapFrameData.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 
@@ -33,7 +34,15 @@ void CollectMapLayers(ILayerGroup* group, std::vector<ComPtr<IMapLayer>>& out, b
     }
 }
 
-CMapFrameData::CMapFrameData(IMap* map) : Map(map)
+namespace {
+uint64_t nextFrameSerial()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+}  // namespace
+
+CMapFrameData::CMapFrameData(IMap* map) : Serial(nextFrameSerial()), Map(map)
 {
     generalSink_ = kv::com::make<EventSink<_IGeneralMapEvents>>(
         [this](DISPID id, DISPPARAMS* p) { onGeneralMapEvent(id, p); });

@@ -37,6 +37,9 @@ public:
     CMapFrameData(const CMapFrameData&) = delete;
     CMapFrameData& operator=(const CMapFrameData&) = delete;
 
+    // Never given to another frame of the program's run, also when this
+    // frame's memory is: a client's object of a removed frame stays gone.
+    const uint64_t Serial;
     kv::com::ComPtr<IMap> Map;
     uint32_t BkColor = 0xFFFFFF;
     kv::com::ComPtr<IDisplayTransformation> DisplayTransformation;

@@ -58,6 +58,9 @@ public:
     // the result's fields); false, the pane left as it was, when the layer
     // holds no feature of that id.
     bool ShowFeature(IMapLayer* layer, int32_t id, IMap* map, IDisplay* display);
+    // The feature of that id in the layer's feature class; none for an id it
+    // does not hold (or a layer of no features).
+    static kv::com::ComPtr<IFeature> FeatureOf(IMapLayer* layer, int32_t id);
     void ClearResults();
     void RefreshLayerList(IMap* map);
     void RemoveLayer(IMapLayer* layer);

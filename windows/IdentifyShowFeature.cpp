@@ -11,18 +11,24 @@
 
 using kv::com::ComPtr;
 
-bool CDlgIdentify::ShowFeature(IMapLayer* layer, int32_t id, IMap* map, IDisplay* display)
+ComPtr<IFeature> CDlgIdentify::FeatureOf(IMapLayer* layer, int32_t id)
 {
     auto featureLayer = kv::com::query<IFeatureLayer>(layer);
     ComPtr<IFeatureClass> featureClass = featureLayer ? featureLayer->featureClass() : ComPtr<IFeatureClass>();
-    if (!featureClass || id < 0) return false;
-    // Looked up first: an id the layer does not hold leaves the user's
-    // results as they were.
+    if (!featureClass || id < 0) return {};
     auto filter = kv::com::make<kv::engine::SpatialFilter>();
     filter->addId(id);
     ComPtr<IFeatureCursor> cursor = featureClass->search(static_cast<IFeatureFilter*>(filter.get()));
-    ComPtr<IFeature> feature = cursor ? cursor->next() : ComPtr<IFeature>();
+    return cursor ? cursor->next() : ComPtr<IFeature>();
+}
+
+bool CDlgIdentify::ShowFeature(IMapLayer* layer, int32_t id, IMap* map, IDisplay* display)
+{
+    // Looked up first: an id the layer does not hold leaves the user's
+    // results as they were.
+    ComPtr<IFeature> feature = FeatureOf(layer, id);
     if (!feature) return false;
+    ComPtr<IFeatureClass> featureClass = kv::com::query<IFeatureLayer>(layer)->featureClass();
     tree_->clear();
     list_->setRowCount(0);
     nodeIdentities_.clear();

@@ -127,6 +127,9 @@ bool IdentifyOneFeature(IMapLayer* layer, int32_t id)
     CDlgIdentify* shown = identifyPane();
     QDockWidget* dock = frame ? frame->dockPane(kv::ids::ID_PANE_IDENTIFY) : nullptr;
     if (!shown || !dock) return false;
+    // A feature that is not there leaves the pane as it was: hidden, bound
+    // to what it showed.
+    if (!CDlgIdentify::FeatureOf(layer, id)) return false;
     // The pane works on the map that holds the layer, as after the Identify
     // tool: the result's fields are found through it, also when the tool was
     // never used (a client, a table window).

@@ -237,9 +237,21 @@ TEST_F(AutomationFixture, ObjectsWithoutTheirOwnerFailInsteadOfCrashing)
     ComPtr<IDispatch> f = frameObject(view->FindMapFrameIndex(second.get()));
     ASSERT_TRUE(f);
     EXPECT_EQ(callMember(f.get(), "FixedScale", DISPATCH_PROPERTYGET, {}, &r), S_OK);
+    CMapFrameData* removed = view->GetMapFrame(view->FindMapFrameIndex(second.get()));
     ASSERT_GE(view->RemoveMapFrame(second.get()), 0);
     EXPECT_EQ(callMember(f.get(), "FixedScale", DISPATCH_PROPERTYGET, {}, &r, &info), DISP_E_EXCEPTION);
     EXPECT_EQ(info.scode, E_UNEXPECTED);
+    // New frames, one of which the allocator likely makes where the removed
+    // one was, are not the old object's frame.
+    std::vector<ComPtr<IMap>> later;
+    for (int i = 0; i < 4; ++i) {
+        later.push_back(kv::com::createInstance<IMap>(kv::engine::CLSID_Map));
+        ASSERT_GE(view->AddMapFrame(later.back().get(), true), 0);
+        const bool sameMemory = view->GetMapFrame(view->FindMapFrameIndex(later.back().get())) == removed;
+        EXPECT_EQ(callMember(f.get(), "FixedScale", DISPATCH_PROPERTYPUT, {Variant(5000.0)}, nullptr, &info), DISP_E_EXCEPTION)
+            << "frame " << i << (sameMemory ? " in the removed frame's memory" : "");
+        EXPECT_EQ(view->GetMapFrame(view->FindMapFrameIndex(later.back().get()))->FixedScale, 0.0) << i;
+    }
     // Indexes outside the list give no object.
     for (int index : {-1, view->frameCount(), 1000})
         EXPECT_FALSE(frameObject(index)) << index;
@@ -467,6 +479,17 @@ TEST_F(AutomationFixture, TheFrameListKeepsItsLastFrameAndItsEnds)
     EXPECT_EQ(view->frameCount(), 2);
     EXPECT_EQ(callMember(v.get(), "ActiveMapFrame", DISPATCH_PROPERTYPUT, {other}), S_OK);
     EXPECT_EQ(view->activeIndex(), 1);
+    // A map of no frame, or no map, activates nothing and is no error.
+    const Variant stranger(faceOf(kv::com::createInstance<IMap>(kv::engine::CLSID_Map).get()));
+    for (const Variant& map : {stranger, Variant(ComPtr<IDispatch>())}) {
+        EXPECT_EQ(callMember(v.get(), "ActiveMapFrame", DISPATCH_PROPERTYPUT, {map}), S_OK);
+        EXPECT_EQ(view->activeIndex(), 1);
+    }
+    // MapFrame outside the list gives no object, as MapFrameData does.
+    for (int index : {-1, 2, 1000}) {
+        EXPECT_EQ(callMember(v.get(), "MapFrame", DISPATCH_PROPERTYGET, {Variant(index)}, &r), S_OK) << index;
+        EXPECT_FALSE(r.dispatchValue()) << index;
+    }
 }
 
 TEST_F(AutomationFixture, SysMessageCountsOnlyWhatWasSent)
@@ -872,6 +895,28 @@ TEST_F(AutomationFixture, ClientsSetTheMapsCursorToolAndStopItsDrawing)
     // An object that is no tool is refused and changes nothing.
     EXPECT_NE(callMember(mapView, "CurrentTool", DISPATCH_PROPERTYPUT, {Variant(objects.mapViewObject())}), S_OK);
     EXPECT_TRUE(kv::com::sameObject(control->currentTool(), view->builtInTool(kv::ids::ID_PAN)));
+    // A current tool that will not let go: the call fails and the tool, and
+    // the identifier the toolbar shows, stay as they were.
+    struct Stubborn : kv::com::ComObject<ITool> {
+        QCursor cursor() override { return QCursor(Qt::CrossCursor); }
+        bool deactivate() override { return false; }
+        void setHook(IUnknown*) override {}
+        void mouseDown(int32_t, int32_t, int32_t, int32_t) override {}
+        void mouseMove(int32_t, int32_t, int32_t, int32_t) override {}
+        void mouseUp(int32_t, int32_t, int32_t, int32_t) override {}
+        void doubleClick() override {}
+        void keyDown(int32_t, int32_t) override {}
+        void keyUp(int32_t, int32_t) override {}
+        bool contextMenu(int32_t, int32_t) override { return false; }
+    };
+    auto stubborn = kv::com::make<Stubborn>();
+    ASSERT_TRUE(control->setCurrentTool(stubborn.get()));
+    mapViewSettings().currentToolId = kv::ids::ID_ZOOM_IN;
+    EXCEPINFO info;
+    EXPECT_EQ(callMember(mapView, "CurrentTool", DISPATCH_PROPERTYPUT, {Variant(pan)}, nullptr, &info), DISP_E_EXCEPTION);
+    EXPECT_EQ(info.scode, E_FAIL);
+    EXPECT_EQ(control->currentTool().get(), static_cast<ITool*>(stubborn.get()));
+    EXPECT_EQ(mapViewSettings().currentToolId, kv::ids::ID_ZOOM_IN);
 
     // The drawing's cancel tracker stops the drawing; the track target's
     // tracker is an object too.

@@ -3,8 +3,8 @@
 for: pictures and prints of the page follow the map while the map is shown,
 the identify message shows a feature in a program whose Identify tool never
 ran, and refusals say in words what was wrong (a scale the map cannot draw,
-an argument of the wrong kind, a frame or layer that is not there), repeating
-a value the script sent only in part.
+an argument of the wrong kind, a layer that is not there), repeating a value
+the script sent only in part; the map view's members do what they say.
 
 Usage: bus_script_answers_test.py <Kestrava> <kvmakesample>  (exit 77: skipped)
 """
@@ -131,9 +131,11 @@ def refusals_say_why(client, work, layer):
             assert words in e.message and "Cannot convert" not in e.message, e.message
             assert "InvalidArgs" in e.message, e.message
 
-    # What is not there is refused in words rather than answered with nothing.
+    # A frame that is not there is no object, as MapFrameData answers; a
+    # layer that is not there is refused in words.
     for index in (-1, view.MapFrameCount):
-        expect_error(view.MapFrame, "There is no map frame %d" % index, index)
+        assert view.MapFrame(index) is None, index
+        assert view.MapFrameData(index) is None, index
     expect_error(client.document.AddLayer, "given no layer", None, None)
 
     # A refused value of megabytes comes back cut, not whole.
@@ -154,6 +156,95 @@ def refusals_say_why(client, work, layer):
             raise AssertionError("a path of 10 MB was taken")
         except GLib.Error as e:
             assert len(e.message) < 2000 and "\u2026" in e.message, (len(e.message), e.message[:300])
+
+
+def map_view_members(client, work):
+    """The map view's own members over the bus, each doing what it says: its
+    control's properties kept, the title taking nothing, the map's own
+    graphics reached and drawn, pictures of the map at its scale, the full
+    extent, activating frames with the events before and after, the current
+    tool handed back, and an object of a removed frame staying gone."""
+    from gi.repository import GLib
+    view = client.map_view
+
+    # Properties: what is written is read back; the title takes nothing.
+    properties = (("Title", "A title", ""), ("BackColor", 0x00FF00, 0x00FF00), ("Caption", "Map of rivers", "Map of rivers"),
+                  ("Enabled", False, False), ("Enabled", True, True))
+    for name, written, read in properties:
+        setattr(view, name, written)
+        assert getattr(view, name) == read, (name, getattr(view, name), read)
+    view.BackColor = 0xFFFFFF
+
+    # The control's map is the active frame's.
+    assert view.Map is not None and view.Map.path == view.ActiveMapFrame.path, (view.Map, view.ActiveMapFrame)
+    view.ClearSelection()
+
+    # Pictures of the map view follow its scale.
+    def export(name):
+        out = os.path.join(work, name + ".png")
+        view.ExportMap(out, 30, GLib.Variant("b", False))
+        return pixels(out)
+    view.FullExtent()
+    full = view.MapScale
+    whole = export("map full")
+    view.MapScale = full * 8
+    assert export("map closer") != whole, "the map exported at two scales gave one picture"
+    view.FullExtent()
+    assert abs(view.MapScale - full) <= 1e-9 * full, (view.MapScale, full)
+    assert export("map full again") == whole, "the full extent came back as another picture"
+
+    # The map's own graphics: an element added is counted and drawn.
+    elements = view.Elements
+    assert elements is not None, "the map view handed out no graphics layer"
+    count = elements.ElementCount
+    shown = view.Display.VisibleExtent
+    cx, cy = (shown.XMin + shown.XMax) / 2, (shown.YMin + shown.YMax) / 2
+    w, h = (shown.XMax - shown.XMin) / 4, (shown.YMax - shown.YMin) / 4
+    elements.AddRectangle(cx - w, cy - h, cx + w, cy + h, 0x0000FF)
+    assert view.Elements.ElementCount == count + 1, view.Elements.ElementCount
+    drawn = export("map with a graphic")
+    assert drawn != whole, "the graphic added to the map's graphics was not drawn"
+    assert (255, 0, 0) in {tuple(drawn[i:i + 3]) for i in range(0, len(drawn), 3)}, "no red of the rectangle"
+
+    # Activating a frame tells before and after; a map of no frame changes
+    # nothing and tells nothing.
+    heard = []
+    for member in ("BeforeMapFrameActiveChanged", "MapFrameActiveChanged"):
+        client.on_signal("/MapView", member, lambda m, a: heard.append(m))
+    maps = [view.MapFrame(i) for i in range(view.MapFrameCount)]
+    assert len(maps) >= 2, len(maps)
+    other = 1 - view.ActiveMapFrameIndex
+    view.ActiveMapFrame = maps[other]
+    assert view.ActiveMapFrameIndex == other
+    assert wait_for(lambda: len(heard) >= 2, 5, client), heard
+    assert heard == ["BeforeMapFrameActiveChanged", "MapFrameActiveChanged"], heard
+    # A frame's object outlives its frame only as an error, also once the
+    # same map has a new frame (made where the old one was, as like as not).
+    gone = view.MapFrameData(1 - other)
+    assert view.RemoveMapFrame(maps[1 - other]) is True
+    heard.clear()
+    view.ActiveMapFrame = maps[1 - other]
+    client.pump(1.0)
+    assert heard == [] and view.MapFrame(view.ActiveMapFrameIndex).path == maps[other].path, heard
+    assert view.AddMapFrame(maps[1 - other]) is True
+    expect_error(lambda: gone.FixedScale, "belongs to no map frame")
+    expect_error(lambda: setattr(gone, "FixedScale", 5000.0), "belongs to no map frame")
+    assert all(view.MapFrameData(i).FixedScale == 0.0 for i in range(view.MapFrameCount))
+
+    # The current tool set by a client: the Pan tool taken, then Zoom In's
+    # chosen on the toolbar, then Pan's handed back; and none.
+    command = client.app.CreateObject("Kestrava3.KvSysCommand")
+    command.ResourceID = 32790  # Pan
+    command.Click()
+    pan = view.CurrentTool
+    assert pan is not None
+    command.ResourceID = 32788  # Zoom In
+    command.Click()
+    assert view.CurrentTool.path != pan.path
+    view.CurrentTool = pan
+    assert view.CurrentTool.path == pan.path
+    view.CurrentTool = None
+    assert view.CurrentTool is None
 
 
 def main():
@@ -179,6 +270,7 @@ def main():
         layer = identify_without_the_tool(client, samples)
         page_follows_the_map(client, work)
         refusals_say_why(client, work, layer)
+        map_view_members(client, work)
         client.close()
         print("PASSED")
     finally:

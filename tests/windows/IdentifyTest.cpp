@@ -317,8 +317,10 @@ TEST_F(IdentifyTest, AFeatureShownByAClientOrATableWindowWithoutTheToolListsItsF
         const char* route;
         std::function<void()> identifySecond;
     } routes[] = {
-        // What a client's identify message (and a plug-in's) has the map view do.
-        {"a client's identify message", [&] { EXPECT_TRUE(mapWindows().identifyFeature(layer.get(), fid)); }},
+        // What the map view object hands a client's (or a plug-in's)
+        // identify message to; the message itself is sent over the bus in
+        // the automation tests.
+        {"the map windows' identify", [&] { EXPECT_TRUE(mapWindows().identifyFeature(layer.get(), fid)); }},
         // The table window's record menu, after a right click on the row's selector.
         {"the table window's Identify",
          [&] {
@@ -352,6 +354,18 @@ TEST_F(IdentifyTest, AFeatureShownByAClientOrATableWindowWithoutTheToolListsItsF
     EXPECT_EQ(tree(), (Tree{{"parcels", {QString::number(fid)}}}));
     EXPECT_EQ(rows(), before);
     EXPECT_EQ(identify->countLine()->text(), "Identify count: 1");
+
+    // Refused while the pane is hidden, in a program whose pane has no map
+    // yet: it stays hidden and unbound.
+    program.frame->ResetFrameForNewDocument(true);
+    dock->hide();
+    QApplication::processEvents();
+    ASSERT_EQ(identify->identifyMap(), nullptr);
+    EXPECT_FALSE(mapWindows().identifyFeature(layer.get(), fid + 1000));
+    QApplication::processEvents();
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_EQ(identify->identifyMap(), nullptr);
+    EXPECT_EQ(tree(), Tree{});
 }
 
 TEST_F(IdentifyTest, ANewDocumentsToolWindowResetClearsThePane)

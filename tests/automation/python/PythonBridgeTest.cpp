@@ -41,9 +41,9 @@ TEST_F(PythonBridgeTest, AutomationObjectsAnswerThroughTheirDispatchTables)
     EXPECT_EQ(output("print([l.Name for l in kvpy.view.Layers])"), QStringLiteral("['world']\n"));
     EXPECT_EQ(output("print(type(kvpy.app.Document).__name__, 'Title' in dir(kvpy.app.Document))"),
               QStringLiteral("Document True\n"));
-    // A frame that is not there is refused in words, not answered with nothing.
-    EXPECT_EQ(output("try:\n    kvpy.app.MapView.MapFrame(99)\nexcept kvpy.AutomationError as e:\n    print(e)"),
-              QStringLiteral("There is no map frame 99: the view has 1, numbered from 0 (MapFrameCount).\n"));
+    // A frame that is not there is no object, as for MapFrameData.
+    EXPECT_EQ(output("print(kvpy.app.MapView.MapFrame(99), kvpy.app.MapView.MapFrame(-1), kvpy.app.MapView.MapFrameData(1))"),
+              QStringLiteral("None None None\n"));
     // Two answers for one map are one object.
     EXPECT_EQ(output("print(kvpy.app.MapView.MapFrame(0) == kvpy.app.MapView.MapFrameData(0).Map)"),
               QStringLiteral("True\n"));
@@ -101,6 +101,9 @@ TEST_F(PythonBridgeTest, TheReadmesSelectionExampleRuns)
     EXPECT_EQ(output(lines.join(QLatin1Char('\n'))), QStringLiteral("['world']\n51 selected\n"));
     EXPECT_EQ(world.query<IFeatureSelection>()->count(), 51);
     EXPECT_DOUBLE_EQ(control->display()->transformation()->scaleRatio(), scale * 2);
+    // The map view object clears what the script selected.
+    EXPECT_EQ(output(QStringLiteral("kvpy.app.MapView.ClearSelection()")), QString());
+    EXPECT_EQ(world.query<IFeatureSelection>()->count(), 0);
 }
 
 TEST_F(PythonBridgeTest, FailuresBecomePythonExceptionsWithTheMessage)
