@@ -85,6 +85,11 @@ ComPtr<IFeatureClass> CreateOutputFeatureClass(bool multipoint, IFeatureClass* s
         if (kvgSource) codePage = kvgSource->codePage();
         else if (shpSource)
             codePage = shpSource->codePage();
+        else
+            // A source of another format (a GeoPackage, GeoJSON) holds its
+            // text as Unicode: an output without a code page would keep only
+            // what Latin-1 has and write '?' for the rest.
+            codePage = kv::engine::systemAnsiCodePage();
     }
     const bool withZ = zFlag == 1 || (zFlag == 0 && source && sourceHasZ(source));
     if (codePage < 0) codePage = kv::engine::systemAnsiCodePage();

@@ -269,6 +269,40 @@ TEST(OutputFeatureClass, PathRules)
     EXPECT_NE(std::find(names.begin(), names.end(), "nc"), names.end());
 }
 
+TEST(OutputFeatureClass, TheTextOfASourceWithoutACodePageKeepsEveryCharacter)
+{
+    // A GeoPackage's or GeoJSON's names (the sample's cities) in an output
+    // shapefile or KVG: every character read back, none written as '?'.
+    const QString dir = QString::fromStdString(kv::test::scratchDir());
+    const std::string name = "'Ab\xc4\x81" "s \xc4\x80" "b\xc4\x81" "d, \xd9\x82\xd8\xb1\xd9\x8a\xd8\xa9 \xe4\xb8\xad";
+    const std::string json = (dir + "/names.geojson").toStdString();
+    std::ofstream(json) << R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":")" << name
+                        << R"("},"geometry":{"type":"Point","coordinates":[1,2]}}]})";
+    ensureGdal();
+    auto source = openFeatureClass(json);
+    ASSERT_TRUE(source);
+    for (const char* ending : {"shp", "kvg"}) {
+        SCOPED_TRACE(ending);
+        const QString path = dir + "/out_" + ending + "." + ending;
+        QString reason;
+        auto out = CreateOutputFeatureClass(false, source.get(), path, kGeometryPoint, nullptr, nullptr, 0, 0, &reason);
+        ASSERT_TRUE(out) << reason.toStdString();
+        auto edit = kv::com::query<IFeatureClassEdit>(out);
+        auto cursor = source->search(nullptr);
+        while (auto f = cursor->next()) edit->insert(f.get());
+        edit->flush();
+        auto back = openFeatureClass(path.toStdString());
+        ASSERT_TRUE(back);
+        auto f = back->search(nullptr)->next();
+        ASSERT_TRUE(f);
+        const int32_t at = back->fields()->find("name");
+        ASSERT_GE(at, 0);
+        const FieldValue v = f->value(at);
+        ASSERT_TRUE(std::holds_alternative<std::string>(v));
+        EXPECT_EQ(std::get<std::string>(v), name);
+    }
+}
+
 TEST(OutputFeatureClass, AFailedCreationSaysWhy)
 {
     // None without an error, as before, and the reason for the caller's message.
