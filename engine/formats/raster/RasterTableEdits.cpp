@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cpl_conv.h>
 #include <cpl_minixml.h>
 #include <filesystem>
+#include <memory>
 #include <gdal_rat.h>
 
 #include "engine/data/FieldTypes.h"
@@ -238,9 +240,8 @@ void RasterTableEdits::save()
     {
         // Written whole with the system's reason when it cannot be (GDAL's
         // own writer tells none), and named as the user knows the file.
-        char* text = CPLSerializeXMLTree(tree.root);
-        const std::string xml = text ? text : "";
-        CPLFree(text);
+        const std::unique_ptr<char, void (*)(void*)> text(CPLSerializeXMLTree(tree.root), VSIFree);
+        const std::string xml = text ? text.get() : "";
         kv::files::AtomicFile out(QString::fromStdString(staged));
         if (xml.empty() || !out.open() || !out.write(QByteArrayView(xml.data(), qsizetype(xml.size()))) || !out.commit()) {
             const int error = out.error() ? out.error() : EIO;

@@ -1,5 +1,6 @@
 // Pictures written by the export engine, checked with the tools that read
 // them (gdalinfo, xmllint, rsvg-convert, pdfinfo, emf2svg-conv).
+#include <gdal_priv.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -305,10 +306,10 @@ TEST(MapExport, AWorldFileThatReadsBackOtherwiseKeepsTheOldPicture)
         StagedRaster staged;
         if (!staged.make(picture, error)) return false;
         {
-            GDALDatasetH out = GDALCreate(kv::engine::gdalDriverNamed("GTiff"), staged.path().c_str(), 4, 3, 1, GDT_Byte, nullptr);
+            const GDALDatasetUniquePtr out(GDALDataset::FromHandle(
+                GDALCreate(kv::engine::gdalDriverNamed("GTiff"), staged.path().c_str(), 4, 3, 1, GDT_Byte, nullptr)));
             EXPECT_TRUE(out);
             if (!out) return false;
-            GDALClose(out);
         }
         if (!staged.writeSideFiles(transform, "", error)) return false;
         if (spoilt >= 0) {
