@@ -120,9 +120,10 @@ protected:
             for (const char* n : {"Alpha", "Beta"}) {
                 OGRFeature f(layer->GetLayerDefn());
                 f.SetField("NAME_2", n);
-                OGRPoint p(++x, x);
+                x += 1;
+                OGRPoint p(x, x);
                 f.SetGeometry(&p);
-                layer->CreateFeature(&f);
+                EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
             }
         }
         return addFile(path, "districts");

@@ -238,7 +238,7 @@ std::string labelledPoints(const char* driver, const std::string& path)
         f.SetField("label", "short");
         OGRPoint p(x, x);
         f.SetGeometry(&p);
-        layer->CreateFeature(&f);
+        EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
     }
     return path;
 }

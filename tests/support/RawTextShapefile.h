@@ -32,7 +32,7 @@ inline std::string shapefileWithName(const std::string& folder, const std::strin
     OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
     OGR_G_SetPoint_2D(point, 0, -46.6, -23.5);
     OGR_F_SetGeometryDirectly(f, point);
-    OGR_L_CreateFeature(layer, f);
+    EXPECT_EQ(OGR_L_CreateFeature(layer, f), OGRERR_NONE);
     OGR_F_Destroy(f);
     GDALClose(ds);
     const std::string cpgPath = folder + "/" + stem + ".cpg";

@@ -70,7 +70,7 @@ void writeWavyPolygons(const std::string& path, int count)
         OGRFeature f(layer->GetLayerDefn());
         f.SetGeometry(&p);
         f.SetField("N", i);
-        layer->CreateFeature(&f);
+        EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
     }
 }
 

@@ -127,7 +127,7 @@ ComPtr<IFeatureClass> joinLayerOf(const std::string& path, OGRwkbGeometryType ty
         f.SetGeometryDirectly(g);
         f.SetField("V", row.v);
         f.SetField("NAME", row.name);
-        layer->CreateFeature(&f);
+        EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
     }
     ds.reset();
     return kv::engine::openFeatureClass(path);
@@ -596,7 +596,7 @@ TEST_F(JoinRun, StatisticsOfTextFieldsAreRefusedNamingThem)
         OGRPoint pt(2, 2);
         f.SetGeometry(&pt);
         f.SetField("POP", "1200");
-        layer->CreateFeature(&f);
+        EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
     }
     auto texts = kv::engine::openFeatureClass(csvLike);
     const SpatialJoinOutcome refused = run(squares_.get(), texts.get(), JoinRelation::Contains, "refused.kvg", kJoinSum);

@@ -115,8 +115,9 @@ public:
     }
     int32_t state() override { return state_; }
 
-    int32_t commandCount() { return int32_t(setup_->commands.size()); }
-    kv::com::ComPtr<IKvCommand> command(int32_t i)
+    // What a fake extension that is also a command bar gives as its items.
+    int32_t setupCommandCount() { return int32_t(setup_->commands.size()); }
+    kv::com::ComPtr<IKvCommand> setupCommand(int32_t i)
     {
         if (setup_->failItems) throw kv::com::ComError(E_FAIL, ICommandBar::iid, "Its bar cannot be read");
         return setup_->commands.at(size_t(i));
@@ -133,8 +134,8 @@ using FakeExtension = FakeExtensionBase<>;
 class FakeBarExtension : public FakeExtensionBase<ICommandBar> {
 public:
     using FakeExtensionBase::FakeExtensionBase;
-    int32_t commandCount() override { return FakeExtensionBase::commandCount(); }
-    kv::com::ComPtr<IKvCommand> command(int32_t i) override { return FakeExtensionBase::command(i); }
+    int32_t commandCount() override { return setupCommandCount(); }
+    kv::com::ComPtr<IKvCommand> command(int32_t i) override { return setupCommand(i); }
 };
 
 // A command bar that is no extension.

@@ -134,7 +134,7 @@ protected:
             feature.SetGeometryDirectly(g);
             feature.SetField("name", f.name.c_str());
             feature.SetField("code", 1);
-            layer->CreateFeature(&feature);
+            EXPECT_EQ(layer->CreateFeature(&feature), OGRERR_NONE);
         }
         GDALClose(ds);
         return path;

@@ -22,8 +22,9 @@ TEST(DefaultFactoryCopy, IsTheSameShapeOfEveryKind)
         "MULTIPOINT ((0 0), (5.5 5.25))",
         "MULTILINESTRING ((0 0, 1 1), (2 2, 3.3 3.9, 4 2))",
         "MULTIPOLYGON (((0 0, 4 0, 4 4, 0 4, 0 0)), ((10 10, 14 10, 14 14, 10 14, 10 10), (11 11, 11 12, 12 12, 12 11, 11 11)))",
-        "GEOMETRYCOLLECTION (POINT (1 1), LINESTRING (0 0, 3 3), POLYGON ((20 20, 24 20, 24 24, 20 20)), "
-        "GEOMETRYCOLLECTION (POINT (7 7)))",
+        // One shape: a collection holding a collection.
+        ("GEOMETRYCOLLECTION (POINT (1 1), LINESTRING (0 0, 3 3), POLYGON ((20 20, 24 20, 24 24, 20 20)), "
+         "GEOMETRYCOLLECTION (POINT (7 7)))"),
         "GEOMETRYCOLLECTION EMPTY",
     };
     GEOSContextHandle_t h = context();

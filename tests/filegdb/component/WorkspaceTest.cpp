@@ -65,7 +65,7 @@ TEST_F(WorkspaceFixture, WorkspacesOfOneFolderInAnyCaseShareItsGeodatabase)
     QFile file(dir.filePath("file.gdb"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    for (const std::string bad : {dir.filePath("file.gdb").toStdString(), dir.filePath("none.gdb").toStdString(),
+    for (const std::string& bad : {dir.filePath("file.gdb").toStdString(), dir.filePath("none.gdb").toStdString(),
                                   std::string("gdb"), dir.path().toStdString()})
         EXPECT_FALSE(ws.open(bad)) << bad;
     EXPECT_FALSE(ws.isOpen());
