@@ -37,10 +37,10 @@ using namespace kv::tools;
 namespace geoprocessing_workers_test {
 
 // The cities the overlays take (the first ones, selected in the map as a user
-// selects them): enough that the workers meet the shared countries tens of
-// thousands of times (a few hundred sufficed for the fault), few enough for
-// the checking build's unoptimised code.
-constexpr int kCities = 40000;
+// selects them). With the countries' snapped shapes shared by the workers, as
+// they were, 10,000 ended the run on two cores every time (6 of 6; 5,000 left
+// it to chance, 40,000 cost four times as long to learn the same).
+constexpr int kCities = 10000;
 
 // A written layer's rows as text: the named fields of each feature and the
 // size of its shape, in order.
@@ -182,16 +182,16 @@ TEST_F(GeoprocessingWorkers, IntersectOfTheCitiesWithTheCountries)
         {"name", "admin1", "name_long"}, size_t(kCities) / 2);
 }
 
-// By one selected country, Brazil (the most of the selected cities lie
+// By one selected country, Australia (the most of the selected cities lie
 // there): the workers clip with that one snapped shape, not a union of several.
 TEST_F(GeoprocessingWorkers, ClipOfTheCitiesByOneCountry)
 {
     ComPtr<IFeatureFilter> selected = selectedCities();
     auto countrySelection = layer("world").query<IFeatureSelection>();
     ASSERT_TRUE(countrySelection);
-    auto brazil = kv::com::make<kv::engine::SpatialFilter>();
-    brazil->setWhereClause("iso_a2 = 'BR'");
-    countrySelection->select(brazil.get(), 0);
+    auto australia = kv::com::make<kv::engine::SpatialFilter>();
+    australia->setWhereClause("iso_a2 = 'AU'");
+    countrySelection->select(australia.get(), 0);
     ASSERT_EQ(countrySelection->count(), 1);
     ComPtr<IFeatureFilter> oneCountry = GetSelectionFilter(countrySelection.get());
     expectSameOnSeveralWorkers(
@@ -199,7 +199,7 @@ TEST_F(GeoprocessingWorkers, ClipOfTheCitiesByOneCountry)
         [&](const QString& out) {
             return ClipFeatures({{cities_.get(), selected.get()}, {countries_.get(), oneCountry.get()}, out}, control_);
         },
-        {"name", "admin1"}, 5000);
+        {"name", "admin1"}, 3000);
 }
 
 // Both sides polygons: the countries against the counties (in another

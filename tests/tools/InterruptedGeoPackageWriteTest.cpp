@@ -241,6 +241,11 @@ TEST(InterruptedGeoPackageWrite, KilledAtAnyMomentTheNewTableIsWholeOrAbsentAndE
     // The mapnote's table and the export's class, the "Export" class named
     // after a layer without a name.
     const std::pair<const char*, const char*> writes[] = {{"mapnote", "Notes"}, {"export", "Export"}};
+    // The export's source, written once and copied beside each database.
+    QTemporaryDir sourceDir;
+    ASSERT_TRUE(sourceDir.isValid());
+    const std::string wells = sourceDir.path().toStdString() + "/wells.gpkg";
+    writeParcels(wells, kSourcePoints, "Wells", true);
     for (const auto& [what, table] : writes) {
         const int rows = std::string(what) == "mapnote" ? kNotes : kSourcePoints;
         // Rows at random, the last, and moments after the last
@@ -259,7 +264,7 @@ TEST(InterruptedGeoPackageWrite, KilledAtAnyMomentTheNewTableIsWholeOrAbsentAndE
             ASSERT_TRUE(dir.isValid());
             const std::string database = dir.path().toStdString() + "/parcels.gpkg";
             writeParcels(database, kParcels, "Parcels", false);
-            if (std::string(what) == "export") writeParcels(dir.path().toStdString() + "/wells.gpkg", kSourcePoints, "Wells", true);
+            if (std::string(what) == "export") fs::copy_file(wells, dir.path().toStdString() + "/wells.gpkg");
             const int status = runChild(what, database, at, std::chrono::microseconds(delay));
             ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
 
