@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -86,15 +88,22 @@ int runChild(const std::vector<std::string>& words)
     for (const std::string& w : words) value += kSeparator + w;
     // The child runs its one test whole, whatever shard, filter, repeat or
     // report the test process was started with.
+    // A killed child, or one that ends with _exit, removes none of the
+    // temporary folders it made (the test's scratch folders): they go into
+    // one of the test's own, which goes once the child has ended.
+    const QTemporaryDir childTemp;
+    if (!childTemp.isValid()) return -1;
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         if (entry.rfind("GTEST_", 0) == 0 || entry.rfind("KV_TEST_RESULTS=", 0) == 0 ||
-            entry.rfind("KV_TEST_PART=", 0) == 0 || entry.rfind(std::string(kChildVariable) + "=", 0) == 0)
+            entry.rfind("KV_TEST_PART=", 0) == 0 || entry.rfind(std::string(kChildVariable) + "=", 0) == 0 ||
+            entry.rfind("TMPDIR=", 0) == 0)
             continue;
         environment.push_back(entry);
     }
     environment.push_back(std::string(kChildVariable) + "=" + value);
+    environment.push_back("TMPDIR=" + childTemp.path().toStdString());
     const pid_t child = spawn(self, {self, "--gtest_filter=" + test, "--gtest_brief=1"}, environment, true);
     return child < 0 ? -1 : waitFor(child);
 }

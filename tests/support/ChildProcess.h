@@ -27,7 +27,9 @@ std::optional<std::vector<std::string>> childWords();
 // Starts this test program again for the running test with those words, waits
 // for it, and gives its status as waitpid does (WIFEXITED, WIFSIGNALED); -1
 // when it could not be started. The child's standard output (its test
-// report) is dropped; its error output stays, for what went wrong there.
+// report) is dropped; its error output stays, for what went wrong there. Its
+// temporary folder (TMPDIR) is a fresh one, removed with what the child left
+// in it once the child has ended: what the test hands it goes in its words.
 int runChild(const std::vector<std::string>& words);
 
 // The number of a process that was started and has ended.
