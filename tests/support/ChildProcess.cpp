@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -77,22 +78,22 @@ std::optional<std::vector<std::string>> childWords()
     return words;
 }
 
-int runChild(const std::vector<std::string>& words)
+StartedChild::StartedChild(const std::vector<std::string>& words)
 {
     const std::string test = runningTest();
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (test.empty() || n <= 0) return -1;
+    if (test.empty() || n <= 0) return;
     self[n] = '\0';
     std::string value = test;
     for (const std::string& w : words) value += kSeparator + w;
-    // The child runs its one test whole, whatever shard, filter, repeat or
-    // report the test process was started with.
     // A killed child, or one that ends with _exit, removes none of the
     // temporary folders it made (the test's scratch folders): they go into
     // one of the test's own, which goes once the child has ended.
-    const QTemporaryDir childTemp;
-    if (!childTemp.isValid()) return -1;
+    temp_ = std::make_unique<QTemporaryDir>();
+    if (!temp_->isValid()) return;
+    // The child runs its one test whole, whatever shard, filter, repeat or
+    // report the test process was started with.
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -103,9 +104,30 @@ int runChild(const std::vector<std::string>& words)
         environment.push_back(entry);
     }
     environment.push_back(std::string(kChildVariable) + "=" + value);
-    environment.push_back("TMPDIR=" + childTemp.path().toStdString());
-    const pid_t child = spawn(self, {self, "--gtest_filter=" + test, "--gtest_brief=1"}, environment, true);
-    return child < 0 ? -1 : waitFor(child);
+    environment.push_back("TMPDIR=" + temp_->path().toStdString());
+    pid_ = spawn(self, {self, "--gtest_filter=" + test, "--gtest_brief=1"}, environment, true);
+}
+
+StartedChild::~StartedChild()
+{
+    if (pid_ > 0 && !waited_) {
+        ::kill(pid_, SIGKILL);
+        wait();
+    }
+}
+
+int StartedChild::wait()
+{
+    if (pid_ > 0 && !waited_) {
+        status_ = waitFor(pid_);
+        waited_ = true;
+    }
+    return status_;
+}
+
+int runChild(const std::vector<std::string>& words)
+{
+    return StartedChild(words).wait();
 }
 
 pid_t endedProcess()

@@ -13,10 +13,13 @@
 //       ...
 //       const int status = kv::test::runChild({folder, "3"});  // as waitpid gives it
 //   }
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+class QTemporaryDir;
 
 namespace kv::test {
 
@@ -31,6 +34,28 @@ std::optional<std::vector<std::string>> childWords();
 // temporary folder (TMPDIR) is a fresh one, removed with what the child left
 // in it once the child has ended: what the test hands it goes in its words.
 int runChild(const std::vector<std::string>& words);
+
+// A child started as runChild starts it, for a test that acts while it runs
+// (kills it at a moment of its own choosing). Its temporary folder goes when
+// this does, after the child has ended.
+class StartedChild {
+public:
+    explicit StartedChild(const std::vector<std::string>& words);
+    ~StartedChild();
+    StartedChild(const StartedChild&) = delete;
+    StartedChild& operator=(const StartedChild&) = delete;
+
+    // The child's process number; -1 when it could not be started.
+    pid_t pid() const { return pid_; }
+    // Waits for the child's end (once), and gives its status as runChild does.
+    int wait();
+
+private:
+    std::unique_ptr<QTemporaryDir> temp_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+    bool waited_ = false;
+};
 
 // The number of a process that was started and has ended.
 pid_t endedProcess();

@@ -20,7 +20,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -32,12 +31,11 @@
 #include "engine/formats/DataFormats.h"
 #include "engine/formats/gdal/GdalSupport.h"
 #include "engine/saving/SaveJournal.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/UnprivilegedAccess.h"
 #include "tools/FeatureExport.h"
 #include "tools/MapnoteStore.h"
-
-extern char** environ;
 
 using kv::com::ComPtr;
 namespace fs = std::filesystem;
@@ -48,12 +46,6 @@ constexpr int kNotes = 30000;
 constexpr int kParcels = 25;
 constexpr int kSourcePoints = 30000;
 
-// The child's part: what it writes, into which database, and the moment
-// (a row, counted from 1) at which it kills itself; 0 runs to the end,
-// touching a marker file once the last row is handed over.
-constexpr const char* kChildWhat = "KV_GPKG_CHILD_WRITE";
-constexpr const char* kChildDatabase = "KV_GPKG_CHILD_DATABASE";
-constexpr const char* kChildAt = "KV_GPKG_CHILD_AT";
 
 std::vector<kv::tools::MapnoteLabel> manyNotes(int count)
 {
@@ -135,58 +127,32 @@ std::map<std::string, int> tablesAsOpened(const std::string& path, std::string& 
     return out;
 }
 
-// The test program runs again as a child that does the write (never a fork
-// of this process, whose Qt and GDAL threads would not come along).
-pid_t spawnChild(const std::string& what, const std::string& database, int at)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        // The child runs its one test, with no share of the parent's results or shards.
-        if (entry.rfind("GTEST_", 0) == 0 || entry.rfind("KV_TEST_", 0) == 0 || entry.rfind("KV_GPKG_CHILD_", 0) == 0) continue;
-        env.push_back(entry);
-    }
-    env.push_back(std::string(kChildWhat) + "=" + what);
-    env.push_back(std::string(kChildDatabase) + "=" + database);
-    env.push_back(std::string(kChildAt) + "=" + std::to_string(at));
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=InterruptedGeoPackageWrite.DISABLED_ChildWrites";
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    std::string program = self;
-    char* argv[] = {program.data(), filter.data(), disabled.data(), nullptr};
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
-    return pid;
-}
-
 std::string markerOf(const std::string& database) { return database + ".rows-done"; }
 
-// Runs the write in a child. at > 0: the child kills itself at that row.
-// at 0: the child runs to the end, or (killAfter set) is killed that long
-// after it handed over its last row (in the table's making, its commit or
-// after). Returns the child's wait status.
-int runChild(const std::string& what, const std::string& database, int at, std::chrono::microseconds killAfter = {})
+// Runs the write in a fresh child program (the running test again, never a
+// fork of this process, whose Qt and GDAL threads would not come along): what
+// it writes, into which database, and the moment (a row, counted from 1) at
+// which it kills itself. At 0 the child runs to the end, touching a marker
+// file once the last row is handed over, or (killAfter set) is killed that
+// long after that (in the table's making, its commit or after). Returns the
+// child's wait status.
+int runWriter(const std::string& what, const std::string& database, int at, std::chrono::microseconds killAfter = {})
 {
     std::error_code ec;
     fs::remove(markerOf(database), ec);
-    const pid_t child = spawnChild(what, database, at);
-    EXPECT_GT(child, 0);
-    if (child <= 0) return -1;
+    kv::test::StartedChild child({what, database, std::to_string(at)});
+    EXPECT_GT(child.pid(), 0);
+    if (child.pid() <= 0) return -1;
     if (at == 0 && killAfter.count() > 0) {
         int status = 0;
         while (!fs::exists(markerOf(database), ec)) {
-            if (::waitpid(child, &status, WNOHANG) == child) return status;
+            if (::waitpid(child.pid(), &status, WNOHANG) == child.pid()) return status;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         std::this_thread::sleep_for(killAfter);
-        ::kill(child, SIGKILL);
+        ::kill(child.pid(), SIGKILL);
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return status;
+    return child.wait();
 }
 
 // The child's write: the notes (or the source's points) into the database.
@@ -222,18 +188,19 @@ void childWrites(const std::string& what, const std::string& database, int at)
 }
 
 
-// Only as the child of the test below (it is skipped in ordinary runs).
-TEST(InterruptedGeoPackageWrite, DISABLED_ChildWrites)
+// In the child a test started: the write its words ask for, then the end
+// (a failure there is the child's exit status).
+void writeIfChild()
 {
-    const char* what = std::getenv(kChildWhat);
-    const char* database = std::getenv(kChildDatabase);
-    const char* at = std::getenv(kChildAt);
-    if (!what || !database || !at) GTEST_SKIP() << "run by InterruptedGeoPackageWrite.KilledAtAnyMoment";
-    childWrites(what, database, std::atoi(at));
+    const auto words = kv::test::childWords();
+    if (!words) return;
+    if (words->size() == 3) childWrites(words->at(0), words->at(1), std::atoi(words->at(2).c_str()));
+    ::_exit(words->size() == 3 && !::testing::Test::HasFailure() ? 0 : 1);
 }
 
 TEST(InterruptedGeoPackageWrite, KilledAtAnyMomentTheNewTableIsWholeOrAbsentAndEveryTableOpens)
 {
+    writeIfChild();
     std::random_device device;
     const unsigned seed = device();
     std::mt19937 random(seed);
@@ -265,7 +232,7 @@ TEST(InterruptedGeoPackageWrite, KilledAtAnyMomentTheNewTableIsWholeOrAbsentAndE
             const std::string database = dir.path().toStdString() + "/parcels.gpkg";
             writeParcels(database, kParcels, "Parcels", false);
             if (std::string(what) == "export") fs::copy_file(wells, dir.path().toStdString() + "/wells.gpkg");
-            const int status = runChild(what, database, at, std::chrono::microseconds(delay));
+            const int status = runWriter(what, database, at, std::chrono::microseconds(delay));
             ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
 
             std::string problems;
@@ -298,12 +265,13 @@ TEST(InterruptedGeoPackageWrite, KilledAtAnyMomentTheNewTableIsWholeOrAbsentAndE
 // words for a database that may not be written.
 TEST(InterruptedGeoPackageWrite, AJournalThatCannotBeUndoneIsToldInWords)
 {
+    writeIfChild();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string folder = dir.path().toStdString();
     const std::string database = folder + "/parcels.gpkg";
     writeParcels(database, kParcels, "Parcels", false);
-    const int status = runChild("mapnote", database, kNotes);
+    const int status = runWriter("mapnote", database, kNotes);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     ASSERT_TRUE(fs::exists(database + "-journal"));
     std::string problems;
